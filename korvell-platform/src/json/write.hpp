@@ -1,0 +1,20 @@
+// The compact JSON writer. Escaping rule: only '"', '\\' and U+0000-U+001F are
+// escaped (\b \f \n \r \t as two-character escapes, the rest as \u00XX with
+// lowercase hex); everything else is written as UTF-8. Numbers are written
+// from their kept text, objects in member order.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "json/value.hpp"
+
+namespace korvell::platform::json {
+
+std::string write(const Value& value);
+void write_to(std::string& out, const Value& value);
+// A string literal with quotes, under the escaping rule above.
+void write_string(std::string& out, std::string_view text);
+std::string quote(std::string_view text);
+
+}  // namespace korvell::platform::json
