@@ -1,0 +1,8 @@
+// Data clean-up functions: evaluators and SQL compilers attached to their catalogue rows.
+#include "formula/function_api.hpp"
+
+namespace korvell::formula {
+
+void register_cleanup_functions(FunctionRegistrar& /*registrar*/) {}
+
+}  // namespace korvell::formula

@@ -1,0 +1,8 @@
+// Logic and text functions: evaluators and SQL compilers attached to their catalogue rows.
+#include "formula/function_api.hpp"
+
+namespace korvell::formula {
+
+void register_logic_text_functions(FunctionRegistrar& /*registrar*/) {}
+
+}  // namespace korvell::formula

@@ -1,0 +1,8 @@
+// Text search and regular-expression functions: evaluators and SQL compilers attached to their catalogue rows.
+#include "formula/function_api.hpp"
+
+namespace korvell::formula {
+
+void register_text_search_functions(FunctionRegistrar& /*registrar*/) {}
+
+}  // namespace korvell::formula
