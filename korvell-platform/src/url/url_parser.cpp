@@ -166,6 +166,16 @@ class UrlParser {
     auto from = static_cast<std::size_t>(i);
     return from <= in_.size() ? in_.substr(from) : std::string_view();
   }
+  // Encodes the input from p up to the next stop character into out and
+  // returns the position of the last byte encoded, so the machine resumes at
+  // the stop (or the end).
+  std::ptrdiff_t encode_run(std::string& out, std::ptrdiff_t p, std::string_view stops, EncodeSet set) const {
+    auto from = static_cast<std::size_t>(p);
+    std::size_t end = stops.empty() ? in_.size() : in_.find_first_of(stops, from);
+    if (end == std::string_view::npos) end = in_.size();
+    percent_encode_to(out, in_.substr(from, end - from), set);
+    return static_cast<std::ptrdiff_t>(end) - 1;
+  }
   void set_scheme(std::string scheme) {
     url_.scheme_ = std::move(scheme);
     url_.special_ = is_special_scheme(url_.scheme_);
@@ -541,8 +551,7 @@ std::expected<Url, UrlError> UrlParser::run() {
             segment_begin = path.size();
             path.push_back('/');
           }
-          char ch = static_cast<char>(c);
-          percent_encode_to(path, std::string_view(&ch, 1), EncodeSet::Path);
+          p = encode_run(path, p, special ? "/\\?#" : "/?#", EncodeSet::Path);
         }
         break;
       }
@@ -558,8 +567,7 @@ std::expected<Url, UrlError> UrlParser::run() {
           int next = at(p + 1);
           url_.path_ += (next == '?' || next == '#') ? "%20" : " ";
         } else if (c != kEof) {
-          char ch = static_cast<char>(c);
-          percent_encode_to(url_.path_, std::string_view(&ch, 1), EncodeSet::C0Control);
+          p = encode_run(url_.path_, p, "?# ", EncodeSet::C0Control);
         }
         break;
 
@@ -568,16 +576,13 @@ std::expected<Url, UrlError> UrlParser::run() {
           url_.fragment_.emplace();
           state = State::Fragment;
         } else if (c != kEof) {
-          char ch = static_cast<char>(c);
-          percent_encode_to(*url_.query_, std::string_view(&ch, 1),
-                            special ? EncodeSet::SpecialQuery : EncodeSet::Query);
+          p = encode_run(*url_.query_, p, "#", special ? EncodeSet::SpecialQuery : EncodeSet::Query);
         }
         break;
 
       case State::Fragment:
         if (c != kEof) {
-          char ch = static_cast<char>(c);
-          percent_encode_to(*url_.fragment_, std::string_view(&ch, 1), EncodeSet::Fragment);
+          p = encode_run(*url_.fragment_, p, {}, EncodeSet::Fragment);
         }
         break;
     }
