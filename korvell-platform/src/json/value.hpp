@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +32,13 @@ class Number {
   Number() : text_("0") {}
   // REQUIRES: text is a valid JSON number.
   static Number from_text(std::string text) { Number n; n.text_ = std::move(text); return n; }
+  // The number when text follows the JSON number grammar, else nullopt.
+  static std::optional<Number> parse(std::string_view text);
+  static bool is_valid_text(std::string_view text);
   static Number from_int(std::int64_t v);
   static Number from_uint(std::uint64_t v);
-  // Shortest text that reads back as the same double; NaN and infinities have
+  // Shortest text that reads back as the same double, laid out as serde_json
+  // writes doubles ("1.0", "1.5", "1e20", "1.2e-7"); NaN and infinities have
   // no JSON form and give nullopt.
   static std::optional<Number> from_double(double v);
 
@@ -42,7 +46,7 @@ class Number {
   bool is_integer_text() const;  // no fraction and no exponent
   std::optional<std::int64_t> as_i64() const;   // only integer text in range
   std::optional<std::uint64_t> as_u64() const;  // only integer text in range
-  double as_f64() const;                        // nearest double
+  double as_f64() const;  // nearest double; infinite when the magnitude is beyond double
 
   bool operator==(const Number& o) const { return text_ == o.text_; }
 
@@ -137,6 +141,10 @@ class Value {
   // Where the reader finished this value (end of its last token).
   Position position() const { return position_; }
   void set_position(Position p) { position_ = p; }
+  // Arrays and objects only: where the reader stood just before the opening
+  // bracket (a reader refusing the whole container reports this place).
+  Position start_position() const { return start_position_; }
+  void set_start_position(Position p) { start_position_ = p; }
 
   // Same kind and content; numbers compare by text, objects by ordered members.
   bool operator==(const Value& o) const { return data_ == o.data_; }
@@ -144,6 +152,7 @@ class Value {
  private:
   std::variant<std::nullptr_t, bool, Number, std::string, Array, Object> data_;
   Position position_;
+  Position start_position_;
 };
 
 // Name of a kind as error texts use it: "null", "boolean", "number", "string", "array", "object".

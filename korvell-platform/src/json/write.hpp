@@ -1,7 +1,8 @@
-// The compact JSON writer. Escaping rule: only '"', '\\' and U+0000-U+001F are
-// escaped (\b \f \n \r \t as two-character escapes, the rest as \u00XX with
-// lowercase hex); everything else is written as UTF-8. Numbers are written
-// from their kept text, objects in member order.
+// The JSON writers: compact, and indented by two spaces per level (members as
+// "name": value, empty arrays and objects as [] and {}). Escaping rule: only
+// '"', '\\' and U+0000-U+001F are escaped (\b \f \n \r \t as two-character
+// escapes, the rest as \u00XX with lowercase hex); everything else is written
+// as UTF-8. Numbers are written from their kept text, objects in member order.
 #pragma once
 
 #include <string>
@@ -13,6 +14,7 @@ namespace korvell::platform::json {
 
 std::string write(const Value& value);
 void write_to(std::string& out, const Value& value);
+std::string write_pretty(const Value& value);
 // A string literal with quotes, under the escaping rule above.
 void write_string(std::string& out, std::string_view text);
 std::string quote(std::string_view text);
