@@ -113,6 +113,12 @@ std::string number_to_plain_text(double value) {
     // Fixed notation prints the exact value of a whole double.
     return fmt::format("{:.0f}", value);
   }
+  return number_to_shortest_text(value);
+}
+
+std::string number_to_shortest_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   // Shortest round-trip digits in scientific form, then laid out plainly.
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);

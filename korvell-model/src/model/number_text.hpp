@@ -25,4 +25,9 @@ std::optional<std::int64_t> parse_decimal_i64(std::string_view text);
 // "-Infinity".
 std::string number_to_plain_text(double value);
 
+// The shortest plain decimal form that reads back to the same double, whole
+// numbers included ("3", "0.1", "100000000000000000000000" for 1e23); NaN and
+// infinities give "NaN", "inf" and "-inf".
+std::string number_to_shortest_text(double value);
+
 }  // namespace korvell::model

@@ -1,18 +1,29 @@
-// The Unicode text operations the model's checks need: White_Space trimming
-// and locale-independent lower-casing. Texts are UTF-8.
+// Short names for the platform's Unicode text rules as the model's checks use
+// them: White_Space trimming and locale-independent lower-casing. Texts are
+// UTF-8.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "unicode/case_mapping.hpp"
+#include "unicode/properties.hpp"
+#include "unicode/trim.hpp"
+#include "unicode/utf8.hpp"
+
 namespace korvell::model {
 
-bool is_unicode_white_space(char32_t c);
-bool contains_unicode_white_space(std::string_view text);
-// Removes Unicode White_Space characters from both ends.
-std::string_view trim_unicode(std::string_view text);
-std::string_view trim_unicode_end(std::string_view text);
-// Full lower-case mapping of the Unicode character data (not locale-tailored).
-std::string unicode_lower(std::string_view text);
+inline bool is_unicode_white_space(char32_t c) { return platform::unicode::is_white_space(c); }
+inline bool contains_unicode_white_space(std::string_view text) {
+  for (const auto& scalar : platform::unicode::Utf8Scalars(text)) {
+    if (scalar.valid && platform::unicode::is_white_space(scalar.value)) return true;
+  }
+  return false;
+}
+inline std::string_view trim_unicode(std::string_view text) { return platform::unicode::trim(text); }
+inline std::string_view trim_unicode_end(std::string_view text) {
+  return platform::unicode::trim_end(text);
+}
+inline std::string unicode_lower(std::string_view text) { return platform::unicode::to_lower(text); }
 
 }  // namespace korvell::model
