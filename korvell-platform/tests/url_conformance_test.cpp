@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -13,12 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "json/read.hpp"
+#include "json/write.hpp"
 #include "url/url.hpp"
 
 namespace korvell::platform::url {
 namespace {
 
 using CaseKey = std::pair<std::string, std::optional<std::string>>;  // input, base
+using json::Value;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -28,8 +30,18 @@ std::string read_file(const std::string& path) {
 }
 
 std::string describe(const CaseKey& key) {
-  nlohmann::json j = {{"input", key.first}, {"base", key.second ? nlohmann::json(*key.second) : nullptr}};
-  return j.dump();
+  return "input " + json::quote(key.first) + " base " + (key.second ? json::quote(*key.second) : "null");
+}
+
+// The case's input and base; a null base is nullopt.
+CaseKey key_of(const Value& c) {
+  const Value* base = c.get("base");
+  return {c.get("input")->as_string(), base->is_null() ? std::nullopt : std::optional(base->as_string())};
+}
+
+bool flag(const Value& c, std::string_view name) {
+  const Value* v = c.get(name);
+  return v != nullptr && v->is_bool() && v->as_bool();
 }
 
 // One JSON object per line: {"input": ..., "base": ... or null, "reason": ...};
@@ -40,33 +52,37 @@ std::map<CaseKey, std::string> load_expected_failures() {
   std::string line;
   while (std::getline(lines, line)) {
     if (line.empty() || line[0] == '#') continue;
-    auto entry = nlohmann::json::parse(line);
-    CaseKey key{entry.at("input").get<std::string>(), std::nullopt};
-    if (!entry.at("base").is_null()) key.second = entry.at("base").get<std::string>();
-    listed[key] = entry.at("reason").get<std::string>();
+    auto entry = json::parse(line);
+    if (!entry || !entry->get("input") || !entry->get("base") || !entry->get("reason")) {
+      ADD_FAILURE() << "bad expected-failure line: " << line;
+      continue;
+    }
+    listed[key_of(*entry)] = entry->get("reason")->as_string();
   }
   return listed;
 }
 
 // The mismatches of one case, empty when it passes.
-std::vector<std::string> check_case(const nlohmann::json& c) {
+std::vector<std::string> check_case(const Value& c) {
   std::vector<std::string> problems;
+  const CaseKey key = key_of(c);
+  const bool should_fail = flag(c, "failure");
   std::optional<Url> base;
-  if (!c.at("base").is_null()) {
-    auto parsed_base = parse(c.at("base").get<std::string>());
+  if (key.second) {
+    auto parsed_base = parse(*key.second);
     if (!parsed_base) {
-      if (!c.value("failure", false)) problems.push_back("base did not parse");
+      if (!should_fail) problems.push_back("base did not parse");
       return problems;
     }
     base = std::move(*parsed_base);
   }
-  auto url = parse(c.at("input").get<std::string>(), base ? &*base : nullptr);
-  if (c.value("failure", false)) {
+  auto url = parse(key.first, base ? &*base : nullptr);
+  if (should_fail) {
     if (url) problems.push_back("parsed as " + url->href() + " but should fail");
     return problems;
   }
   if (!url) {
-    problems.push_back("failed (" + url.error().message + ") but should give " + c.at("href").get<std::string>());
+    problems.push_back("failed (" + url.error().message + ") but should give " + c.get("href")->as_string());
     return problems;
   }
   const std::pair<const char*, std::string> actual[] = {
@@ -76,11 +92,11 @@ std::vector<std::string> check_case(const nlohmann::json& c) {
       {"search", url->search()},     {"hash", url->hash()},
   };
   for (const auto& [name, value] : actual) {
-    if (!c.contains(name)) continue;
-    const std::string expected = c.at(name).get<std::string>();
-    if (value != expected) {
-      problems.push_back(std::string(name) + " is " + nlohmann::json(value).dump() + ", expected " +
-                         nlohmann::json(expected).dump());
+    const Value* expected = c.get(name);
+    if (expected == nullptr) continue;
+    if (value != expected->as_string()) {
+      problems.push_back(std::string(name) + " is " + json::quote(value) + ", expected " +
+                         json::quote(expected->as_string()));
     }
   }
   // What the serialiser writes must read back as the same URL.
@@ -96,15 +112,16 @@ std::vector<std::string> check_case(const nlohmann::json& c) {
 TEST(UrlConformance, EveryCaseMatchesUnlessListed) {
   const std::string text = read_file(KORVELL_SHARED_DIR "/testdata/url/urltestdata.json");
   ASSERT_FALSE(text.empty()) << "conformance data missing";
-  const auto cases = nlohmann::json::parse(text);
+  const auto cases = json::parse(text);
+  ASSERT_TRUE(cases.has_value()) << cases.error().to_string();
+  ASSERT_TRUE(cases->is_array());
   auto listed = load_expected_failures();
   std::set<CaseKey> seen_listed;
   int checked = 0;
-  for (const auto& c : cases) {
+  for (const Value& c : cases->as_array()) {
     if (!c.is_object()) continue;  // comment strings
     ++checked;
-    CaseKey key{c.at("input").get<std::string>(), std::nullopt};
-    if (!c.at("base").is_null()) key.second = c.at("base").get<std::string>();
+    const CaseKey key = key_of(c);
     std::vector<std::string> problems = check_case(c);
     auto entry = listed.find(key);
     if (entry != listed.end()) {
