@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "formula/catalogue.hpp"
-#include "formula/json_path.hpp"
+#include "model/json_path.hpp"
 #include "json/read.hpp"
 #include "model/date_time.hpp"
 
@@ -294,7 +294,7 @@ class Evaluator {
       return std::unexpected(FormulaEvalError::invalid_json_lookup());
     }
     const std::string& pointer = expr.children[1].literal.as_text();
-    if (!validate_json_path(pointer)) return std::unexpected(FormulaEvalError::invalid_json_lookup());
+    if (!model::validate_json_path(pointer)) return std::unexpected(FormulaEvalError::invalid_json_lookup());
     auto source = eval(expr.children[0], depth + 1);
     if (!source) return source;
     auto found = model::cell_value_at_json_pointer(std::move(*source), pointer);

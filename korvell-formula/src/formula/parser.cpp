@@ -11,7 +11,7 @@
 
 #include "formula/catalogue.hpp"
 #include "formula/char_class.hpp"
-#include "formula/json_path.hpp"
+#include "model/json_path.hpp"
 #include "model/cell_value.hpp"
 #include "model/unicode_text.hpp"
 
@@ -237,7 +237,7 @@ class Parser {
     }
     if (row.name == "JSON_LOOKUP") {
       const bool shape_ok = args.size() == 2 && args[0].kind == ExprNodeKind::FieldRef && args[1].is_text_literal() &&
-                            validate_json_path(args[1].literal.as_text()).has_value();
+                            model::validate_json_path(args[1].literal.as_text()).has_value();
       if (!shape_ok) {
         return std::unexpected(error_at(FormulaErrorKind::Syntax, call_pos,
                                         "JSON_LOOKUP requires a field reference and a JSON pointer string"));

@@ -1,0 +1,29 @@
+// FieldDef: one field of a table as the formula language reads it (id, key,
+// label and type, a Formula field carrying its definition and an Enrichment
+// field its configuration), given in table position order.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/field_type.hpp"
+
+namespace korvell::formula {
+
+struct FieldDef {
+  std::string id;
+  std::string key;
+  std::string label;
+  model::FieldType type;
+};
+
+// The field with this id (byte comparison), or null.
+inline const FieldDef* find_field(std::span<const FieldDef> fields, std::string_view id) {
+  for (const auto& field : fields) {
+    if (field.id == id) return &field;
+  }
+  return nullptr;
+}
+
+}  // namespace korvell::formula
