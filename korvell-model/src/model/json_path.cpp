@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "model/json_pointer_lookup.hpp"
 #include "model/unicode_text.hpp"
 
 namespace korvell::model {
@@ -100,15 +101,6 @@ ModelResult<std::string> dotted_to_pointer(std::string_view dotted) {
   return pointer;
 }
 
-// An RFC 6901 array index: "0" or digits without a leading zero.
-std::optional<std::size_t> pointer_index(std::string_view segment) {
-  if (!all_digits(segment) || (segment.size() > 1 && segment[0] == '0')) return std::nullopt;
-  std::size_t index = 0;
-  auto [ptr, ec] = std::from_chars(segment.data(), segment.data() + segment.size(), index);
-  if (ec != std::errc() || ptr != segment.data() + segment.size()) return std::nullopt;
-  return index;
-}
-
 // A wildcard-walk index: unsigned decimal with one optional leading "+".
 std::optional<std::size_t> walk_index(std::string_view segment) {
   if (segment.starts_with('+')) segment.remove_prefix(1);
@@ -178,19 +170,9 @@ ModelResult<std::string> pointer_to_json_path(std::string_view pointer) {
 
 ModelResult<const json::Value*> json_value_at_pointer(const json::Value& value, std::string_view pointer) {
   if (auto valid = validate_json_path(pointer); !valid) return std::unexpected(valid.error());
-  const json::Value* current = &value;
-  for (const auto& segment : json_pointer_segments(pointer)) {
-    if (const auto* object = current->if_object()) {
-      current = object->find(segment);
-    } else if (const auto* array = current->if_array()) {
-      const auto index = pointer_index(segment);
-      current = index && *index < array->size() ? &(*array)[*index] : nullptr;
-    } else {
-      current = nullptr;
-    }
-    if (current == nullptr) return refuse();
-  }
-  return current;
+  const json::Value* found = lookup_json_pointer(value, pointer);
+  if (found == nullptr) return refuse();
+  return found;
 }
 
 std::vector<const json::Value*> json_wildcard_walk(const json::Value& root, const std::vector<std::string>& segments) {
