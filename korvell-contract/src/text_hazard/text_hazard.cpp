@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/unicode_text.hpp"
+#include "unicode/case_mapping.hpp"
 
 namespace korvell::contract {
 
@@ -71,7 +71,7 @@ bool has_bidi_control(std::string_view text) {
 bool has_markup_tag(std::string_view text) {
   // Lower-cased with the full Unicode mapping, so that letters outside ASCII
   // that lower-case to ASCII (the Kelvin sign gives "k") match too.
-  const std::string lowered = model::unicode_lower(text);
+  const std::string lowered = platform::unicode::to_lower(text);
   return lowered.find("<korvell_") != std::string::npos || lowered.find("</korvell_") != std::string::npos;
 }
 
