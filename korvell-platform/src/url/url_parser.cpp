@@ -4,6 +4,7 @@
 // bytes gives the same result as working on code points.
 #include <cstddef>
 
+#include "unicode/utf8.hpp"
 #include "url/percent_encoding.hpp"
 #include "url/url.hpp"
 
@@ -12,49 +13,12 @@ namespace {
 
 constexpr int kEof = -1;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-// How many bytes the UTF-8 sequence at text[i] spans and whether it is well
-// formed. An ill-formed one spans its maximal valid prefix (at least one byte),
-// which is what a decoder replaces with a single U+FFFD.
-struct Utf8Step {
-  std::size_t length;
-  bool valid;
-};
-
-Utf8Step utf8_step(std::string_view text, std::size_t i) {
-  auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) return {1, true};
-  unsigned lo = 0x80, hi = 0xBF;
-  std::size_t length;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return {1, false};
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (i + k >= text.size()) return {k, false};
-    auto b = static_cast<unsigned char>(text[i + k]);
-    if (b < lo || b > hi) return {k, false};
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return {length, true};
-}
-
-bool is_tab_or_newline(unsigned char c) { return c == '\t' || c == '\n' || c == '\r'; }
+bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
 // Trims C0 controls and spaces at both ends, drops tab, LF and CR, and
 // replaces ill-formed UTF-8 with U+FFFD. Returns a view of the input itself
@@ -62,29 +26,16 @@ bool is_tab_or_newline(unsigned char c) { return c == '\t' || c == '\n' || c == 
 std::string_view clean_input(std::string_view input, std::string& scratch) {
   while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
   while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
-  bool clean = true;
-  for (std::size_t i = 0; i < input.size() && clean;) {
-    auto c = static_cast<unsigned char>(input[i]);
-    if (c < 0x80) {
-      clean = !is_tab_or_newline(c);
-      ++i;
-    } else {
-      Utf8Step step = utf8_step(input, i);
-      clean = step.valid;
-      i += step.length;
-    }
+  bool has_tab_or_newline = false;
+  for (char c : input) has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
+  const bool valid = unicode::is_valid_utf8(input);
+  if (valid && !has_tab_or_newline) return input;
+  if (!valid) {
+    scratch = unicode::to_valid_utf8(input);
+  } else {
+    scratch.assign(input);
   }
-  if (clean) return input;
-  scratch.reserve(input.size() + 8);
-  for (std::size_t i = 0; i < input.size();) {
-    Utf8Step step = utf8_step(input, i);
-    if (!step.valid) {
-      scratch.append(kReplacement);
-    } else if (step.length > 1 || !is_tab_or_newline(static_cast<unsigned char>(input[i]))) {
-      scratch.append(input.substr(i, step.length));
-    }
-    i += step.length;
-  }
+  if (has_tab_or_newline) std::erase_if(scratch, is_tab_or_newline);
   return scratch;
 }
 
