@@ -1,0 +1,19 @@
+R"sql(
+CREATE TABLE cloud_list_import_mirrors (
+  run_id TEXT PRIMARY KEY CHECK (length(run_id) BETWEEN 1 AND 64),
+  list_import_job_id TEXT NOT NULL UNIQUE CHECK (length(list_import_job_id) BETWEEN 1 AND 64),
+  intent_id TEXT NOT NULL CHECK (length(intent_id) BETWEEN 1 AND 64),
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE
+    CHECK (length(workspace_id) BETWEEN 1 AND 64),
+  table_id TEXT NOT NULL REFERENCES local_tables(id) ON DELETE CASCADE CHECK (length(table_id) BETWEEN 1 AND 64),
+  provider_id TEXT NOT NULL CHECK (length(provider_id) BETWEEN 1 AND 64),
+  operation TEXT NOT NULL CHECK (length(operation) BETWEEN 1 AND 64),
+  request_fingerprint TEXT NOT NULL CHECK (length(request_fingerprint) = 67),
+  mappings_json TEXT NOT NULL CHECK (json_valid(mappings_json) AND json_type(mappings_json) = 'array'),
+  origin_field_id TEXT NOT NULL CHECK (length(origin_field_id) BETWEEN 1 AND 64),
+  job_json TEXT NOT NULL CHECK (json_valid(job_json) AND json_type(job_json) = 'object'),
+  after_page INTEGER NOT NULL CHECK (after_page >= 0),
+  created_at_utc_ms INTEGER NOT NULL CHECK (created_at_utc_ms > 0),
+  updated_at_utc_ms INTEGER NOT NULL CHECK (updated_at_utc_ms >= created_at_utc_ms)
+);
+)sql"
