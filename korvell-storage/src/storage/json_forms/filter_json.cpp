@@ -1,0 +1,240 @@
+#include "storage/json_forms/filter_json.hpp"
+
+#include <array>
+#include <cmath>
+
+#include "json/read.hpp"
+#include "json/write.hpp"
+#include "storage/json_forms/filter_names.hpp"
+#include "storage/json_forms/name_choice.hpp"
+
+namespace korvell::storage::json_forms {
+
+namespace json = platform::json;
+using model::FilterCondition;
+using model::FilterGroup;
+using model::FilterSpec;
+using model::FilterValue;
+
+namespace {
+
+constexpr std::array<std::string_view, 2> kCombinatorNames = {"and", "or"};
+
+json::Value number_value(double v) {
+  auto number = json::Number::from_double(v);
+  return number ? json::Value(std::move(*number)) : json::Value(nullptr);
+}
+
+// Filter numbers must be finite: 1e400 is refused rather than kept as infinity.
+std::expected<double, json::Error> read_filter_number(const json::Value& value, const json::ReadContext& context) {
+  const json::Number* number = value.if_number();
+  if (number == nullptr) {
+    return std::unexpected(json::invalid_type(json::describe_unexpected(value), "f64", context.place_of(value)));
+  }
+  const double d = number->as_f64();
+  if (!std::isfinite(d)) return std::unexpected(json::Error{"filter number", context.place(value.position())});
+  return d;
+}
+
+std::expected<model::FilterOperator, json::Error> read_operator(const json::Value& value,
+                                                                const json::ReadContext& context) {
+  return read_name_choice_as<model::FilterOperator>(value, model::filter_operator_names(), context);
+}
+
+std::expected<model::FilterCombinator, json::Error> read_combinator(const json::Value& value,
+                                                                    const json::ReadContext& context) {
+  return read_name_choice_as<model::FilterCombinator>(value, kCombinatorNames, context);
+}
+
+std::expected<FilterCondition, json::Error> read_condition(const json::Value& value, const json::ReadContext& context) {
+  FilterCondition c;
+  auto done = json::StructReader(value, "struct FilterCondition", context)
+                  .required({"field_id", "fieldId"}, c.field_id)
+                  .required("operator", c.op, read_operator)
+                  .required("value", c.value, filter_value_from_value)
+                  .optional({"json_path", "jsonPath"}, c.json_path)
+                  .deny_unknown()
+                  .read();
+  if (!done) return std::unexpected(std::move(done.error()));
+  return c;
+}
+
+std::expected<FilterGroup, json::Error> read_group(const json::Value& value, const json::ReadContext& context) {
+  FilterGroup g;
+  auto done = json::StructReader(value, "struct FilterGroup", context)
+                  .required("combinator", g.combinator, read_combinator)
+                  .required("items", g.items,
+                            [](const json::Value& v, const json::ReadContext& c) {
+                              return json::read_array<FilterCondition>(v, c, read_condition);
+                            })
+                  .defaulted("groups", g.groups,
+                             [](const json::Value& v, const json::ReadContext& c) {
+                               return json::read_array<FilterGroup>(v, c, read_group);
+                             })
+                  .deny_unknown()
+                  .read();
+  if (!done) return std::unexpected(std::move(done.error()));
+  return g;
+}
+
+// The kind is taken only after its members were read into it.
+template <typename Kind>
+std::expected<FilterValue, json::Error> finish(const std::expected<void, json::Error>& done, Kind& kind) {
+  if (!done) return std::unexpected(done.error());
+  return FilterValue(std::move(kind));
+}
+
+json::Value condition_to_value(const FilterCondition& c) {
+  json::Object o;
+  o.set("field_id", c.field_id);
+  o.set("operator", model::filter_operator_name(c.op));
+  o.set("value", filter_value_to_value(c.value));
+  o.set("json_path", c.json_path ? json::Value(*c.json_path) : json::Value(nullptr));
+  return o;
+}
+
+json::Value group_to_value(const FilterGroup& g) {
+  json::Object o;
+  o.set("combinator", model::filter_combinator_name(g.combinator));
+  json::Array items;
+  for (const auto& c : g.items) items.push_back(condition_to_value(c));
+  o.set("items", std::move(items));
+  if (!g.groups.empty()) {
+    json::Array groups;
+    for (const auto& sub : g.groups) groups.push_back(group_to_value(sub));
+    o.set("groups", std::move(groups));
+  }
+  return o;
+}
+
+}  // namespace
+
+std::expected<FilterValue, json::Error> filter_value_from_value(const json::Value& value,
+                                                                const json::ReadContext& context) {
+  auto tagged = json::read_tagged(value, "kind", model::filter_value_kind_names(),
+                                  "internally tagged enum FilterValue", context);
+  if (!tagged) return std::unexpected(std::move(tagged.error()));
+  const json::Value& body = tagged->body;
+  const json::ReadContext& c = tagged->context;
+  auto reader = [&](std::string_view variant) {
+    return json::StructReader(body, "struct variant FilterValue::" + std::string(variant), c);
+  };
+  auto strings = [](const json::Value& v, const json::ReadContext& rc) {
+    return json::read_array<std::string>(v, rc, json::read_string);
+  };
+  switch (static_cast<FilterValue::Kind>(tagged->variant)) {
+    case FilterValue::Kind::Text: {
+      FilterValue::Text v;
+      auto done = reader("Text").required("value", v.value).deny_unknown().read();
+      return finish(done, v);
+    }
+    case FilterValue::Kind::Number: {
+      FilterValue::Number v;
+      auto done = reader("Number").required("value", v.value, read_filter_number).deny_unknown().read();
+      return finish(done, v);
+    }
+    case FilterValue::Kind::Boolean: {
+      FilterValue::Boolean v;
+      auto done = reader("Boolean").required("value", v.value).deny_unknown().read();
+      return finish(done, v);
+    }
+    case FilterValue::Kind::TextList: {
+      FilterValue::TextList v;
+      auto done = reader("TextList").required("values", v.values, strings).deny_unknown().read();
+      return finish(done, v);
+    }
+    case FilterValue::Kind::NumberRange: {
+      FilterValue::NumberRange v;
+      auto done = reader("NumberRange")
+                        .required("start", v.start, read_filter_number)
+                        .required("end", v.end, read_filter_number)
+                        .deny_unknown()
+                        .read();
+      return finish(done, v);
+    }
+    case FilterValue::Kind::NumberList: {
+      FilterValue::NumberList v;
+      auto numbers = [](const json::Value& val, const json::ReadContext& rc) {
+        return json::read_array<double>(val, rc, read_filter_number);
+      };
+      auto done = reader("NumberList").required("values", v.values, numbers).deny_unknown().read();
+      return finish(done, v);
+    }
+    case FilterValue::Kind::None:
+      // Takes no member and ignores any it is given.
+      return FilterValue(FilterValue::None{});
+    case FilterValue::Kind::Date: {
+      FilterValue::Date v;
+      auto done = reader("Date").required("value", v.value).deny_unknown().read();
+      return finish(done, v);
+    }
+    case FilterValue::Kind::DateRange: {
+      FilterValue::DateRange v;
+      auto done = reader("DateRange").required("start", v.start).required("end", v.end).deny_unknown().read();
+      return finish(done, v);
+    }
+    case FilterValue::Kind::RelativeDate: {
+      FilterValue::RelativeDate v;
+      auto done = reader("RelativeDate").required("value", v.value).deny_unknown().read();
+      return finish(done, v);
+    }
+  }
+  return FilterValue(FilterValue::None{});
+}
+
+std::expected<FilterSpec, json::Error> filter_spec_from_value(const json::Value& value,
+                                                              const json::ReadContext& context) {
+  FilterSpec spec;
+  auto done = json::StructReader(value, "struct FilterSpec", context)
+                  .required("root", spec.root, read_group)
+                  .deny_unknown()
+                  .read();
+  if (!done) return std::unexpected(std::move(done.error()));
+  return spec;
+}
+
+std::expected<FilterSpec, json::Error> filter_spec_from_json(std::string_view text) {
+  auto parsed = json::parse(text, {.duplicates = json::DuplicateMembers::Refuse});
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return filter_spec_from_value(*parsed);
+}
+
+json::Value filter_value_to_value(const FilterValue& value) {
+  json::Object o;
+  o.set("kind", model::filter_value_kind_name(value.kind()));
+  std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, FilterValue::Text> || std::is_same_v<V, FilterValue::Date> ||
+                      std::is_same_v<V, FilterValue::RelativeDate> || std::is_same_v<V, FilterValue::Boolean>) {
+          o.set("value", v.value);
+        } else if constexpr (std::is_same_v<V, FilterValue::Number>) {
+          o.set("value", number_value(v.value));
+        } else if constexpr (std::is_same_v<V, FilterValue::TextList>) {
+          json::Array values(v.values.begin(), v.values.end());
+          o.set("values", std::move(values));
+        } else if constexpr (std::is_same_v<V, FilterValue::NumberList>) {
+          json::Array values;
+          for (double d : v.values) values.push_back(number_value(d));
+          o.set("values", std::move(values));
+        } else if constexpr (std::is_same_v<V, FilterValue::NumberRange>) {
+          o.set("start", number_value(v.start));
+          o.set("end", number_value(v.end));
+        } else if constexpr (std::is_same_v<V, FilterValue::DateRange>) {
+          o.set("start", v.start);
+          o.set("end", v.end);
+        }
+      },
+      value.variant());
+  return o;
+}
+
+json::Value filter_spec_to_value(const FilterSpec& filter) {
+  json::Object o;
+  o.set("root", group_to_value(filter.root));
+  return o;
+}
+
+std::string filter_spec_to_json(const FilterSpec& filter) { return json::write(filter_spec_to_value(filter)); }
+
+}  // namespace korvell::storage::json_forms

@@ -1,0 +1,46 @@
+// The stored JSON form of a view filter (FilterSpec), as kept in the view's
+// filter column, in interface blocks and in sync payloads:
+//
+//   FilterSpec       {"root": FilterGroup}
+//   FilterGroup      {"combinator": "and"|"or", "items": [FilterCondition...],
+//                     "groups": [FilterGroup...]}         groups written only when not empty
+//   FilterCondition  {"field_id": "...", "operator": "<name>", "value": FilterValue,
+//                     "json_path": "..."|null}            json_path always written
+//   FilterValue      {"kind": "<kind>", <members of the kind>}
+//                    text/date/relative_date {"value": "..."}; number {"value": 1.0};
+//                    boolean {"value": true}; text_list {"values": ["..."]};
+//                    number_list {"values": [1.0]}; number_range and date_range
+//                    {"start": ..., "end": ...}; none {}
+//
+// Written compact, members in the order above, numbers in their shortest
+// round-trip form with ".0" kept on whole numbers. Read with members in any
+// order, the positional (array) form of every record, "fieldId" and
+// "jsonPath" as aliases, names also as {"name": null}; the empty filter is
+// {"root":{"combinator":"and","items":[]}}.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "json/typed_reader.hpp"
+#include "json/value.hpp"
+#include "model/filter_spec.hpp"
+
+namespace korvell::storage::json_forms {
+
+inline constexpr std::string_view kEmptyFilterJson = R"({"root":{"combinator":"and","items":[]}})";
+
+// A whole text: only white space may follow the value.
+std::expected<model::FilterSpec, platform::json::Error> filter_spec_from_json(std::string_view text);
+// A filter that is one member of a larger document.
+std::expected<model::FilterSpec, platform::json::Error> filter_spec_from_value(
+    const platform::json::Value& value, const platform::json::ReadContext& context = {});
+std::expected<model::FilterValue, platform::json::Error> filter_value_from_value(
+    const platform::json::Value& value, const platform::json::ReadContext& context = {});
+
+std::string filter_spec_to_json(const model::FilterSpec& filter);
+platform::json::Value filter_spec_to_value(const model::FilterSpec& filter);
+platform::json::Value filter_value_to_value(const model::FilterValue& value);
+
+}  // namespace korvell::storage::json_forms

@@ -1,0 +1,31 @@
+// Reading a choice among names (a combinator, an operator, a sort direction,
+// a date format, a colour, ...). Written as the name string; also read from a
+// one-member object holding null ({"desc": null}). In a document held whole
+// before it is read (a sync payload), the member may hold {} as well, and an
+// object of no or several members is refused as a map of the wrong length.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string_view>
+
+#include "json/typed_reader.hpp"
+
+namespace korvell::storage::json_forms {
+
+std::expected<std::size_t, platform::json::Error> read_name_choice(const platform::json::Value& value,
+                                                                   std::span<const std::string_view> names,
+                                                                   const platform::json::ReadContext& context);
+
+// The same, as the enumeration E whose values follow the order of `names`.
+template <typename E>
+std::expected<E, platform::json::Error> read_name_choice_as(const platform::json::Value& value,
+                                                            std::span<const std::string_view> names,
+                                                            const platform::json::ReadContext& context) {
+  auto index = read_name_choice(value, names, context);
+  if (!index) return std::unexpected(std::move(index.error()));
+  return static_cast<E>(*index);
+}
+
+}  // namespace korvell::storage::json_forms
