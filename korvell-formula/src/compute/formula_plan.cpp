@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <deque>
 
 #include "formula/parser.hpp"
 #include "json/read.hpp"
@@ -30,25 +29,39 @@ std::uint64_t result_text_length(const FieldComputation& result) {
 // map: most point into the record, computed and select values are owned.
 class ReferenceRow final : public FormulaRowView {
  public:
+  explicit ReferenceRow(std::size_t capacity) {
+    if (capacity > kInline) {
+      heap_slots_.resize(capacity);
+      heap_owned_.resize(capacity);
+    }
+  }
   const FormulaValue* find(const std::string& field_id) const override {
-    for (const auto& slot : slots_) {
-      if (*slot.id == field_id) return slot.value;
+    const Slot* slots = heap_slots_.empty() ? inline_slots_.data() : heap_slots_.data();
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (*slots[i].id == field_id) return slots[i].value;
     }
     return nullptr;
   }
-  void add_borrowed(const std::string& id, const FormulaValue& value) { slots_.push_back({&id, &value}); }
+  void add_borrowed(const std::string& id, const FormulaValue& value) { slot(size_++) = {&id, &value}; }
   void add_owned(const std::string& id, FormulaValue value) {
-    owned_.push_back(std::move(value));
-    slots_.push_back({&id, &owned_.back()});
+    FormulaValue& owned = heap_owned_.empty() ? inline_owned_[size_] : heap_owned_[size_];
+    owned = std::move(value);
+    slot(size_++) = {&id, &owned};
   }
 
  private:
+  static constexpr std::size_t kInline = 8;
   struct Slot {
-    const std::string* id;
-    const FormulaValue* value;
+    const std::string* id = nullptr;
+    const FormulaValue* value = nullptr;
   };
-  std::vector<Slot> slots_;
-  std::deque<FormulaValue> owned_;  // stable addresses
+  Slot& slot(std::size_t i) { return heap_slots_.empty() ? inline_slots_[i] : heap_slots_[i]; }
+
+  std::size_t size_ = 0;
+  std::array<Slot, kInline> inline_slots_{};
+  std::array<FormulaValue, kInline> inline_owned_{};
+  std::vector<Slot> heap_slots_;
+  std::vector<FormulaValue> heap_owned_;
 };
 
 // Select cells read as the names of their choices.
@@ -83,8 +96,8 @@ std::optional<StoredValue> stored_value_of(const FieldDef* field, const FormulaR
   return StoredValue{&it->second, std::nullopt};
 }
 
-FormulaValue apply_override(const FormulaRow& record, std::string_view field_id, FormulaValue computed) {
-  auto it = record.find(std::string(field_id));
+FormulaValue apply_override(const FormulaRow& record, const std::string& field_id, FormulaValue computed) {
+  auto it = record.find(field_id);
   // Override cells are Json objects; any other stored cell is not one.
   if (it == record.end() || !it->second.is_json()) return computed;
   return model::resolve_override(it->second, computed);
@@ -95,7 +108,9 @@ class Computation {
   Computation(const FormulaPlan& plan, const FormulaRow& record, RowEvalState& state)
       : plan_(plan), record_(record), state_(state) {}
 
-  FieldComputation compute(std::string_view field_id) {
+  // `memoise_top` false: the caller drops the state right after, so the
+  // requested field's own result need not be kept.
+  FieldComputation compute(std::string_view field_id, bool memoise_top = true) {
     if (state_.steps >= kRowFormulaBudget) {
       return std::unexpected(
           FormulaFieldError::failed(FormulaEvalError::budget_exceeded(state_.steps).to_string()));
@@ -112,6 +127,7 @@ class Computation {
     if (auto hit = state_.memo.find(field_id); hit != state_.memo.end()) return hit->second;
 
     FieldComputation result = evaluate(*entry);
+    if (!memoise_top) return result;
     const std::uint64_t cost = kMemoEntryOverheadBytes + field_id.size() + result_text_length(result);
     if (state_.memo_bytes + cost <= kMemoLimitBytes) {
       state_.memo_bytes += cost;
@@ -125,26 +141,26 @@ class Computation {
     if (!entry.expression) return std::unexpected(entry.expression.error());
     if (entry.in_cycle) return std::unexpected(FormulaFieldError::cycle());
 
-    ReferenceRow row;
+    ReferenceRow row(entry.resolved.size());
     // Referenced ids are taken in id order so that which failing input a
     // formula shows is the same on every run.
-    for (const auto& ref : entry.references) {
-      if (plan_.entry(ref) != nullptr) {
-        auto value = compute(ref);
+    for (const auto& ref : entry.resolved) {
+      const std::string& id = *ref.id;
+      if (ref.formula != nullptr) {
+        auto value = compute(id);
         if (!value) return value;
-        row.add_owned(ref, std::move(*value));
+        row.add_owned(id, std::move(*value));
         continue;
       }
-      const FieldDef* field = plan_.field(ref);
-      auto stored = stored_value_of(field, record_, ref);
+      auto stored = stored_value_of(ref.field, record_, id);
       if (stored) {
         if (stored->borrowed != nullptr) {
-          row.add_borrowed(ref, *stored->borrowed);
+          row.add_borrowed(id, *stored->borrowed);
         } else {
-          row.add_owned(ref, std::move(*stored->owned));
+          row.add_owned(id, std::move(*stored->owned));
         }
-      } else if (field != nullptr) {
-        row.add_owned(ref, FormulaValue::null());
+      } else if (ref.field != nullptr) {
+        row.add_owned(id, FormulaValue::null());
       }
     }
 
@@ -251,6 +267,11 @@ FormulaPlan compile_table_formulas(std::span<const FieldDef> fields) {
     std::optional<std::vector<std::string>> found;
     entry.in_cycle = cycle_walk(id, graph, path, visited, found);
   }
+  for (auto& [id, entry] : plan.entries_) {
+    for (const auto& ref : entry.references) {
+      entry.resolved.push_back({&ref, plan.entry(ref), plan.field(ref)});
+    }
+  }
   return plan;
 }
 
@@ -289,7 +310,7 @@ FieldComputation compute_field_value(std::span<const FieldDef> fields, const For
 FieldComputation compute_field_with_fresh_state(const FormulaPlan& plan, const FormulaRow& record,
                                                 std::string_view field_id) {
   RowEvalState state;
-  return compute_formula_field(plan, record, field_id, state);
+  return Computation(plan, record, state).compute(field_id, false);
 }
 
 std::vector<std::string> fields_with_formula_inputs(const FormulaPlan& plan, std::span<const std::string> ids) {

@@ -53,19 +53,37 @@ struct JsonLookupPair {
   std::string pointer;
 };
 
+struct FormulaPlanEntry;
+
+// A reference of a formula resolved against the plan once, so computing a
+// record looks nothing up by name.
+struct ResolvedReference {
+  const std::string* id = nullptr;             // into the entry's references
+  const FormulaPlanEntry* formula = nullptr;   // the referenced formula field, if any
+  const FieldDef* field = nullptr;             // the table's field, if any
+};
+
 struct FormulaPlanEntry {
   std::string field_id;
   std::optional<JsonLookupPair> json_lookup;
   std::expected<FormulaExpr, FormulaFieldError> expression;
   std::set<std::string> references;
   bool in_cycle = false;
+  std::vector<ResolvedReference> resolved;  // one per reference, in id order
 };
 
 // Field id -> the field ids its expression references.
 using FormulaReferenceGraph = std::map<std::string, std::set<std::string>>;
 
+// Move-only: entries point at one another and at the plan's fields.
 class FormulaPlan {
  public:
+  FormulaPlan() = default;
+  FormulaPlan(FormulaPlan&&) = default;
+  FormulaPlan& operator=(FormulaPlan&&) = default;
+  FormulaPlan(const FormulaPlan&) = delete;
+  FormulaPlan& operator=(const FormulaPlan&) = delete;
+
   std::span<const FieldDef> fields() const { return fields_; }
   const FieldDef* field(std::string_view id) const;
   const FormulaPlanEntry* entry(std::string_view field_id) const;

@@ -193,8 +193,27 @@ Result apply_binary(BinOp op, FormulaValue left, FormulaValue right) {
   return mismatch(op, std::move(left), std::move(right));
 }
 
-bool receives_error_cells(std::string_view name) {
-  return name == "ISBLANK" || name == "HAS_RUN" || name == "RUN_STATE" || name == "JSON_JOIN" || name == "JSON_COUNT";
+// The rows the evaluator treats by name, found once.
+struct NamedRows {
+  const FormulaFunctionSpec* iserror = find_formula_function("ISERROR");
+  const FormulaFunctionSpec* json_lookup = find_formula_function("JSON_LOOKUP");
+  const FormulaFunctionSpec* first_nonblank = find_formula_function("FIRST_NONBLANK");
+  // These receive enrichment error cells as they are.
+  std::array<const FormulaFunctionSpec*, 5> keep_error_cells = {
+      find_formula_function("ISBLANK"), find_formula_function("HAS_RUN"), find_formula_function("RUN_STATE"),
+      find_formula_function("JSON_JOIN"), find_formula_function("JSON_COUNT")};
+};
+
+const NamedRows& named_rows() {
+  static const NamedRows rows;
+  return rows;
+}
+
+bool receives_error_cells(const FormulaFunctionSpec* row) {
+  for (const auto* keep : named_rows().keep_error_cells) {
+    if (keep == row) return true;
+  }
+  return false;
 }
 
 class Evaluator {
@@ -242,8 +261,9 @@ class Evaluator {
 
   Result eval_call(const FormulaExpr& expr, std::uint32_t depth) {
     const FormulaFunctionSpec* row = expr.function != nullptr ? expr.function : find_formula_function(expr.name);
-    if (row != nullptr && row->name == "ISERROR") return eval_iserror(expr, depth);
-    if (row != nullptr && row->name == "JSON_LOOKUP") return eval_json_lookup(expr, depth);
+    const NamedRows& named = named_rows();
+    if (row != nullptr && row == named.iserror) return eval_iserror(expr, depth);
+    if (row != nullptr && row == named.json_lookup) return eval_json_lookup(expr, depth);
     if (row == nullptr || row->implementation == FormulaFunctionImpl::Special ||
         !row->accepts_arg_count(expr.children.size())) {
       return std::unexpected(FormulaEvalError::unknown_function(expr.name));
@@ -258,9 +278,9 @@ class Evaluator {
       args = heap_args.data();
     }
 
-    const bool keep_error_cells = receives_error_cells(row->name);
+    const bool keep_error_cells = receives_error_cells(row);
     std::size_t evaluated = 0;
-    if (row->name == "FIRST_NONBLANK") {
+    if (row == named.first_nonblank) {
       while (evaluated < count) {
         auto step = eval(expr.children[evaluated], depth + 1);
         if (!step) return step;
