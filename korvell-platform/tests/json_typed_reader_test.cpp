@@ -157,6 +157,23 @@ TEST(JsonTypedReader, NameListsTakeSerdesForms) {
   EXPECT_TRUE(StructReader(empty, "struct Empty").read());  // unknown members skipped unless denied
 }
 
+TEST(JsonTypedReader, RefusedFieldNameComesFromFieldTexts) {
+  const std::array<std::string_view, 2> names = {"a", "b"};
+  struct Case {
+    Error error;
+    std::optional<std::string> field;
+  };
+  const Case cases[] = {
+      {missing_field("tableId", {1, 2}), "tableId"},
+      {duplicate_field("interface_id", {}), "interface_id"},
+      {unknown_field("x y", names, {}), "x y"},
+      {unknown_variant("x", names, {}), std::nullopt},
+      {invalid_type("null", "a string", {}), std::nullopt},
+      {Error{"trailing characters", {1, 3}}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(refused_field_name(c.error.message), c.field) << c.error.message;
+}
+
 TEST(JsonTypedReader, ScalarReadersOnTheirOwn) {
   EXPECT_EQ(read_u8(Value(255)).value(), 255);
   EXPECT_EQ(read_u8(Value(256)).error().message, "invalid value: integer `256`, expected u8");

@@ -55,6 +55,17 @@ Error invalid_length(std::size_t length, std::string_view expected, Position at)
 
 Error invalid_number(Position at) { return {"invalid number", at}; }
 
+std::optional<std::string> refused_field_name(std::string_view message) {
+  for (std::string_view lead : {"missing field `", "duplicate field `", "unknown field `"}) {
+    if (!message.starts_with(lead)) continue;
+    const std::string_view rest = message.substr(lead.size());
+    const auto close = rest.find('`');
+    if (close == std::string_view::npos) return std::nullopt;
+    return std::string(rest.substr(0, close));
+  }
+  return std::nullopt;
+}
+
 std::string describe_integer(std::string_view digits) { return fmt::format("integer `{}`", digits); }
 
 std::string describe_float(double value) {

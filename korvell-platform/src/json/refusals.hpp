@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ Error invalid_value(std::string_view unexpected, std::string_view expected, Posi
 Error invalid_length(std::size_t length, std::string_view expected, Position at);
 // A malformed number met while reading a kept document ("invalid number").
 Error invalid_number(Position at);
+
+// The member a refusal is about, for "missing field `x`", "duplicate field
+// `x`" and "unknown field `x`, ..." texts; nullopt for every other text.
+std::optional<std::string> refused_field_name(std::string_view message);
 
 // How a found value is named in "invalid type" texts: null, boolean `true`,
 // number, string "abc" (escaped as Rust's Debug does), sequence, map.

@@ -139,6 +139,7 @@ std::expected<Tagged, Error> read_tagged(const Value& value, std::string_view ta
     out.variant = *variant;
     out.body = Array(array->begin() + 1, array->end());
     out.body.set_position(value.position());
+    out.body.set_start_position(value.start_position());
     return out;
   }
   const Object* object = value.if_object();

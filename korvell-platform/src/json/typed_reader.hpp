@@ -18,6 +18,10 @@
 // the one reported, as serde reports it. A record also reads from the
 // positional form: an array of the member values in declaration order.
 //
+// Records read from text should be parsed with DuplicateMembers::Refuse:
+// serde refuses a repeated member of a record, which a KeepLast parse would
+// have merged away before the record is read.
+//
 // Which refusal a fault gives and where it is placed depend on where the
 // value came from (ReadContext::source): a value just parsed from text is
 // refused as serde_json refuses text, with the place where reading stopped; a
@@ -204,7 +208,8 @@ class Names {
 class StructReader {
  public:
   // `expected` is serde's name of the record: "struct Binding",
-  // "struct variant BindingSource::Column".
+  // "struct variant BindingSource::Column". REQUIRES: `value` and the bound
+  // variables outlive the reader.
   StructReader(const Value& value, std::string expected, ReadContext context = {});
 
   // Refuse members that are not declared ("unknown field"); they are skipped
