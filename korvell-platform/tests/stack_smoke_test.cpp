@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <ctime>
 #include <string>
 
 #include "compression/zstd_codec.hpp"
@@ -13,6 +14,7 @@
 #include "encoding/hex.hpp"
 #include "files_temp_folder.hpp"
 #include "sqlite/database.hpp"
+#include "time/clock.hpp"
 
 namespace korvell::platform {
 namespace {
@@ -152,6 +154,14 @@ TEST(StackSmokeHashes, KnownDigestsAndZstdRoundTrip) {
   ASSERT_TRUE(packed.has_value());
   EXPECT_LT(packed->size(), text.size() / 10);
   EXPECT_EQ(as_text(compression::zstd_decompress(*packed, text.size()).value()), text);
+}
+
+TEST(StackSmokeClock, SystemClockInUtcMilliseconds) {
+  const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr)) * 1000;
+  const std::int64_t now = time::now_utc_ms();
+  const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr)) * 1000 + 1000;
+  EXPECT_GE(now, before);
+  EXPECT_LT(now, after);
 }
 
 }  // namespace

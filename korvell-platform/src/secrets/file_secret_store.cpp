@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/wiped_string.hpp"
 #include "encoding/base64.hpp"
 #include "files/atomic_write.hpp"
 #include "files/file_lock.hpp"
@@ -34,15 +35,6 @@ constexpr const char* kFileName = "secrets.txt";
 constexpr const char* kLockName = "secrets.lock";
 // Generous for a few hundred tokens and keys; a larger file is not ours.
 constexpr std::size_t kMaxFileSize = 16u << 20;
-
-// A string holding secrets, wiped when it goes away.
-struct WipedText {
-  std::string text;
-  WipedText() = default;
-  explicit WipedText(std::string t) : text(std::move(t)) {}
-  WipedText(WipedText&&) = default;
-  ~WipedText() { OPENSSL_cleanse(text.data(), text.size()); }
-};
 
 struct Item {
   std::string service;
@@ -85,8 +77,8 @@ std::expected<std::vector<Item>, SecretError> parse(std::string_view text, const
   return items;
 }
 
-WipedText serialize(const std::vector<Item>& items) {
-  WipedText out;
+crypto::WipedString serialize(const std::vector<Item>& items) {
+  crypto::WipedString out;
   std::size_t size = kHeader.size() + 1;
   for (const Item& item : items) size += 2 * (item.service.size() + item.account.size() + item.secret.size()) + 8;
   out.text.reserve(size);  // one allocation, so no unwiped copies are left behind
@@ -96,7 +88,7 @@ WipedText serialize(const std::vector<Item>& items) {
     out.text.push_back(' ');
     out.text += encoding::base64_encode(as_bytes(item.account), Base64::url_safe_no_pad);
     out.text.push_back(' ');
-    WipedText secret(encoding::base64_encode(item.secret.view(), Base64::url_safe_no_pad));
+    crypto::WipedString secret(encoding::base64_encode(item.secret.view(), Base64::url_safe_no_pad));
     out.text += secret.text;
     out.text.push_back('\n');
   }
@@ -109,7 +101,7 @@ std::expected<std::vector<Item>, SecretError> load(const std::filesystem::path& 
     if (raw.error().kind == files::FileError::Kind::not_found) return std::vector<Item>{};
     return storage_error(raw.error().message);
   }
-  WipedText text(std::move(*raw));
+  crypto::WipedString text(std::move(*raw));
   return parse(text.text, file);
 }
 
@@ -148,7 +140,7 @@ std::expected<void, SecretError> FileSecretStore::do_set(std::string_view servic
   } else {
     items->push_back({std::string(service), std::string(account), crypto::SecretBytes::copy_of(secret)});
   }
-  WipedText text = serialize(*items);
+  crypto::WipedString text = serialize(*items);
   auto written = files::write_file_atomically(file_, as_bytes(text.text), files::kOwnerOnlyFileMode);
   if (!written) return storage_error(written.error().message);
   return {};
@@ -164,7 +156,7 @@ std::expected<bool, SecretError> FileSecretStore::do_remove(std::string_view ser
   auto it = find(*items, service, account);
   if (it == items->end()) return false;
   items->erase(it);
-  WipedText text = serialize(*items);
+  crypto::WipedString text = serialize(*items);
   auto written = files::write_file_atomically(file_, as_bytes(text.text), files::kOwnerOnlyFileMode);
   if (!written) return storage_error(written.error().message);
   return true;

@@ -1,11 +1,11 @@
 #include "sqlite/database.hpp"
 
-#include <openssl/crypto.h>
 #include <sqlite3.h>
 
 #include <climits>
 #include <string>
 
+#include "crypto/wiped_string.hpp"
 #include "encoding/hex.hpp"
 
 namespace korvell::platform::sqlite {
@@ -29,12 +29,6 @@ constexpr const char* kQuietCipherLog = "PRAGMA cipher_log_level = NONE; PRAGMA 
 // Reading the schema is the first access that decrypts a page.
 constexpr const char* kKeyCheck = "SELECT count(*) FROM sqlite_master;";
 
-// Wipes a string that held key material before it is freed.
-struct WipedString {
-  std::string text;
-  ~WipedString() { OPENSSL_cleanse(text.data(), text.size()); }
-};
-
 }  // namespace
 
 void Database::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -53,8 +47,10 @@ std::expected<void, SqliteError> Database::key(ByteView raw_key) {
     return std::unexpected(SqliteError{SQLITE_MISUSE, SQLITE_MISUSE, "a raw database key must be 32 bytes"});
   }
   // Built only from the key's own hex digits: no outside text reaches the SQL.
-  WipedString hex{encoding::hex_encode(raw_key)};
-  WipedString sql{"PRAGMA key = \"x'" + hex.text + "'\";"};
+  crypto::WipedString hex(encoding::hex_encode(raw_key));
+  crypto::WipedString sql;
+  sql.text.reserve(hex.text.size() + 32);
+  sql.text.append("PRAGMA key = \"x'").append(hex.text).append("'\";");
   int rc = sqlite3_exec(db_.get(), sql.text.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return std::unexpected(error_from(db_.get(), rc));
   if (auto quiet = execute(kQuietCipherLog); !quiet) return quiet;
