@@ -247,6 +247,38 @@ TEST(JsonTypedReader, InternallyTaggedRecords) {
   EXPECT_EQ(read.error().to_string(), "invalid type: number, expected a string at line 3 column 10");
 }
 
+TEST(JsonTypedReader, ExternallyTaggedValues) {
+  const std::initializer_list<std::string_view> kinds = {"none", "fixed"};
+  struct Case {
+    std::string_view text;
+    Source source;
+    std::string_view outcome;  // variant index and payload, or the refusal
+  };
+  const Case cases[] = {
+      {"\"none\"", Source::Text, "0 -"},
+      {"{\"fixed\": {\"digits\": 2}}", Source::Text, "1 {\"digits\":2}"},
+      {"{\"none\": null}", Source::Document, "0 null"},
+      {"\"some\"", Source::Text, "unknown variant `some`, expected `none` or `fixed` at line 1 column 6"},
+      {"{\"some\": 1}", Source::Text, "unknown variant `some`, expected `none` or `fixed` at line 1 column 7"},
+      {"{}", Source::Text, "expected value at line 1 column 2"},
+      {"{\"none\":null,\"fixed\":1}", Source::Text, "expected value at line 1 column 12"},
+      {"{}", Source::Document, "invalid value: map, expected map with a single key"},
+      {"{\"none\":null,\"fixed\":1}", Source::Document, "invalid value: map, expected map with a single key"},
+      {"[\"none\"]", Source::Document, "invalid type: sequence, expected string or map"},
+      {"true", Source::Document, "invalid type: boolean `true`, expected string or map"},
+  };
+  for (const Case& c : cases) {
+    auto value = parse(c.text);
+    ASSERT_TRUE(value) << c.text;
+    auto read = read_external(*value, kinds, {.source = c.source});
+    std::string outcome = read ? std::to_string(read->variant) + " " + (read->payload ? write(*read->payload) : "-")
+                               : read.error().to_string();
+    EXPECT_EQ(outcome, c.outcome) << c.text;
+  }
+  EXPECT_EQ(untagged_mismatch("CellInput", {2, 4}).to_string(),
+            "data did not match any variant of untagged enum CellInput at line 2 column 4");
+}
+
 TEST(JsonTypedReader, CollectionsAndNestedRecords) {
   auto value = parse("{\"limits\":[{\"name\":\"a\",\"requests\":1},\n{\"name\":\"b\"}],\"tags\":{\"z\":\"1\",\"a\":\"2\"}}");
   ASSERT_TRUE(value);

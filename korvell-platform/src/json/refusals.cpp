@@ -53,6 +53,10 @@ Error invalid_length(std::size_t length, std::string_view expected, Position at)
   return {fmt::format("invalid length {}, expected {}", length, expected), at};
 }
 
+Error untagged_mismatch(std::string_view name, Position at) {
+  return {fmt::format("data did not match any variant of untagged enum {}", name), at};
+}
+
 Error invalid_number(Position at) { return {"invalid number", at}; }
 
 std::optional<std::string> refused_field_name(std::string_view message) {

@@ -30,6 +30,9 @@ Error invalid_type(std::string_view unexpected, std::string_view expected, Posit
 Error invalid_value(std::string_view unexpected, std::string_view expected, Position at);
 // "invalid length N, expected <expected>".
 Error invalid_length(std::size_t length, std::string_view expected, Position at);
+// No shape of an untagged enum fits: "data did not match any variant of
+// untagged enum X".
+Error untagged_mismatch(std::string_view name, Position at);
 // A malformed number met while reading a kept document ("invalid number").
 Error invalid_number(Position at);
 

@@ -123,6 +123,41 @@ std::expected<std::size_t, Error> read_variant_name(const Value& value, std::ini
   return read_variant_name(value, std::span<const std::string_view>(names.begin(), names.size()), context, expected);
 }
 
+std::expected<External, Error> read_external(const Value& value, std::span<const std::string_view> variants,
+                                             const ReadContext& context) {
+  if (value.is_string()) {
+    auto variant = read_variant_name(value, variants, context);
+    if (!variant) return std::unexpected(std::move(variant.error()));
+    return External{*variant, nullptr};
+  }
+  const Object* object = value.if_object();
+  if (object != nullptr && object->size() == 1) {
+    const auto& [name, payload] = object->members().front();
+    auto it = std::find(variants.begin(), variants.end(), name);
+    if (it == variants.end()) {
+      const auto& positions = object->name_positions();
+      return std::unexpected(unknown_variant(name, variants, context.place(positions.empty() ? Position{} : positions[0])));
+    }
+    return External{static_cast<std::size_t>(it - variants.begin()), &payload};
+  }
+  if (context.held()) {
+    if (object != nullptr) {
+      return std::unexpected(invalid_value("map", "map with a single key", context.place(value.position())));
+    }
+    return std::unexpected(invalid_type(describe_unexpected(value), "string or map", context.place_of(value)));
+  }
+  // serde_json's text reader expects a name right after "{" and "}" right
+  // after the one member; other values do not start a variant at all.
+  Position at = value.position();
+  if (object != nullptr && !object->empty()) at = object->members().front().second.position();
+  return std::unexpected(Error{"expected value", context.place(at)});
+}
+
+std::expected<External, Error> read_external(const Value& value, std::initializer_list<std::string_view> variants,
+                                             const ReadContext& context) {
+  return read_external(value, std::span<const std::string_view>(variants.begin(), variants.size()), context);
+}
+
 std::expected<Tagged, Error> read_tagged(const Value& value, std::string_view tag,
                                          std::span<const std::string_view> variants, std::string_view expected,
                                          const ReadContext& context) {

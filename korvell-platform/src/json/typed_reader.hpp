@@ -62,6 +62,9 @@ struct ReadContext {
   // end of the enclosing object.
   std::optional<Position> fixed_place;
 
+  // True when the value is read from a copy held whole (a kept document, or
+  // a body buffered before it is read), where serde reads from its buffer.
+  bool held() const { return source == Source::Document || fixed_place.has_value(); }
   // The place of a refusal reported at `p`: none for kept documents.
   Position place(Position p) const;
   // The place of a refusal of `value` as a whole: the end of a scalar, the
@@ -91,6 +94,21 @@ std::expected<std::size_t, Error> read_variant_name(const Value& value, std::spa
 std::expected<std::size_t, Error> read_variant_name(const Value& value, std::initializer_list<std::string_view> names,
                                                     const ReadContext& context = {},
                                                     std::string_view expected = "variant identifier");
+
+// An externally tagged enum: a bare name, or an object of one member whose
+// name is the variant and whose value its payload.
+struct External {
+  std::size_t variant = 0;         // index into the accepted names
+  const Value* payload = nullptr;  // null for a bare name; points into the read value
+};
+// Any other form is refused: read from text as serde_json refuses it there
+// ("expected value"); read from a kept or held value as "invalid type: ...,
+// expected string or map" and "invalid value: map, expected map with a
+// single key".
+std::expected<External, Error> read_external(const Value& value, std::span<const std::string_view> variants,
+                                             const ReadContext& context = {});
+std::expected<External, Error> read_external(const Value& value, std::initializer_list<std::string_view> variants,
+                                             const ReadContext& context = {});
 
 // An internally tagged enum: an object whose member `tag` names the variant,
 // anywhere among the members, or the positional form with the name first.
