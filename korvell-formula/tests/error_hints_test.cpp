@@ -25,7 +25,7 @@ TEST(FormulaErrorHintsTest, SuggestionsAndHints) {
       {"SUMM(1)", "Did you mean SUM(number, number, ...)?", "Check the function name SUMM."},
       {"CASE(true, 1, 2)", "Did you mean IF(condition, then, else)?", "Check the function name CASE."},
       {"iif(true, 1, 2)", "Did you mean IF(condition, then, else)?", "Check the function name iif."},
-      {"QQQQQQQQQQQQQQQQQQQQ(1)", "Closest functions: QUARTER, IF, AND.", "Check the function name QQQQQQQQQQQQQQQQQQQQ."},
+      {"QQQQQQQQQQQQQQQQQQQQ(1)", "Closest functions: SQRT, QUARTER, IF.", "Check the function name QQQQQQQQQQQQQQQQQQQQ."},
       {"field(\"email\")", "Reference a field by id in braces, for example {field_email}, not field(\"x\").",
        "Check the function name field."},
       {"{a} == 'won'", "Quote text with double quotes, for example \"won\".", "Check the character '''."},
