@@ -24,6 +24,15 @@ inline std::string_view trim_unicode(std::string_view text) { return platform::u
 inline std::string_view trim_unicode_end(std::string_view text) {
   return platform::unicode::trim_end(text);
 }
-inline std::string unicode_lower(std::string_view text) { return platform::unicode::to_lower(text); }
+inline std::string unicode_lower(std::string_view text) {
+  // ASCII text lower-cases byte by byte, the same result without the round
+  // trip through UTF-16.
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return platform::unicode::to_lower(text);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
 
 }  // namespace korvell::model

@@ -108,19 +108,27 @@ ModelResult<void> check_multi_select_json(const std::string& text) {
 std::string sanitize_cell_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const auto& scalar : platform::unicode::Utf8Scalars(text)) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {  // ASCII needs no decoding
+      bool keep = byte >= 0x20 ? byte != 0x7F : (byte == '\t' || byte == '\n' || byte == '\r');
+      out.push_back(keep ? static_cast<char>(byte) : ' ');
+      ++i;
+      continue;
+    }
+    platform::unicode::Scalar scalar = platform::unicode::decode_at(text, i);
     char32_t c = scalar.value;
     if (!scalar.valid) {
       platform::unicode::append_utf8(out, platform::unicode::kReplacementCharacter);
     } else if (is_removed_mark(c)) {
-      continue;
-    } else if (c == '\t' || c == '\n' || c == '\r') {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      out.push_back(' ');
+      // dropped
+    } else if (c <= 0x9F) {
+      out.push_back(' ');  // C1 controls
     } else {
       out.append(text.substr(scalar.offset, scalar.length));
     }
+    i += scalar.length;
   }
   return out;
 }
