@@ -126,6 +126,12 @@ TEST(LiveApiKey, NeedsPrefixLengthAndVariedLowerHex) {
   for (const auto& c : cases) EXPECT_EQ(is_live_api_key(c.key), c.live) << c.key;
 }
 
+TEST(LinkedinProfileKey, KeysOnlyLinkedinAddresses) {
+  EXPECT_EQ(linkedin_profile_key("https://www.linkedin.com/in/Jane-Doe/?trk=x"), "linkedin.com/in/jane-doe");
+  EXPECT_EQ(linkedin_profile_key("https://example.com/in/jane"), std::nullopt);
+  EXPECT_EQ(linkedin_profile_key("not a url"), std::nullopt);
+}
+
 TEST(RequireNonBlank, ReturnsTextOrEmptyValue) {
   EXPECT_EQ(require_non_blank("provider", " x ").value(), " x ");
   EXPECT_EQ(require_non_blank("provider", " \n").error(), ModelError::empty_value("provider"));

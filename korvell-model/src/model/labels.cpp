@@ -8,6 +8,7 @@
 #include "model/identifier.hpp"
 #include "unicode/text_length.hpp"
 #include "unicode/utf8.hpp"
+#include "validation/url_normalization.hpp"
 #include "model/unicode_text.hpp"
 
 namespace korvell::model {
@@ -128,6 +129,16 @@ bool is_live_api_key(std::string_view text) {
   }
   // A key of few distinct digits is a placeholder, not an issued key.
   return distinct >= 8;
+}
+
+std::optional<std::string> linkedin_profile_key(std::string_view text) {
+  UrlOptions options;
+  options.linkedin_canonical = true;
+  auto normalized = normalize_url(text, options);
+  if (!normalized) return std::nullopt;
+  const std::string prefix = std::string(kLinkedinDomain) + "/";
+  if (!normalized->starts_with(prefix)) return std::nullopt;
+  return normalized;
 }
 
 ModelResult<std::string_view> require_non_blank(std::string_view subject, std::string_view text) {

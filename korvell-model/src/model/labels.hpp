@@ -87,6 +87,11 @@ ModelResult<std::string> parse_user_id(std::string_view text);
 
 bool is_live_api_key(std::string_view text);
 
+// The LinkedIn-canonical form of a profile or company address
+// ("linkedin.com/in/<name>"), by which duplicate detection matches people;
+// none for any other text.
+std::optional<std::string> linkedin_profile_key(std::string_view text);
+
 // The text unchanged, or EmptyValue(subject) when it is blank.
 ModelResult<std::string_view> require_non_blank(std::string_view subject, std::string_view text);
 
