@@ -15,7 +15,9 @@ namespace korvell::model {
 template <typename T>
 class Indirect {
  public:
-  explicit Indirect(T value) : ops_(&ops_for<T>), ptr_(new T(std::move(value))) {}
+  explicit Indirect(T value) : ops_(&ops_for<T>), ptr_(new T(std::move(value))) {
+    static_assert(std::equality_comparable<T>, "Indirect compares values: T needs operator==");
+  }
 
   Indirect(const Indirect& o) : ops_(o.ops_), ptr_(o.ptr_ ? ops_->clone(o.ptr_) : nullptr) {}
   Indirect(Indirect&& o) noexcept : ops_(o.ops_), ptr_(std::exchange(o.ptr_, nullptr)) {}
@@ -64,13 +66,7 @@ class Indirect {
   static constexpr Ops ops_for = {
       [](const U* p) { return new U(*p); },
       [](U* p) { delete p; },
-      [](const U* a, const U* b) {
-        if constexpr (std::equality_comparable<U>) {
-          return *a == *b;
-        } else {
-          return a == b;
-        }
-      },
+      [](const U* a, const U* b) { return *a == *b; },
   };
 
   const Ops* ops_;
