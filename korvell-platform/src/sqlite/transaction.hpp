@@ -16,7 +16,8 @@ enum class TransactionMode {
 
 class Transaction {
  public:
-  // REQUIRES: no transaction is open on `db` (SQLite refuses nested BEGIN).
+  // REQUIRES: no transaction is open on `db` (SQLite refuses nested BEGIN),
+  // and `db` stays in place (is neither moved nor destroyed) until this ends.
   static std::expected<Transaction, SqliteError> begin(Database& db,
                                                        TransactionMode mode = TransactionMode::deferred);
 

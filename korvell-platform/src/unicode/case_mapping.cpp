@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "unicode/text_length.hpp"
 #include "unicode/utf8.hpp"
 
 namespace korvell::platform::unicode {
@@ -34,7 +35,7 @@ std::vector<Char> with_buffer(std::size_t guess, Call call) {
   return buf;
 }
 
-std::string map_case(std::string_view text, CaseFunction fn) {
+std::string map_piece(std::string_view text, CaseFunction fn) {
   if (text.empty()) return {};
   std::vector<UChar> utf16 = with_buffer<UChar>(text.size(), [&](UChar* dest, int32_t cap, UErrorCode* st) {
     int32_t len = 0;
@@ -51,6 +52,22 @@ std::string map_case(std::string_view text, CaseFunction fn) {
     return len;
   });
   return std::string(utf8.begin(), utf8.end());
+}
+
+// ICU counts in int32_t, so very long texts are mapped in pieces cut on
+// character boundaries (a final sigma exactly at a cut may map as medial).
+constexpr std::size_t kPieceBytes = 64u << 20;
+
+std::string map_case(std::string_view text, CaseFunction fn) {
+  if (text.size() <= kPieceBytes) return map_piece(text, fn);
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    std::string_view piece = truncate_bytes(text, kPieceBytes);
+    out += map_piece(piece, fn);
+    text.remove_prefix(piece.size());
+  }
+  return out;
 }
 
 }  // namespace
