@@ -45,6 +45,23 @@ TEST(JsonRead, NumbersKeepTheirExactText) {
   for (const Case& c : cases) EXPECT_EQ(round_trip(c.text), c.written) << c.text;
 }
 
+TEST(JsonRead, NumbersBeyondDoubleAreKeptWhereverTheyStand) {
+  // Strings that look like such numbers stay as they are.
+  EXPECT_EQ(round_trip("[\"1e400\", \"a\\\"1e999\", 1e400, {\"1e500\": -1e500}, 0, -0]"),
+            "[\"1e400\",\"a\\\"1e999\",1e400,{\"1e500\":-1e500},0,-0]");
+  EXPECT_EQ(failure("[1e400, 1e400 x]"), "expected `,` or `]` at line 1 column 15");
+
+  // Many of them read in one pass, not one pass each.
+  std::string many = "[";
+  for (int i = 0; i < 20000; ++i) many += i == 0 ? "1e400" : ",1e400";
+  many += "]";
+  auto value = parse(many);
+  ASSERT_TRUE(value);
+  ASSERT_EQ(value->as_array().size(), 20000u);
+  EXPECT_EQ(value->as_array()[19999], Value(Number::from_text("1e400")));
+  EXPECT_EQ(value->as_array()[19999].position(), (Position{1, static_cast<std::uint32_t>(many.size() - 1)}));
+}
+
 TEST(JsonRead, RepeatedMembers) {
   const std::string text = "{\"a\":1,\"b\":2,\n\"a\":3}";
   EXPECT_EQ(failure(text, {.duplicates = DuplicateMembers::Refuse}), "duplicate field `a` at line 2 column 3");
@@ -105,6 +122,11 @@ TEST(JsonRead, MalformedTextIsRefusedWithItsPlace) {
       {"[1 2]", "expected `,` or `]` at line 1 column 4"},
       {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
       {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"{\"a\" x}", "expected `:` at line 1 column 6"},
+      {"[1 tru", "expected `,` or `]` at line 1 column 4"},
+      {"{\"a\":1 x}", "expected `,` or `}` at line 1 column 8"},
+      {"{x:1}", "key must be a string at line 1 column 2"},
+      {"{\"\\x\":1}", "invalid escape at line 1 column 4"},
       {"{1:2}", "key must be a string at line 1 column 2"},
       {"[1,,]", "expected value at line 1 column 4"},
       {"{\"a\" : }", "expected value at line 1 column 8"},

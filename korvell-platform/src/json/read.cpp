@@ -10,6 +10,7 @@
 #include "json/read.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -106,6 +107,36 @@ struct KeptNumber {
   std::size_t start;
   std::string text;
 };
+
+// Replaces in `text` every number token whose value is beyond double by "0"
+// and spaces, and gives the tokens replaced, in text order.
+std::vector<KeptNumber> set_aside_numbers_beyond_double(std::string& text) {
+  std::vector<KeptNumber> kept;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < n && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      ++i;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const std::size_t start = i;
+      while (i < n && is_number_char(text[i])) ++i;
+      const std::string_view token(text.data() + start, i - start);
+      if (Number::is_valid_text(token) && std::isinf(Number::from_text(std::string(token)).as_f64())) {
+        kept.push_back({start, std::string(token)});
+        text[start] = '0';
+        std::fill(text.begin() + static_cast<std::ptrdiff_t>(start) + 1, text.begin() + static_cast<std::ptrdiff_t>(i),
+                  ' ');
+      }
+    } else {
+      ++i;
+    }
+  }
+  return kept;
+}
 
 // What nlohmann reported when it stopped.
 struct LexerFailure {
@@ -216,10 +247,10 @@ class Builder {
       if ((taken > 0 && token_ends_at("-0", taken - 1)) || (taken == text_.size() && token_ends_at("-0", taken))) {
         return add(Number::from_text("-0"), number_end("-0"));
       }
-      const std::size_t end = number_end("0");
-      for (const KeptNumber& k : kept_) {
-        if (k.start == end - 1) return add(Number::from_text(k.text), k.start + k.text.size());
-      }
+      const std::size_t start = number_end("0") - 1;
+      auto k = std::lower_bound(kept_.begin(), kept_.end(), start,
+                                [](const KeptNumber& kept, std::size_t at) { return kept.start < at; });
+      if (k != kept_.end() && k->start == start) return add(Number::from_text(k->text), k->start + k->text.size());
     }
     const std::size_t end = number_end(digits);
     return add(Number::from_text(std::move(digits)), end);
@@ -307,36 +338,32 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 // nlohmann's failure in serde_json's words and place.
 Error syntax_error(const LexerFailure& f, std::string_view text, Builder& b) {
   const std::string_view what = f.what;
-  const bool at_end = f.position > text.size() || contains(what, "unexpected end of input");
+  const std::size_t token = b.stopping_token_start();
+  const bool at_end = token >= text.size();
+  const char first = at_end ? '\0' : text[token];
   const Position eof_at = b.at(text.size());
   const Position lexer_at = b.at(f.position);
-  const std::size_t token = b.stopping_token_start();
   const Position token_at = b.at(token + 1);
-  const char first = token < text.size() ? text[token] : '\0';
 
-  if (contains(what, "; last read: '")) {
+  // A string that does not scan: the fault inside it, wherever it stands.
+  if (first == '"' && contains(what, "; last read: '")) {
     if (contains(what, "ill-formed UTF-8")) return {"invalid unicode code point", lexer_at};
-    if (contains(what, "missing closing quote")) return {"EOF while parsing a string", eof_at};
+    if (contains(what, "missing closing quote") || f.position > text.size()) {
+      return {"EOF while parsing a string", eof_at};
+    }
     if (contains(what, "control character")) {
       return {"control character (\\u0000-\\u001F) found while parsing a string", lexer_at};
     }
     if (contains(what, "surrogate")) return {"lone leading surrogate in hex escape", lexer_at};
-    if (contains(what, "after backslash") || contains(what, "hex digits")) {
-      if (at_end) return {"EOF while parsing a string", eof_at};
-      return {"invalid escape", lexer_at};
-    }
-    if (at_end) return {"EOF while parsing a value", eof_at};
-    if (contains(what, "invalid number")) return {"invalid number", lexer_at};
-    if (first == 't' || first == 'f' || first == 'n') return {"expected ident", lexer_at};
-    return {"expected value", token_at};
+    return {"invalid escape", lexer_at};
   }
 
+  // Otherwise what was expected at that place decides, as long as a byte is there.
   const bool in_object = contains(what, "while parsing object");
+  const bool in_array = contains(what, "while parsing array");
   if (at_end) {
     if (in_object) return {"EOF while parsing an object", eof_at};
-    if (contains(what, "while parsing array") || b.stopped_after_open_array()) {
-      return {"EOF while parsing a list", eof_at};
-    }
+    if (in_array || b.stopped_after_open_array()) return {"EOF while parsing a list", eof_at};
     return {"EOF while parsing a value", eof_at};
   }
   // A digit right after a number, as in [01]: one number with a bad leading zero.
@@ -347,7 +374,17 @@ Error syntax_error(const LexerFailure& f, std::string_view text, Builder& b) {
   if (contains(what, "while parsing object key")) return {closing ? "trailing comma" : "key must be a string", token_at};
   if (contains(what, "while parsing object separator")) return {"expected `:`", token_at};
   if (in_object) return {"expected `,` or `}`", token_at};
-  if (contains(what, "while parsing array")) return {"expected `,` or `]`", token_at};
+  if (in_array) return {"expected `,` or `]`", token_at};
+
+  // A value was expected here.
+  if (contains(what, "invalid number")) {
+    if (f.position > text.size()) return {"EOF while parsing a value", eof_at};
+    return {"invalid number", lexer_at};
+  }
+  if (contains(what, "invalid literal") && (first == 't' || first == 'f' || first == 'n')) {
+    if (f.position > text.size()) return {"EOF while parsing a value", eof_at};
+    return {"expected ident", lexer_at};
+  }
   return {first == ']' && !b.stopped_after_open_array() ? "trailing comma" : "expected value", token_at};
 }
 
@@ -361,12 +398,13 @@ std::string Error::to_string() const {
 std::expected<Value, Error> parse(std::string_view text, ReadOptions options) {
   if (text.starts_with(kBom)) return std::unexpected(Error{"expected value", {1, 1}});
 
-  // Numbers beyond double stop nlohmann; each is kept aside and replaced by a
-  // 0 padded with spaces (same length, so positions hold) and reading restarts.
+  // Numbers beyond double stop nlohmann. Once one is met, all of them are
+  // kept aside and replaced by a 0 padded with spaces (same length, so
+  // positions hold), and reading starts again on the patched copy.
   std::vector<KeptNumber> kept;
   std::string patched;
   for (;;) {
-    const std::string_view input = kept.empty() ? text : std::string_view(patched);
+    const std::string_view input = patched.empty() ? text : std::string_view(patched);
     const char* cursor = input.data();
     Builder builder(input, &cursor, options, kept);
     const bool ok = Json::sax_parse(CountingIterator(input.data(), &cursor),
@@ -375,17 +413,11 @@ std::expected<Value, Error> parse(std::string_view text, ReadOptions options) {
     if (builder.failure()) return std::unexpected(*builder.failure());
     if (!ok) {
       const LexerFailure& f = builder.lexer_failure();
-      const std::size_t end = std::min(f.position, input.size());
-      const bool overflow = f.id == 406 && f.last_token.size() <= end &&
-                            input.substr(end - f.last_token.size(), f.last_token.size()) == f.last_token;
-      const std::size_t start = end - f.last_token.size();
-      const bool seen = std::any_of(kept.begin(), kept.end(), [&](const KeptNumber& k) { return k.start == start; });
-      if (!overflow || f.last_token.empty() || seen) return std::unexpected(syntax_error(f, input, builder));
-      if (patched.empty()) patched = std::string(text);
-      kept.push_back({start, f.last_token});
-      patched[start] = '0';
-      std::fill(patched.begin() + static_cast<std::ptrdiff_t>(start) + 1,
-                patched.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+      const bool overflow = f.id == 406 && patched.empty();
+      if (!overflow) return std::unexpected(syntax_error(f, input, builder));
+      patched = std::string(text);
+      kept = set_aside_numbers_beyond_double(patched);
+      if (kept.empty()) return std::unexpected(syntax_error(f, input, builder));
       continue;
     }
     const std::size_t root_end = builder.root_end();
