@@ -99,6 +99,9 @@ TEST(DescribeJsonError, CutsLocationAndNamesTheMember) {
   for (const auto& c : cases) {
     EXPECT_EQ(describe_json_error(c.message), ModelError(ModelError::InvalidArgument{c.argument, c.reason}));
   }
+  const platform::json::Error positioned{"missing field `table_id`", {1, 2}};
+  EXPECT_EQ(describe_json_error(positioned),
+            ModelError(ModelError::InvalidArgument{"table_id", "missing field `table_id`"}));
 }
 
 TEST(CellJson, ConvertsCellsForFormulas) {

@@ -128,6 +128,22 @@ TEST(FilterJson, RefusesWithTheReaderTexts) {
   }
 }
 
+TEST(FilterJson, RefusalsEndWithWhereReadingStopped) {
+  struct Case {
+    std::string text;
+    std::string full;
+  };
+  const std::vector<Case> cases = {
+      {R"({"root":{"combinator":"and"}})", "missing field `items` at line 1 column 28"},
+      {R"({"root":{"combinator":"AND","items":[]}})", "unknown variant `AND`, expected `and` or `or` at line 1 column 27"},
+      {"{\"root\":\n{\"combinator\":\"and\",\"items\":[]}} x", "trailing characters at line 2 column 34"},
+      // a filter value is taken whole before its members are read: faults point at its end
+      {R"({"root":{"combinator":"and","items":[{"field_id":"a","operator":"is","value":{"kind":"number","value":1e400}}]}})",
+       "filter number at line 1 column 108"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(filter_spec_from_json(c.text).error().to_string(), c.full) << c.text;
+}
+
 TEST(FilterJson, KindMemberMayComeLast) {
   auto first = filter_spec_from_json(
       R"({"root":{"combinator":"and","items":[{"field_id":"a","operator":"is","value":{"kind":"text","value":"x"}}]}})");

@@ -227,6 +227,8 @@ ModelError describe_json_error(std::string_view message) {
   return ModelError::InvalidArgument{std::move(argument), std::string(reason)};
 }
 
+ModelError describe_json_error(const json::Error& error) { return describe_json_error(error.to_string()); }
+
 std::string cell_text_for_formula(const CellValue& value) {
   if (value.is_null()) return {};
   if (const auto* text = value.if_text()) return *text;

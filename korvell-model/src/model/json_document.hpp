@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/read.hpp"
 #include "json/value.hpp"
 #include "model/cell_value.hpp"
 #include "model/model_error.hpp"
@@ -30,6 +31,7 @@ ModelResult<std::string> parse_json_document(std::string_view bytes);
 // as an argument error: the location cut off, and the member named when the
 // text is about an unknown, missing or duplicate field.
 ModelError describe_json_error(std::string_view message);
+ModelError describe_json_error(const platform::json::Error& error);
 
 // Empty for Null, the text of a Text cell, else value_to_text.
 std::string cell_text_for_formula(const CellValue& value);
