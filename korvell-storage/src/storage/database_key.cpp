@@ -139,9 +139,13 @@ Result<void> check_cipher_build(Connection& connection) {
   bool cipher = version && version->has_value() && !(*version)->empty();
   if (!math || !cipher) return storage_failed();
   // The percentile functions are not built in; our own median must answer as
-  // SQLite's would, or filters and charts that use it would drift.
-  auto median = connection.prepare(
-      "SELECT median(v), median(NULL) FROM (VALUES (3), (NULL), (1), (10), (2))");
+  // SQLite's would, or filters and charts that use it would drift. Checked on
+  // a scratch connection: the database is not keyed yet, so no statement can
+  // read its schema.
+  auto scratch = Connection::open(":memory:");
+  if (!scratch) return storage_failed();
+  auto median = scratch->prepare(
+      "SELECT median(column1), median(NULL) FROM (VALUES (3), (NULL), (1), (10), (2))");
   if (!median) return storage_failed();
   auto row = median->step();
   if (!row || !*row || median->column_double(0) != 2.5 || !median->is_null(1)) return storage_failed();

@@ -4,6 +4,7 @@
 
 #include "storage/sqlite/median_function.hpp"
 
+#include <mutex>
 #include <utility>
 
 namespace korvell::storage {
@@ -127,6 +128,10 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenOptio
     return storage_failed();
   }
   sqlite3_extended_result_codes(db, 1);
+  // SQLCipher logs decryption failures (a wrong key) to stderr by default;
+  // they are reported as errors through our results instead.
+  static std::once_flag quiet;
+  std::call_once(quiet, [db] { sqlite3_exec(db, "PRAGMA cipher_log_level = NONE;", nullptr, nullptr, nullptr); });
   if (sqlite3_busy_timeout(db, kBusyTimeoutMs) != SQLITE_OK || !register_median_function(db)) {
     sqlite3_close_v2(db);
     return storage_failed();
