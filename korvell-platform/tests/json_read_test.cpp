@@ -70,6 +70,11 @@ TEST(JsonRead, RepeatedMembers) {
   ASSERT_TRUE(kept);
   EXPECT_EQ(write(*kept), "{\"a\":3,\"b\":2}");
 
+  auto all = parse(text, {.duplicates = DuplicateMembers::KeepAll});
+  ASSERT_TRUE(all);
+  EXPECT_EQ(write(*all), "{\"a\":1,\"b\":2,\"a\":3}");
+  EXPECT_EQ(all->as_object().name_positions().size(), 3u);
+
   // Large objects are checked through a name index: same outcome.
   std::string big = "{";
   for (int i = 0; i < 40; ++i) big += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";

@@ -34,9 +34,14 @@ std::expected<Limit, Error> read_limit(const Value& value, const ReadContext& co
   return l;
 }
 
-// Reads text as a Limit and gives the refusal's display text, or "ok".
+// Reads text as a Limit, straight from the text or from a document parsed
+// before, and gives the refusal's display text, or "ok".
 std::string limit_refusal(std::string_view text, Source source = Source::Text) {
-  auto value = parse(text, {.duplicates = DuplicateMembers::Refuse});
+  if (source == Source::Text) {
+    auto limit = read_text(text, read_limit);
+    return limit ? "ok" : limit.error().to_string();
+  }
+  auto value = parse(text);
   if (!value) return "parse: " + value.error().to_string();
   auto limit = read_limit(*value, {.source = source});
   return limit ? "ok" : limit.error().to_string();
@@ -78,7 +83,8 @@ TEST(JsonTypedReader, RefusalTextsAndPlacesFromText) {
       {"{\"name\":\"a\",\"requests\":1,\"x\":2}",
        "unknown field `x`, expected one of `label`, `name`, `requests`, `window`, `burst` at line 1 column 28"},
       {"{\"name\":\"a\",\"label\":\"b\",\"requests\":1}", "duplicate field `name` at line 1 column 19"},
-      {"{\"name\":\"a\",\"requests\":1,\"requests\":2}", "parse: duplicate field `requests` at line 1 column 35"},
+      {"{\"name\":\"a\",\"requests\":1,\"requests\":2}", "duplicate field `requests` at line 1 column 35"},
+      {"{\"requests\":\"x\",\"requests\":1}", "invalid type: string \"x\", expected u64 at line 1 column 15"},
       // Invalid type: at the end of a scalar, before the bracket of a container.
       {"{\"name\":5}", "invalid type: number, expected a string at line 1 column 9"},
       {"{\"name\":null}", "invalid type: null, expected a string at line 1 column 12"},
@@ -109,7 +115,9 @@ TEST(JsonTypedReader, RefusalTextsAndPlacesFromText) {
       {"{\"zz\":1,\"requests\":\"x\"}", "unknown field `zz`, expected one of `label`, `name`, `requests`, `window`, "
                                        "`burst` at line 1 column 5"},
       {"{\"requests\":\"x\",\"zz\":1}", "invalid type: string \"x\", expected u64 at line 1 column 15"},
-      {"{\"label\":\"a\",\"label\":\"b\"}", "parse: duplicate field `label` at line 1 column 20"},
+      {"{\"label\":\"a\",\"label\":\"b\"}", "duplicate field `name` at line 1 column 20"},
+      // Text that is not JSON at all.
+      {"{\"name\":\"a\",\"requests\":1} x", "trailing characters at line 1 column 27"},
   };
   for (const Case& c : cases) EXPECT_EQ(limit_refusal(c.text), c.refusal) << c.text;
 }
@@ -211,7 +219,7 @@ TEST(JsonTypedReader, InternallyTaggedRecords) {
   const std::initializer_list<std::string_view> kinds = {"column", "json", "literal"};
   const std::string_view expected = "internally tagged enum Source";
   auto tagged = [&](std::string_view text) -> std::expected<Tagged, Error> {
-    auto value = parse(text, {.duplicates = DuplicateMembers::Refuse});
+    auto value = parse(text, {.duplicates = DuplicateMembers::KeepAll});
     if (!value) return std::unexpected(value.error());
     return read_tagged(*value, "kind", kinds, expected);
   };
@@ -291,6 +299,24 @@ TEST(JsonTypedReader, CollectionsAndNestedRecords) {
                   .read();
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().to_string(), "missing field `requests` at line 2 column 12");
+
+  // Repeated names in a map, or in a raw JSON value, keep the later value.
+  struct TagsAndRaw {
+    std::map<std::string, std::string> tags;
+    Value raw;
+  };
+  auto read_tags = [](const Value& v, const ReadContext& c) -> std::expected<TagsAndRaw, Error> {
+    TagsAndRaw t;
+    auto done = StructReader(v, "struct Tags", c).required("tags", t.tags).required("raw", t.raw).read();
+    if (!done) return std::unexpected(done.error());
+    return t;
+  };
+  auto kept = read_text("{\"tags\":{\"a\":\"1\",\"b\":\"2\",\"a\":\"3\"},\"raw\":{\"x\":1,\"y\":[{\"z\":1,\"z\":2}],\"x\":3}}",
+                        read_tags);
+  ASSERT_TRUE(kept) << kept.error().to_string();
+  EXPECT_EQ(kept->tags, (std::map<std::string, std::string>{{"a", "3"}, {"b", "2"}}));
+  EXPECT_EQ(write(kept->raw), "{\"x\":3,\"y\":[{\"z\":2}]}");
+  EXPECT_EQ(kept->raw.as_object().name_positions().size(), 2u);
 
   std::vector<std::string> names;
   EXPECT_EQ(StructReader(Value(Object{{"names", Object{}}}), "struct Names").required("names", names).read().error().message,

@@ -170,7 +170,8 @@ class Builder {
   bool key(std::string& name) {
     Frame& f = stack_.back();
     const Position at = lines_.at(consumed());
-    const std::size_t existing = find_member(f, name);
+    const std::size_t existing =
+        options_.duplicates == DuplicateMembers::KeepAll ? kNone : find_member(f, name);
     if (existing != kNone && options_.duplicates == DuplicateMembers::Refuse) {
       failure_ = duplicate_field(name, at);
       return false;

@@ -26,6 +26,10 @@ struct Error {
 enum class DuplicateMembers {
   Refuse,    // "duplicate field `x`"
   KeepLast,  // the later value replaces the earlier one, which keeps its place
+  // Every member is kept, repeated names included, for the typed readers to
+  // decide per shape: a record refuses a repeated member, a map keeps the
+  // later value (see read_text in typed_reader.hpp).
+  KeepAll,
 };
 
 struct ReadOptions {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -54,6 +55,40 @@ std::string with_elements(std::string_view expected, std::size_t count) {
 }
 
 }  // namespace
+
+Value last_members_kept(const Value& value) {
+  Value out;
+  if (const Array* array = value.if_array()) {
+    Array copy;
+    copy.reserve(array->size());
+    for (const Value& v : *array) copy.push_back(last_members_kept(v));
+    out = Value(std::move(copy));
+  } else if (const Object* object = value.if_object()) {
+    const auto& positions = object->name_positions();
+    Object copy;
+    std::vector<Position> copy_positions;
+    std::unordered_map<std::string_view, std::size_t> index;
+    std::size_t i = 0;
+    for (const auto& [name, member] : *object) {
+      const Position name_at = i < positions.size() ? positions[i] : Position{};
+      ++i;
+      auto [it, added] = index.emplace(name, copy.size());
+      if (added) {
+        copy.append(name, last_members_kept(member));
+        copy_positions.push_back(name_at);
+      } else {
+        (copy.begin() + static_cast<std::ptrdiff_t>(it->second))->second = last_members_kept(member);
+      }
+    }
+    if (!positions.empty()) copy.set_name_positions(std::move(copy_positions));
+    out = Value(std::move(copy));
+  } else {
+    out = value;
+  }
+  out.set_position(value.position());
+  out.set_start_position(value.start_position());
+  return out;
+}
 
 Position ReadContext::place(Position p) const {
   if (source == Source::Document) return {};

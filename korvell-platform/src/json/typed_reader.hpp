@@ -18,9 +18,9 @@
 // the one reported, as serde reports it. A record also reads from the
 // positional form: an array of the member values in declaration order.
 //
-// Records read from text should be parsed with DuplicateMembers::Refuse:
-// serde refuses a repeated member of a record, which a KeepLast parse would
-// have merged away before the record is read.
+// A whole text is read with read_text, which parses keeping repeated
+// members so that each shape decides: a record refuses a repeated member
+// ("duplicate field"), a map and a raw JSON value keep the later value.
 //
 // Which refusal a fault gives and where it is placed depend on where the
 // value came from (ReadContext::source): a value just parsed from text is
@@ -150,9 +150,13 @@ KORVELL_JSON_SCALAR_READ(std::int32_t, read_i32)
 KORVELL_JSON_SCALAR_READ(double, read_f64)
 #undef KORVELL_JSON_SCALAR_READ
 
+// A copy of `value` in which a repeated member name keeps its first place
+// and its last value, as a parse with DuplicateMembers::KeepLast gives.
+Value last_members_kept(const Value& value);
+
 template <>
 struct Read<Value> {
-  static std::expected<Value, Error> read(const Value& v, const ReadContext&) { return v; }
+  static std::expected<Value, Error> read(const Value& v, const ReadContext&) { return last_members_kept(v); }
 };
 
 template <typename T>
@@ -210,6 +214,16 @@ struct Read<std::map<std::string, T>> {
     return read_map<T>(v, c, &Read<T>::read);
   }
 };
+
+// Reads a whole text with `reader` (a function of (const Value&, const
+// ReadContext&) giving std::expected<T, Error>): parsed keeping repeated
+// members, only white space after the value, refusals placed in the text.
+template <typename F>
+auto read_text(std::string_view text, F&& reader) -> std::invoke_result_t<F, const Value&, const ReadContext&> {
+  auto value = parse(text, {.duplicates = DuplicateMembers::KeepAll});
+  if (!value) return std::unexpected(std::move(value.error()));
+  return reader(*value, ReadContext{});
+}
 
 // A member's name followed by its aliases: "name" or {"name", "alias"}.
 class Names {
