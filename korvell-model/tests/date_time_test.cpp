@@ -131,6 +131,13 @@ TEST(ParseDateCellText, FieldLayouts) {
       {"Jun 31, 2024", opts(DateFormat::Friendly), std::nullopt},
       {"2/29/2023", opts(DateFormat::Us), std::nullopt},
       {"2/29/2024", opts(DateFormat::Us), day_ms(2024, 2, 29)},
+      // A local time in the spring-forward gap lands on the transition
+      // (03:00 EDT, 07:00 UTC) instead of failing.
+      {"3/10/2024 2:30 am", opts(DateFormat::Us, true, "America/New_York"),
+       day_ms(2024, 3, 10) + 7 * kHour},
+      // In the autumn overlap the earlier instant (EDT) is taken.
+      {"11/3/2024 1:30 am", opts(DateFormat::Us, true, "America/New_York"),
+       day_ms(2024, 11, 3) + 5 * kHour + 30 * 60'000},
       // General forms ignore the field's zone.
       {"2024-06-15T10:00", opts(DateFormat::Us, true, "America/New_York"), june15 + 10 * kHour},
   };
