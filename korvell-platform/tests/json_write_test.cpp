@@ -41,6 +41,12 @@ TEST(JsonWrite, EscapesOnlyQuoteBackslashAndControlCharacters) {
   }
 }
 
+TEST(JsonWrite, IllFormedUtf8IsWrittenAsReplacementCharacters) {
+  const std::string written = quote("a\xff\xc3(\xed\xa0\x80\xc3\xa9");
+  EXPECT_EQ(written, "\"a\xef\xbf\xbd\xef\xbf\xbd(\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xc3\xa9\"");
+  EXPECT_TRUE(parse(written));
+}
+
 TEST(JsonWrite, CompactAndIndentedForms) {
   Value v = Object{{"name", "x"}, {"list", Array{1, Array{}, Object{}}}, {"empty", Object{}}, {"n", nullptr}};
   EXPECT_EQ(write(v), "{\"name\":\"x\",\"list\":[1,[],{}],\"empty\":{},\"n\":null}");

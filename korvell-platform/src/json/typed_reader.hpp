@@ -218,6 +218,7 @@ struct Read<std::map<std::string, T>> {
 // Reads a whole text with `reader` (a function of (const Value&, const
 // ReadContext&) giving std::expected<T, Error>): parsed keeping repeated
 // members, only white space after the value, refusals placed in the text.
+// The parsed value ends here: T must not point into it.
 template <typename F>
 auto read_text(std::string_view text, F&& reader) -> std::invoke_result_t<F, const Value&, const ReadContext&> {
   auto value = parse(text, {.duplicates = DuplicateMembers::KeepAll});
@@ -261,7 +262,7 @@ class StructReader {
     return required(std::move(names), out, &Read<T>::read);
   }
 
-  // Absent or null: nullopt.
+  // Absent or null: nullopt (serde's Option<T> member).
   template <typename T, typename F>
   StructReader& optional(Names names, std::optional<T>& out, F reader) {
     return add(std::move(names), Presence::Optional,

@@ -18,8 +18,9 @@ namespace korvell::platform::json {
 
 class Value;
 
-// Where a reader stopped: 1-based line, column counted in bytes as the
-// usual JSON libraries report it. Zero means "not read from text".
+// Where a reader stopped: 1-based line, and the count of bytes of that line
+// read so far (so a place just after a line feed is column 0). Line 0 means
+// "not read from text".
 struct Position {
   std::uint32_t line = 0;
   std::uint32_t column = 0;

@@ -1,5 +1,7 @@
 #include "json/write.hpp"
 
+#include "unicode/utf8.hpp"
+
 namespace korvell::platform::json {
 
 namespace {
@@ -91,6 +93,12 @@ std::string write_pretty(const Value& value) {
 }
 
 void write_string(std::string& out, std::string_view text) {
+  // A string built from bytes that are not UTF-8 would make text no reader
+  // accepts; each ill-formed sequence is written as U+FFFD instead.
+  if (!unicode::is_valid_utf8(text)) {
+    write_string(out, unicode::to_valid_utf8(text));
+    return;
+  }
   out += '"';
   std::size_t run = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -2,7 +2,9 @@
 // "name": value, empty arrays and objects as [] and {}). Escaping rule: only
 // '"', '\\' and U+0000-U+001F are escaped (\b \f \n \r \t as two-character
 // escapes, the rest as \u00XX with lowercase hex); everything else is written
-// as UTF-8. Numbers are written from their kept text, objects in member order.
+// as UTF-8 (an ill-formed UTF-8 sequence in a string built in code is written
+// as U+FFFD, so the output always reads back). Numbers are written from their
+// kept text, objects in member order.
 #pragma once
 
 #include <string>
