@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -44,6 +45,26 @@ TEST(JsonNumber, FromDoubleIsShortestAndReadsBack) {
   EXPECT_FALSE(Number::from_double(std::numeric_limits<double>::infinity()));
   EXPECT_FALSE(Number::from_double(-std::numeric_limits<double>::infinity()));
   EXPECT_FALSE(Number::from_double(std::nan("")));
+}
+
+TEST(JsonNumber, FromDoubleRoundTripsAcrossTheRange) {
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  for (int i = 0; i < 5000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    double v = 0;
+    std::memcpy(&v, &state, sizeof v);
+    auto n = Number::from_double(v);
+    if (!std::isfinite(v)) {
+      EXPECT_FALSE(n);
+      continue;
+    }
+    ASSERT_TRUE(n);
+    ASSERT_TRUE(Number::is_valid_text(n->text())) << n->text();
+    ASSERT_EQ(n->as_f64(), v) << n->text();
+    auto read = parse(n->text());
+    ASSERT_TRUE(read) << n->text();
+    EXPECT_EQ(read->as_number().text(), n->text());
+  }
 }
 
 TEST(JsonNumber, IntegerConversionsAreExactAndRangeChecked) {
