@@ -88,7 +88,8 @@ std::optional<Result<void>> rebuild_from_candidate(const std::filesystem::path& 
   if (auto r = destroy_recovery_families(slots); !r) return r;
   auto plain = open_and_lock_guarded_file(backup);
   if (!plain) return Result<void>(std::unexpected(plain.error()));
-  return destroy_guarded_file(std::move(*plain));
+  if (auto r = destroy_guarded_file(std::move(*plain)); !r) return r;
+  return discard_file(replace_last_extension(path, kConvertedExtension));
 }
 
 }  // namespace
@@ -248,7 +249,9 @@ Result<void> rebuild_from_plaintext_backup(const std::filesystem::path& path, co
   if (auto r = verify_database_integrity(path, key); !r) return r;
   if (auto r = check_same_file(backup, plain->device, plain->inode); !r) return r;
   if (auto r = destroy_recovery_families(*slots); !r) return r;
-  return destroy_guarded_file(std::move(*plain));
+  if (auto r = destroy_guarded_file(std::move(*plain)); !r) return r;
+  // An encrypted copy that a crash left before it reached P is stale now.
+  return discard_file(replace_last_extension(path, kConvertedExtension));
 }
 
 Result<void> copy_database_file(WorkspaceStore& store, const std::filesystem::path& destination) {
