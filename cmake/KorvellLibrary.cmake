@@ -3,7 +3,10 @@
 # One static library from every .cpp under src/, with src/ as its include root,
 # and one GoogleTest program from every .cpp under tests/. The test program is
 # registered with ctest in several shards so that a large suite runs in parallel.
-set(KORVELL_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# GCC 12 reports -Wrestrict and -Wmaybe-uninitialized falsely inside libstdc++ at -O2
+# (std::string, std::optional, std::variant); they stay warnings, not errors.
+set(KORVELL_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers
+    -Wno-error=restrict -Wno-error=maybe-uninitialized)
 set(KORVELL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(korvell_apply_flags target)
