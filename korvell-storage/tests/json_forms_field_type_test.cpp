@@ -200,6 +200,20 @@ TEST(FieldTypeJson, FormulaDefinitionReadsAlone) {
   EXPECT_FALSE(formula_definition_from_json(R"({"expression":"1"} 1)").has_value());
 }
 
+TEST(FieldTypeJson, StoredRowsCompleteABareFormulaFromTheFormulaColumn) {
+  auto from_column = field_type_from_stored_row(R"("Formula")", R"({"expression":"{a}+1","referenced_field_ids":["a"]})");
+  ASSERT_TRUE(from_column.has_value());
+  EXPECT_EQ(from_column->get_if<FieldType::Formula>()->definition.expression, "{a}+1");
+
+  auto without_column = field_type_from_stored_row(R"("Formula")", std::nullopt);
+  ASSERT_TRUE(without_column.has_value());
+  EXPECT_EQ(*without_column, FieldType(FieldType::Formula{}));
+
+  EXPECT_EQ(field_type_from_stored_row(R"("Email")", std::nullopt).value(), FieldType(FieldType::Email{}));
+  EXPECT_FALSE(field_type_from_stored_row(R"( "Formula")", std::nullopt).has_value());  // not exactly the bare name
+  EXPECT_FALSE(field_type_from_stored_row(R"("Formula")", "{").has_value());
+}
+
 TEST(FieldTypeJson, EnrichmentNeedsItsInstalledForm) {
   auto read = deserialize_field_type(R"({"Enrichment": {"provider_id": "p"}})");
   ASSERT_FALSE(read.has_value());

@@ -305,6 +305,15 @@ std::expected<FieldType, json::Error> deserialize_field_type(std::string_view te
   return field_type_from_value(*parsed);
 }
 
+std::expected<FieldType, json::Error> field_type_from_stored_row(std::string_view type_text,
+                                                                 std::optional<std::string_view> formula_text) {
+  if (type_text != R"("Formula")") return deserialize_field_type(type_text);
+  if (!formula_text) return FieldType::Formula{};
+  auto definition = formula_definition_from_json(*formula_text);
+  if (!definition) return std::unexpected(std::move(definition.error()));
+  return FieldType::Formula{std::move(*definition)};
+}
+
 std::expected<NumberFormat, json::Error> number_format_from_value(const json::Value& value,
                                                                   const json::ReadContext& context) {
   NumberFormat f;

@@ -33,6 +33,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,12 @@ std::expected<model::FieldType, platform::json::Error> deserialize_field_type(st
 // A field type nested in another document.
 std::expected<model::FieldType, platform::json::Error> field_type_from_value(
     const platform::json::Value& value, const platform::json::ReadContext& context = {});
+
+// A field row's stored type. A type text that is exactly "\"Formula\"" takes
+// its definition from the row's formula column; a row without one gets an
+// empty expression with the defaults.
+std::expected<model::FieldType, platform::json::Error> field_type_from_stored_row(
+    std::string_view type_text, std::optional<std::string_view> formula_text);
 
 // The whole string form of a field type: "Number", "Date" and "Url" with
 // default options and the five unit types; the four types that need a
