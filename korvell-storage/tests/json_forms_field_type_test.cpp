@@ -198,6 +198,10 @@ TEST(FieldTypeJson, FormulaDefinitionReadsAlone) {
   EXPECT_EQ(formula_definition_to_json(with_format),
             R"({"expression":"1","language_version":1,"referenced_field_ids":[],"format":{"number":{}}})");
   EXPECT_FALSE(formula_definition_from_json(R"({"expression":"1"} 1)").has_value());
+  // unknown members are skipped, even repeated; known ones may not repeat
+  EXPECT_TRUE(formula_definition_from_json(R"({"expression":"1","x":1,"x":2})").has_value());
+  EXPECT_EQ(formula_definition_from_json(R"({"expression":"1","expression":"2"})").error().message,
+            "duplicate field `expression`");
 }
 
 TEST(FieldTypeJson, StoredRowsCompleteABareFormulaFromTheFormulaColumn) {

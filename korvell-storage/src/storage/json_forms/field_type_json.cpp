@@ -300,9 +300,7 @@ std::expected<FieldType, json::Error> field_type_from_value(const json::Value& v
 }
 
 std::expected<FieldType, json::Error> deserialize_field_type(std::string_view text) {
-  auto parsed = json::parse(text, {.duplicates = json::DuplicateMembers::Refuse});
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  return field_type_from_value(*parsed);
+  return json::read_text(text, field_type_from_value);
 }
 
 std::expected<FieldType, json::Error> field_type_from_stored_row(std::string_view type_text,
@@ -364,9 +362,7 @@ std::expected<FormulaDefinition, json::Error> formula_definition_from_value(cons
 }
 
 std::expected<FormulaDefinition, json::Error> formula_definition_from_json(std::string_view text) {
-  auto parsed = json::parse(text, {.duplicates = json::DuplicateMembers::Refuse});
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  return formula_definition_from_value(*parsed);
+  return json::read_text(text, formula_definition_from_value);
 }
 
 json::Value number_separators_to_value(model::NumberSeparators separators) {

@@ -194,9 +194,7 @@ std::expected<FilterSpec, json::Error> filter_spec_from_value(const json::Value&
 }
 
 std::expected<FilterSpec, json::Error> filter_spec_from_json(std::string_view text) {
-  auto parsed = json::parse(text, {.duplicates = json::DuplicateMembers::Refuse});
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  return filter_spec_from_value(*parsed);
+  return json::read_text(text, filter_spec_from_value);
 }
 
 json::Value filter_value_to_value(const FilterValue& value) {

@@ -49,9 +49,7 @@ std::expected<SortSpec, json::Error> sort_spec_from_value(const json::Value& val
 }
 
 std::expected<SortSpec, json::Error> sort_spec_from_json(std::string_view text) {
-  auto parsed = json::parse(text, {.duplicates = json::DuplicateMembers::Refuse});
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  return sort_spec_from_value(*parsed);
+  return json::read_text(text, sort_spec_from_value);
 }
 
 json::Value sort_key_to_value(const SortKey& key) {

@@ -32,9 +32,7 @@ std::expected<model::TableDedupe, json::Error> table_dedupe_from_value(const jso
 }
 
 std::expected<model::TableDedupe, json::Error> table_dedupe_from_json(std::string_view text) {
-  auto parsed = json::parse(text, {.duplicates = json::DuplicateMembers::Refuse});
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  return table_dedupe_from_value(*parsed);
+  return json::read_text(text, table_dedupe_from_value);
 }
 
 }  // namespace korvell::storage::json_forms
