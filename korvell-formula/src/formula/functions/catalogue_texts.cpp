@@ -123,19 +123,36 @@ constexpr std::array<FunctionExample, 1> kTITLE_SENIORITYExamples{{{"TITLE_SENIO
 constexpr std::array<std::string_view, 2> kTITLE_DEPARTMENTAliases{"DEPARTMENT", "JOB_FUNCTION"};
 constexpr std::array<FunctionExample, 1> kTITLE_DEPARTMENTExamples{{{"TITLE_DEPARTMENT(\"Account Executive\")", "\"Sales\""}}};
 
-// Rows whose texts are told in words still need their wording here: the
-// description of RUN_STATE, DOMAIN and LINKEDIN_URL, and the examples of
-// CONTAINS, LOWER, REGEX_MATCH, LAST_NAME, DOMAIN, LINKEDIN_URL, IS_FREE_EMAIL
-// and IS_ROLE_EMAIL.
+constexpr std::array<FunctionExample, 1> kCONTAINSExamples{{{"CONTAINS(\"Stanford.EDU\", \".edu\")", "true"}}};
+constexpr std::array<FunctionExample, 1> kLOWERExamples{{{"LOWER(\"Jane.Doe@Example.com\")", "\"jane.doe@example.com\""}}};
+constexpr std::array<FunctionExample, 1> kREGEX_MATCHExamples{{{"REGEX_MATCH(\"jane@example.com\", \"@example\\.com$\")", "true"}}};
+constexpr std::array<FunctionExample, 1> kLAST_NAMEExamples{{{"LAST_NAME(\"Anna van Dijk\")", "\"van Dijk\""}}};
+constexpr std::array<FunctionExample, 1> kDOMAINExamples{{{"DOMAIN(\"jane@mail.example.co.uk\")", "\"example.co.uk\""}}};
+constexpr std::array<FunctionExample, 1> kLINKEDIN_URLExamples{
+    {{"LINKEDIN_URL(\"https://uk.linkedin.com/in/Jane-Doe/?trk=x\")", "\"https://www.linkedin.com/in/jane-doe\""}}};
+constexpr std::array<FunctionExample, 1> kIS_FREE_EMAILExamples{{{"IS_FREE_EMAIL(\"jane@gmail.com\")", "true"}}};
+constexpr std::array<FunctionExample, 1> kIS_ROLE_EMAILExamples{{{"IS_ROLE_EMAIL(\"info@example.com\")", "true"}}};
+
+constexpr std::string_view kRunStateDescription =
+    "What an enrichment did on this row: not_run, missing_input, condition_not_met, cap_reached, found, not_found, "
+    "failed, lost, rate_limited or stopped. On a failed row {A} == \"\" is true while ISBLANK({A}) is false, so "
+    "RUN_STATE tells failed from not run. Desktop only in filters and charts.";
+constexpr std::string_view kDomainDescription =
+    "The registrable domain of a website, host or email address: https://shop.example.co.uk/cart and "
+    "jane@mail.example.co.uk both give example.co.uk.";
+constexpr std::string_view kLinkedinDescription =
+    "A LinkedIn profile or company URL in one form: https://www.linkedin.com/in/<slug> or "
+    "https://www.linkedin.com/company/<slug>, lower case, no query or trailing slash.";
+
 const std::array<FunctionTexts, 74> kTexts{{
     {"IF", "Returns `then` when the condition is true, else `else`.", "A blank condition counts as false. A nonzero number counts as true.", kIFExamples, kIFAliases},
     {"AND", "True when every condition is true.", "A blank condition counts as false.", kANDExamples, kANDAliases},
     {"OR", "True when any condition is true.", "A blank condition counts as false.", kORExamples, kORAliases},
     {"NOT", "Flips true and false.", "NOT(blank) is true.", kNOTExamples, {}},
     {"CONCAT", "Joins values into one text. Numbers and booleans become their display text.", "A blank value adds nothing.", kCONCATExamples, kCONCATAliases},
-    {"CONTAINS", "True when the text contains the search text, ignoring case. On a list (a multi-select), true when an item equals the search text.", "Blank text contains only \"\".", {}, kCONTAINSAliases},
+    {"CONTAINS", "True when the text contains the search text, ignoring case. On a list (a multi-select), true when an item equals the search text.", "Blank text contains only \"\".", kCONTAINSExamples, kCONTAINSAliases},
     {"STARTS_WITH", "True when the text starts with the prefix, ignoring case.", "Blank text starts only with \"\".", kSTARTS_WITHExamples, kSTARTS_WITHAliases},
-    {"LOWER", "The text in lower case.", "LOWER(blank) is blank.", {}, kLOWERAliases},
+    {"LOWER", "The text in lower case.", "LOWER(blank) is blank.", kLOWERExamples, kLOWERAliases},
     {"UPPER", "The text in upper case.", "UPPER(blank) is blank.", kUPPERExamples, kUPPERAliases},
     {"TRIM", "The text without leading and trailing spaces.", "TRIM(blank) is blank.", kTRIMExamples, kTRIMAliases},
     {"LEN", "The number of characters in the text.", "LEN(blank) is 0.", kLENExamples, kLENAliases},
@@ -163,7 +180,7 @@ const std::array<FunctionTexts, 74> kTexts{{
     {"ROUNDDOWN", "Rounds toward zero to `digits` decimal places (0 to 10, default 0).", "ROUNDDOWN(blank) is blank.", kROUNDDOWNExamples, {}},
     {"SWITCH", "The result paired with the first match equal to the value, else the default.", "Blank matches blank. With no match and no default, blank.", kSWITCHExamples, kSWITCHAliases},
     {"BLANK", "A blank value.", "Always blank.", {}, kBLANKAliases},
-    {"RUN_STATE", "", "not_run for an empty cell. A value with no outcome of its own reads found; a Cloud row that failed before failed rows kept their error reads not_run.", {}, {}},
+    {"RUN_STATE", kRunStateDescription, "not_run for an empty cell. A value with no outcome of its own reads found; a Cloud row that failed before failed rows kept their error reads not_run.", {}, {}},
     {"HAS_RUN", "True when an enrichment has run on this row: it found something, found nothing or failed. Desktop only in filters and charts.", "False for an empty cell and for a row the enrichment did not send (Missing input, Condition not met, Credit cap reached).", {}, {}},
     {"ISERROR", "True when the expression fails to evaluate (a type mismatch, a bad regex).", "A blank expression is not an error.", kISERRORExamples, kISERRORAliases},
     {"SUBSTITUTE", "Replaces every occurrence of `old` in the text with `new` (case-sensitive).", "SUBSTITUTE(blank, ...) is blank.", kSUBSTITUTEExamples, kSUBSTITUTEAliases},
@@ -172,7 +189,7 @@ const std::array<FunctionTexts, 74> kTexts{{
     {"LEFT", "The first `count` characters.", "LEFT(blank, n) is \"\".", kLEFTExamples, {}},
     {"RIGHT", "The last `count` characters.", "RIGHT(blank, n) is \"\".", kRIGHTExamples, {}},
     {"MID", "`count` characters from the 1-based `start`.", "MID(blank, ...) is \"\".", kMIDExamples, kMIDAliases},
-    {"REGEX_MATCH", "True when the pattern matches anywhere in the text. Patterns are at most 256 bytes; regex is desktop-and-grid only, never in filters or charts.", "A blank text matches only a pattern that matches \"\".", {}, kREGEX_MATCHAliases},
+    {"REGEX_MATCH", "True when the pattern matches anywhere in the text. Patterns are at most 256 bytes; regex is desktop-and-grid only, never in filters or charts.", "A blank text matches only a pattern that matches \"\".", kREGEX_MATCHExamples, kREGEX_MATCHAliases},
     {"REGEX_EXTRACT", "The first part of the text the pattern matches.", "Blank when nothing matches.", kREGEX_EXTRACTExamples, {}},
     {"REGEX_REPLACE", "Replaces every match of the pattern (`$1` reuses a group).", "REGEX_REPLACE(blank, ...) is blank.", kREGEX_REPLACEExamples, {}},
     {"TODAY", "Today in the workspace's time zone. Recomputed every time the cell is shown.", "Never blank on the desktop.", {}, kTODAYAliases},
@@ -193,11 +210,11 @@ const std::array<FunctionTexts, 74> kTexts{{
     {"COMPANY_NAME", "The company name without a leading \"The\", legal suffixes (Inc, LLC, Ltd, Limited, GmbH, S.A. and more) or trailing punctuation. A name in all capitals or all lower case is title-cased.", "Blank when nothing is left.", kCOMPANY_NAMEExamples, kCOMPANY_NAMEAliases},
     {"PERSON_NAME", "The person's name without honorifics, bracketed text, pronouns, emoji, credentials (MBA, PhD, CPA...), generational suffixes or text after a comma or pipe, in name case (O'Brien, McDonald).", "Blank when nothing is left.", kPERSON_NAMEExamples, kPERSON_NAMEAliases},
     {"FIRST_NAME", "The first name of PERSON_NAME(text).", "Blank when nothing is left.", kFIRST_NAMEExamples, kFIRST_NAMEAliases},
-    {"LAST_NAME", "The last name of PERSON_NAME(text), with particles such as van or de.", "Blank for a single name.", {}, kLAST_NAMEAliases},
-    {"DOMAIN", "", "Blank when it is not a website or email.", {}, kDOMAINAliases},
-    {"LINKEDIN_URL", "A LinkedIn profile or company URL in one form:\" followed by the two normal forms, the secure web address of the LinkedIn site's main host with the path \"/in/<slug>\", or \"/company/<slug>\", and then \", lower case, no query or trailing slash.", "Blank when it is not a LinkedIn profile or company URL.", {}, kLINKEDIN_URLAliases},
-    {"IS_FREE_EMAIL", "True when the address (or domain) is at a free mailbox provider such as Gmail or Outlook.", "Blank when the value is blank.", {}, kIS_FREE_EMAILAliases},
-    {"IS_ROLE_EMAIL", "True when the address is a shared inbox such as info@, sales@ or support@.", "Blank when the value is blank.", {}, kIS_ROLE_EMAILAliases},
+    {"LAST_NAME", "The last name of PERSON_NAME(text), with particles such as van or de.", "Blank for a single name.", kLAST_NAMEExamples, kLAST_NAMEAliases},
+    {"DOMAIN", kDomainDescription, "Blank when it is not a website or email.", kDOMAINExamples, kDOMAINAliases},
+    {"LINKEDIN_URL", kLinkedinDescription, "Blank when it is not a LinkedIn profile or company URL.", kLINKEDIN_URLExamples, kLINKEDIN_URLAliases},
+    {"IS_FREE_EMAIL", "True when the address (or domain) is at a free mailbox provider such as Gmail or Outlook.", "Blank when the value is blank.", kIS_FREE_EMAILExamples, kIS_FREE_EMAILAliases},
+    {"IS_ROLE_EMAIL", "True when the address is a shared inbox such as info@, sales@ or support@.", "Blank when the value is blank.", kIS_ROLE_EMAILExamples, kIS_ROLE_EMAILAliases},
     {"COUNTRY", "The two-letter ISO country code for a country name, code or common alias (USA, UK, Deutschland).", "Blank when the country is not recognized.", kCOUNTRYExamples, kCOUNTRYAliases},
     {"US_STATE", "The two-letter USPS code for a US state or DC, from its name or code.", "Blank when the state is not recognized.", kUS_STATEExamples, kUS_STATEAliases},
     {"TITLE_SENIORITY", "The seniority of a job title: Founder, C-Level, VP, Head, Director, Manager or IC.", "Blank when the title is blank.", kTITLE_SENIORITYExamples, kTITLE_SENIORITYAliases},
