@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "json/read.hpp"
 #include "json/write.hpp"
 
@@ -48,6 +50,57 @@ TEST(FieldIdRemap, WalksArraysAndObjects) {
             R"({"fld_9":{"field_id":"fld_9"},"n":1.50,"t":true,"z":null})");
   EXPECT_EQ(remapped(R"([[["a"]],{"list":["fld_1","{fld_1/x}"]}])", map), R"([[["b"]],{"list":["fld_9","{fld_9/x}"]}])");
   EXPECT_EQ(remapped(R"({"x":"a","y":"unrelated"})", {}), R"({"x":"a","y":"unrelated"})");
+}
+
+bool is_fresh_field_id(const std::string& id) {
+  return std::regex_match(id, std::regex("field_[0-9a-f]{32}"));
+}
+
+model::FieldType formula(std::string expression, std::vector<std::string> referenced) {
+  model::FormulaDefinition definition;
+  definition.expression = std::move(expression);
+  definition.referenced_field_ids = std::move(referenced);
+  return model::FieldType::Formula{definition};
+}
+
+TEST(FieldDefinitionRemap, NewIdentifierSameKeyAndLabel) {
+  const formula::FieldDef text{"a", "company", "Company", model::FieldType::Text{}};
+  auto mapped = remap_field_definition(text, {{"a", "b"}});
+  ASSERT_TRUE(mapped.has_value());
+  EXPECT_EQ(mapped->id, "b");
+  EXPECT_EQ(mapped->key, "company");
+  EXPECT_EQ(mapped->label, "Company");
+  EXPECT_EQ(mapped->type, model::FieldType(model::FieldType::Text{}));
+
+  auto unmapped = remap_field_definition(text, {{"z", "y"}});
+  ASSERT_TRUE(unmapped.has_value());
+  EXPECT_TRUE(is_fresh_field_id(unmapped->id)) << unmapped->id;
+  auto again = remap_field_definition(text, {});
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(is_fresh_field_id(again->id));
+  EXPECT_NE(again->id, unmapped->id);
+}
+
+TEST(FieldDefinitionRemap, FormulaReferencesFollowTheMap) {
+  const formula::FieldDef field{"f", "score", "Score", formula("{a} * 2 + {x}", {"a", "x"})};
+  auto copy = remap_field_definition(field, {{"a", "b"}, {"f", "g"}});
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(copy->id, "g");
+  EXPECT_EQ(copy->type, formula("{b} * 2 + {x}", {"b", "x"}));
+
+  auto unchanged = remap_field_definition(field, {});
+  ASSERT_TRUE(unchanged.has_value());
+  EXPECT_EQ(unchanged->type, field.type);
+}
+
+TEST(FieldDefinitionRemap, TypeThatNoLongerReadsIsAnInvalidFieldType) {
+  // A map entry named like a member of the stored form renames that member,
+  // and the formula definition then lacks its expression.
+  const formula::FieldDef field{"f", "score", "Score", formula("1", {})};
+  auto copy = remap_field_definition(field, {{"expression", "e2"}});
+  ASSERT_FALSE(copy.has_value());
+  EXPECT_EQ(copy.error(), model::ModelError::invalid_value("field type"));
+  EXPECT_EQ(copy.error().message(), "invalid field type");
 }
 
 }  // namespace

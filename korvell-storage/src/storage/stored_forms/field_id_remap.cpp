@@ -1,7 +1,12 @@
 #include "storage/stored_forms/field_id_remap.hpp"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
+
+#include "crypto/random_bytes.hpp"
+#include "encoding/hex.hpp"
+#include "storage/json_forms/field_type_json.hpp"
 
 namespace korvell::storage {
 
@@ -67,6 +72,34 @@ void remap_field_ids_in_value(json::Value& value, const FieldIdMap& map) {
     default:
       return;
   }
+}
+
+model::ModelResult<std::string> new_field_id() {
+  std::array<std::uint8_t, 16> bytes{};
+  if (!platform::crypto::fill_random(bytes)) return std::unexpected(model::ModelError::entropy_unavailable());
+  return "field_" + platform::encoding::hex_encode(platform::ByteView(bytes.data(), bytes.size()));
+}
+
+model::ModelResult<formula::FieldDef> remap_field_definition(const formula::FieldDef& field, const FieldIdMap& map) {
+  static constexpr std::string_view kFieldTypeSubject = "field type";
+  auto encoded = json_forms::field_type_to_value(field.type);
+  if (!encoded) return std::unexpected(model::ModelError::invalid_value(std::string(kFieldTypeSubject)));
+  remap_field_ids_in_value(*encoded, map);
+
+  std::string id;
+  if (auto mapped = map.find(field.id); mapped != map.end()) {
+    id = mapped->second;
+  } else {
+    auto fresh = new_field_id();
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    id = std::move(*fresh);
+  }
+
+  // The decoder's own message is dropped: callers only learn that the type
+  // could not be carried over.
+  auto decoded = json_forms::field_type_from_value(*encoded);
+  if (!decoded) return std::unexpected(model::ModelError::invalid_value(std::string(kFieldTypeSubject)));
+  return formula::FieldDef{std::move(id), field.key, field.label, std::move(*decoded)};
 }
 
 }  // namespace korvell::storage

@@ -6,7 +6,9 @@
 #include <map>
 #include <string>
 
+#include "formula/field_def.hpp"
 #include "json/value.hpp"
+#include "model/model_error.hpp"
 
 namespace korvell::storage {
 
@@ -23,5 +25,15 @@ using FieldIdMap = std::map<std::string, std::string>;
 // members end up with one name the first keeps its place and takes the later
 // value. Never fails.
 void remap_field_ids_in_value(platform::json::Value& value, const FieldIdMap& map);
+
+// A field's copy for the forked table: the mapped identifier (a fresh
+// "field_" identifier when the map has none), the same key and label, and the
+// type with its field references rewritten through the type's stored JSON
+// form. A type that cannot be encoded or decoded is the invalid value
+// "field type"; EntropyUnavailable when no fresh identifier can be made.
+model::ModelResult<formula::FieldDef> remap_field_definition(const formula::FieldDef& field, const FieldIdMap& map);
+
+// "field_" and 32 lower-case hex digits from the secure random source.
+model::ModelResult<std::string> new_field_id();
 
 }  // namespace korvell::storage
