@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "interface/write_result.hpp"
 
 namespace korvell::contract {
@@ -7,13 +5,10 @@ namespace korvell::contract {
 namespace json = platform::json;
 
 json::Value stored_float(double value) {
+  // The platform writes doubles in their shortest form with whole values as
+  // "5.0"; only the non-finite ones need a stand-in.
   std::optional<json::Number> number = json::Number::from_double(value);
-  if (!number) return json::Value(nullptr);
-  const std::string& text = number->text();
-  if (text.find_first_of(".eE") == std::string::npos) {
-    return json::Value(json::Number::from_text(text + ".0"));
-  }
-  return json::Value(std::move(*number));
+  return number ? json::Value(std::move(*number)) : json::Value(nullptr);
 }
 
 }  // namespace korvell::contract
