@@ -68,6 +68,7 @@ TEST(ParseFormulaTest, TreesFollowPrecedenceAndRewrites) {
        "FIRST_NONBLANK(FIRST_NONBLANK({1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}), {9}, {10})"},
       {"JSON_LOOKUP({a}, \"/x\")", "JSON_LOOKUP({a}, Text(\"/x\"))"},
       {"1e400", "Number(inf)"},
+      {"5. + .5 + 1e-2", "((Number(5.0) + Number(0.5)) + Number(0.01))"},
       {"(((1)))", "Number(1.0)"},
       {"BLANK()", "BLANK()"},
       {"CONCAT(\"a\" ?? \"b\", 1)", "CONCAT(FIRST_NONBLANK(Text(\"a\"), Text(\"b\")), Number(1.0))"},
