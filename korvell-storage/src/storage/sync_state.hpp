@@ -1,0 +1,34 @@
+// The sync state that the local store keeps for a workspace beside the sync
+// journal (which reads the data mode row, `workspace_data_mode`): writing the
+// data mode, the native cloud scope recorded under "native_cloud_scope_v1",
+// and the cloud head operation.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "storage/commits/sync_operations.hpp"
+#include "storage/storage_result.hpp"
+#include "storage/workspace_registry/cloud_binding.hpp"
+
+namespace korvell::storage {
+
+class Connection;
+class WorkspaceStore;
+
+inline constexpr std::string_view kNativeCloudScopeKey = "native_cloud_scope_v1";
+
+// "local_only", "cloud_primary" or "local_cache".
+std::string_view data_mode_text(DataMode mode);
+
+// Inserts or updates the workspace's row; a store bound to a native cloud
+// scope accepts only its own workspace (else AuthorizationRevoked).
+Result<void> set_workspace_data_mode(WorkspaceStore& store, std::string_view workspace_id, DataMode mode);
+// The recorded scope, kept only while the store's workspace row still has
+// the scope's instance id.
+Result<std::optional<NativeCloudScope>> active_native_cloud_scope(WorkspaceStore& store);
+Result<std::optional<std::string>> cloud_head_operation_id(Connection& connection);
+
+}  // namespace korvell::storage
