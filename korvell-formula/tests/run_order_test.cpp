@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compute/run_order.hpp"
+#include "model/enrichment_config.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -90,6 +91,42 @@ TEST(RunOrderTest, InputsUpstreamAndRequiredSources) {
             (std::vector<std::string>{"E1", "s2"}));
   EXPECT_EQ(required_input_source_fields(*find_field(fields, "E1"), plan, reads), (std::vector<std::string>{"s1"}));
   EXPECT_TRUE(required_input_source_fields(*find_field(fields, "E3"), plan, reads).empty());
+}
+
+}  // namespace
+}  // namespace korvell::formula
+
+namespace korvell::formula {
+namespace {
+
+FieldDef enrichment(std::string id, model::EnrichmentConfig config) {
+  return {id, id, id, model::FieldType(model::FieldType::Enrichment{model::Indirect<model::EnrichmentConfig>(std::move(config))})};
+}
+
+TEST(RunOrderTest, ReadsStoredEnrichmentConfigurations) {
+  model::EnrichmentConfig person;
+  person.provider_id = "people";
+  person.method_id = "find";
+  person.input_map["name"] = {model::InputBinding::Template{"{first!} {last}"}};
+  person.input_map["site"] = {model::InputBinding::JsonPath{"doc", "/url"}};
+  person.run_condition = model::RecordPredicate{"ISBLANK({company})", {}, {}};
+
+  model::EnrichmentConfig company;
+  company.provider_id = "companies";
+  company.method_id = "lookup";
+  company.input_map["domain"] = {model::InputBinding::Field{"person"}};
+
+  const std::vector<FieldDef> fields = {stored("first"), stored("last"), stored("doc"), stored("company"),
+                                        enrichment("person", person), enrichment("enriched", company)};
+  EXPECT_EQ(enrichment_field_inputs(fields, "person"),
+            (std::vector<std::string>{"company", "doc", "first", "last"}));
+  EXPECT_EQ(upstream_enrichment_fields(fields, "enriched"), (std::vector<std::string>{"enriched", "person"}));
+  auto ordered = order_dependencies(fields, std::vector<std::string>{"enriched", "person"});
+  ASSERT_TRUE(ordered.has_value());
+  EXPECT_EQ(ordered->at(0).field_id, "person");
+  EXPECT_EQ(ordered->at(1).depends_on, std::vector<std::string>{"person"});
+  const FormulaPlan plan = compile_table_formulas(fields);
+  EXPECT_EQ(required_input_source_fields(fields[4], plan), (std::vector<std::string>{"first", "doc"}));
 }
 
 }  // namespace
