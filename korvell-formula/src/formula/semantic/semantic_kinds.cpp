@@ -1,0 +1,130 @@
+#include "formula/semantic/semantic_kinds.hpp"
+
+#include "formula/functions/cleanup_cores.hpp"
+#include "formula/functions/argument_text.hpp"
+#include "model/unicode_text.hpp"
+#include "unicode/properties.hpp"
+#include "unicode/utf8.hpp"
+#include "validation/email_address.hpp"
+#include "validation/url_normalization.hpp"
+
+namespace korvell::formula {
+namespace {
+
+using S = FieldSemantic;
+using model::FieldTypeKind;
+
+// Kinds whose meaning comes from a value's form rather than from the label alone.
+bool is_address_like(S kind) {
+  return kind == S::EmailAddress || kind == S::PhoneNumber || kind == S::Domain || kind == S::Website ||
+         kind == S::LinkedIn || kind == S::CompanyLinkedIn || kind == S::State || kind == S::Country;
+}
+
+bool is_phone_text(std::string_view text) {
+  std::size_t digits = 0;
+  bool separator = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == ' ' || c == '(' || c == '+' || c == '-') {
+      separator = true;
+    } else if (c != ')' && c != '.' && c != 'x') {
+      return false;
+    }
+  }
+  return separator && digits >= 7 && digits <= 15;
+}
+
+bool holds_letter(std::string_view text) {
+  for (const auto& s : platform::unicode::Utf8Scalars(text)) {
+    const char32_t c = s.value;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    if (c >= 0xAA && s.valid && platform::unicode::is_alphabetic(c)) return true;
+  }
+  return false;
+}
+
+// The text as a bare domain would be written: ASCII lower case, without
+// leading "www." labels and trailing slashes.
+std::string bare_domain_form(std::string_view text) {
+  std::string out = ascii_lower(text);
+  std::string_view view = out;
+  while (view.starts_with("www.")) view.remove_prefix(4);
+  while (view.ends_with('/')) view.remove_suffix(1);
+  return std::string(view);
+}
+
+}  // namespace
+
+std::optional<FieldSemantic> semantic_kind_of_field(const FieldDef& field) {
+  const auto m = match_field_semantic(field.label);
+  switch (field.type.kind()) {
+    case FieldTypeKind::Formula: return std::nullopt;
+    case FieldTypeKind::Text:
+    case FieldTypeKind::SingleSelect: return m ? m : guess_field_semantic(field.label);
+    case FieldTypeKind::Number:
+      if (m == S::Headcount || m == S::Zip) return m;
+      return guess_field_semantic(field.label);
+    case FieldTypeKind::Url: {
+      const auto& options = field.type.get_if<model::FieldType::Url>()->options;
+      if (options.linkedin_canonical) return m == S::CompanyLinkedIn ? S::CompanyLinkedIn : S::LinkedIn;
+      if (options.domain_only) return S::Domain;
+      if (m && is_address_like(*m)) return m;
+      return S::Website;
+    }
+    case FieldTypeKind::Email: return S::EmailAddress;
+    case FieldTypeKind::Phone: return S::PhoneNumber;
+    case FieldTypeKind::Boolean:
+    case FieldTypeKind::Date:
+    case FieldTypeKind::Json:
+    case FieldTypeKind::Enrichment:
+    case FieldTypeKind::MultiSelect:
+      if (m && !is_address_like(*m)) return m;
+      return guess_field_semantic(field.label);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> field_of_semantic_kind(std::span<const FieldDef> fields, FieldSemantic wanted) {
+  for (const auto& field : fields) {
+    if (semantic_kind_of_field(field) == wanted) return field.id;
+  }
+  return std::nullopt;
+}
+
+std::vector<DedupeTier> suggest_dedupe_tiers(std::span<const FieldDef> fields) {
+  auto name = field_of_semantic_kind(fields, S::FullName);
+  if (!name) name = field_of_semantic_kind(fields, S::Company);
+  std::vector<DedupeTier> tiers;
+  if (auto email = field_of_semantic_kind(fields, S::EmailAddress)) tiers.push_back({*email});
+  if (auto linkedin = field_of_semantic_kind(fields, S::LinkedIn)) tiers.push_back({*linkedin});
+  if (auto domain = field_of_semantic_kind(fields, S::Domain); domain && name) tiers.push_back({*domain, *name});
+  return tiers;
+}
+
+std::vector<FieldSemantic> value_semantic_kinds(std::string_view text) {
+  if (text.size() > 512) return {};
+  if (model::check_email(text)) return {S::EmailAddress};
+  if (auto linkedin = linkedin_profile_url(text)) {
+    return {linkedin->find("/company/") != std::string::npos ? S::CompanyLinkedIn : S::LinkedIn};
+  }
+  if (!model::contains_unicode_white_space(text) && text.find('.') != std::string_view::npos) {
+    model::UrlOptions domain_only;
+    domain_only.domain_only = true;
+    if (auto domain = model::normalize_url(text, domain_only); domain && *domain == bare_domain_form(text)) {
+      return {S::Domain};
+    }
+    if (model::normalize_url(text, model::UrlOptions{})) return {S::Website};
+  }
+  if (is_phone_text(text)) return {S::PhoneNumber};
+  if (holds_letter(text)) {
+    if (text.size() > 60) return {};
+    std::vector<FieldSemantic> kinds;
+    if (us_state_code(text)) kinds.push_back(S::State);
+    if (country_code(text)) kinds.push_back(S::Country);
+    return kinds;
+  }
+  return {};
+}
+
+}  // namespace korvell::formula

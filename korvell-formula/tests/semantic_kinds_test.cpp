@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formula/semantic/semantic_kinds.hpp"
+
+namespace korvell::formula {
+namespace {
+
+using S = FieldSemantic;
+using model::FieldType;
+
+FieldDef field(std::string id, std::string label, FieldType type = FieldType::Text{}) {
+  return FieldDef{id, id, std::move(label), std::move(type)};
+}
+
+FieldType url_field(bool linkedin, bool domain_only) {
+  FieldType::Url url;
+  url.options.linkedin_canonical = linkedin;
+  url.options.domain_only = domain_only;
+  return url;
+}
+
+TEST(FieldSemanticTest, LabelsNameKinds) {
+  struct Case {
+    std::string label;
+    std::optional<S> match;
+    std::optional<S> guess;
+  };
+  const std::vector<Case> cases = {
+      {"Work Email", S::EmailAddress, S::EmailAddress},
+      {"Primary Contact Email Address", S::EmailAddress, S::EmailAddress},
+      {"Product Name", std::nullopt, std::nullopt},
+      {"Name", S::FullName, S::FullName},
+      {"Company Size", S::Headcount, S::Headcount},
+      {"Shoe Size", std::nullopt, std::nullopt},
+      {"Team Lead Name", S::FullName, S::FullName},
+      {"Company (website)", S::Website, S::Website},
+      {"Zip Code US", std::nullopt, S::Zip},
+      {"Email Address (Work)", std::nullopt, S::EmailAddress},
+      {"Page URL", std::nullopt, std::nullopt},
+      {"firstName", S::FirstName, S::FirstName},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(match_field_semantic(c.label), c.match) << c.label;
+    EXPECT_EQ(guess_field_semantic(c.label), c.guess) << c.label;
+  }
+  EXPECT_EQ(split_name_words("address2Line"), (std::vector<std::string>{"address2", "line"}));
+  EXPECT_EQ(split_name_words("HTTPServer"), (std::vector<std::string>{"httpserver"}));
+}
+
+TEST(SemanticKindsTest, KindsOfFields) {
+  struct Case {
+    FieldDef field;
+    std::optional<S> kind;
+  };
+  const std::vector<Case> cases = {
+      {field("a", "Company LinkedIn", url_field(true, false)), S::CompanyLinkedIn},
+      {field("a", "Company LinkedIn", url_field(false, true)), S::Domain},
+      {field("a", "Company", url_field(false, false)), S::Website},
+      {field("a", "Email", FieldType::Number{}), S::EmailAddress},
+      {field("a", "Notes", FieldType::Number{}), std::nullopt},
+      {field("a", "Headcount", FieldType::Number{}), S::Headcount},
+      {field("a", "Email", FieldType::Formula{}), std::nullopt},
+      {field("a", "Anything", FieldType::Email{}), S::EmailAddress},
+      {field("a", "Country", FieldType::Boolean{}), S::Country},
+      {field("a", "Seniority", FieldType::Json{}), S::Seniority},
+      {field("a", "Country", FieldType::Text{}), S::Country},
+  };
+  for (const auto& c : cases) EXPECT_EQ(semantic_kind_of_field(c.field), c.kind) << c.field.label;
+
+  const std::vector<FieldDef> table = {field("f1", "Email", FieldType::Formula{}), field("f2", "E-mail")};
+  EXPECT_EQ(field_of_semantic_kind(table, S::EmailAddress), "f2");
+  EXPECT_EQ(field_of_semantic_kind(table, S::City), std::nullopt);
+}
+
+TEST(SemanticKindsTest, SuggestedTiers) {
+  const std::vector<FieldDef> only_email = {field("e", "Email"), field("w", "Website", url_field(false, false)),
+                                            field("c", "Company")};
+  EXPECT_EQ(suggest_dedupe_tiers(only_email), (std::vector<DedupeTier>{{"e"}}));
+  const std::vector<FieldDef> domain_table = {field("d", "Domain"), field("c", "Company"), field("n", "Full Name"),
+                                              field("l", "LinkedIn")};
+  EXPECT_EQ(suggest_dedupe_tiers(domain_table), (std::vector<DedupeTier>{{"l"}, {"d", "n"}}));
+  EXPECT_TRUE(suggest_dedupe_tiers(std::vector<FieldDef>{field("x", "Notes")}).empty());
+}
+
+TEST(SemanticKindsTest, KindsOfValues) {
+  struct Case {
+    std::string text;
+    std::vector<S> kinds;
+  };
+  const std::vector<Case> cases = {
+      {"jane@example.com", {S::EmailAddress}},
+      {"https://www.linkedin.com/in/jane", {S::LinkedIn}},
+      {"linkedin.com/company/acme", {S::CompanyLinkedIn}},
+      {"WWW.EXAMPLE.COM/", {S::Domain}},
+      {"https://example.com", {S::Website}},
+      {"shop.example.com", {S::Website}},
+      {"+1 415 555 0100", {S::PhoneNumber}},
+      {"4155550100", {}},
+      {"1234-5678-9012-3456", {}},
+      {"Georgia", {S::State, S::Country}},
+      {"France", {S::Country}},
+      {"ny", {S::State}},
+      {"Somewhere", {}},
+      {"jane@example.com" + std::string(497, ' '), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(value_semantic_kinds(c.text), c.kinds) << c.text;
+}
+
+}  // namespace
+}  // namespace korvell::formula
