@@ -1,0 +1,88 @@
+#include "query/formula_field_sql.hpp"
+
+#include "filter/field_value_sql.hpp"
+#include "formula/formula_checks.hpp"
+#include "formula/formula_sql.hpp"
+#include "formula/parser.hpp"
+#include "model/formula_definition.hpp"
+
+namespace korvell::query {
+
+using formula::FieldDef;
+using model::ModelError;
+using model::ModelResult;
+
+namespace {
+
+auto invalid(std::string_view label) { return std::unexpected(ModelError::invalid_value(std::string(label))); }
+
+ModelResult<std::string> append_fragment(ModelResult<SqlFragment> fragment, SqlParams& params) {
+  if (!fragment) return std::unexpected(fragment.error());
+  append_params(params, fragment->params);
+  return std::move(fragment->sql);
+}
+
+}  // namespace
+
+ModelResult<std::string> compile_formula_field_sql(const FieldDef& field, std::span<const FieldDef> fields,
+                                                   SqlParams& params, std::set<std::string>& in_progress,
+                                                   std::uint32_t depth, bool numeric) {
+  const auto* formula = field.type.get_if<model::FieldType::Formula>();
+  if (formula == nullptr) return append_fragment(field_value_sql(field), params);
+
+  if (auto parts = formula::json_lookup_parts(formula->definition)) {
+    auto lookup = formula::json_lookup_filter_field(field, fields);
+    if (!lookup) return std::unexpected(lookup.error());
+    const bool as_number = lookup->value_type.kind() == model::FieldTypeKind::Number || numeric;
+    return append_fragment(json_path_value_sql(*lookup->source, lookup->path, as_number), params);
+  }
+
+  if (!in_progress.insert(field.id).second) return invalid("formula cycle");
+  auto parsed = formula::parse_formula(formula->definition.expression);
+  if (!parsed) {
+    in_progress.erase(field.id);
+    return invalid("formula expression");
+  }
+
+  formula::FormulaSqlContext context;
+  context.resolve_field = [&](std::string_view id, std::optional<std::string_view> json_path,
+                              bool ref_numeric) -> ModelResult<std::string> {
+    const FieldDef* referenced = formula::find_field(fields, id);
+    if (referenced == nullptr) return invalid("field");
+    if (json_path) return append_fragment(json_path_value_sql(*referenced, *json_path, ref_numeric), params);
+    return compile_formula_field_sql(*referenced, fields, params, in_progress, depth + 1, ref_numeric);
+  };
+  context.bind_literal = [&](const formula::FormulaValue& literal) -> ModelResult<std::string> {
+    if (const auto* t = literal.if_text()) {
+      params.push_back(SqlParam::text(*t));
+    } else if (const auto* n = literal.if_number()) {
+      params.push_back(SqlParam::real(*n));
+    } else if (const auto* b = literal.if_boolean()) {
+      params.push_back(SqlParam::boolean(*b));
+    } else {
+      return invalid("formula literal");
+    }
+    return std::string("?");
+  };
+  context.is_numeric_field = [&](std::string_view id) { return formula::field_sorts_numerically(fields, id); };
+
+  auto sql = formula::compile_formula_sql(*parsed, context, depth, numeric);
+  in_progress.erase(field.id);
+  return sql;
+}
+
+}  // namespace korvell::query
+
+namespace korvell::query {
+
+ModelResult<SqlFragment> field_expression_sql(const FieldDef& field, std::span<const FieldDef> fields) {
+  if (!field.type.is<model::FieldType::Formula>()) return field_value_sql(field);
+  SqlFragment out;
+  std::set<std::string> in_progress;
+  auto sql = compile_formula_field_sql(field, fields, out.params, in_progress, 0, false);
+  if (!sql) return std::unexpected(sql.error());
+  out.sql = std::move(*sql);
+  return out;
+}
+
+}  // namespace korvell::query
