@@ -1,0 +1,94 @@
+#include "formula/enrichment_checks.hpp"
+
+#include <type_traits>
+#include <variant>
+
+#include "formula/parser.hpp"
+#include "model/identifier.hpp"
+#include "model/input_binding.hpp"
+#include "model/unicode_text.hpp"
+
+namespace korvell::formula {
+namespace {
+
+std::unexpected<model::ModelError> fail(std::string_view label) {
+  return std::unexpected(model::ModelError::invalid_value(std::string(label)));
+}
+
+model::ModelResult<void> check_input_map(const model::InputMap& input_map, const FieldIdSet& field_ids) {
+  for (const auto& [key, binding] : input_map) {
+    if (model::trim_unicode(key).empty()) return fail("enrichment input map");
+    if (auto ok = model::validate_input_binding(binding, field_ids); !ok) return ok;
+  }
+  return {};
+}
+
+// The web research configuration travels as the kept member "web_research"
+// of the configuration; a copy under the input map is refused elsewhere.
+bool carries_web_research(const model::EnrichmentConfig& config) {
+  return config.kept.contains(std::string(model::kWebResearchMember));
+}
+
+}  // namespace
+
+model::ModelResult<void> validate_enrichment_config(const model::EnrichmentConfig& config,
+                                                    const FieldIdSet& table_field_ids,
+                                                    const FieldIdSet& required_input_keys) {
+  if (!model::is_valid_identifier(config.provider_id)) return fail("provider");
+  if (!model::is_valid_identifier(config.method_id)) return fail("method");
+  if (config.credential_id && (!model::is_valid_identifier(*config.credential_id) ||
+                               config.credential_source == model::CredentialSource::Managed)) {
+    return fail("credential");
+  }
+  if (model::trim_unicode(config.output_path).empty()) return fail("enrichment output path");
+  const auto& scope = config.scope.first_n;
+  if (scope.cap < 1 || scope.cap > model::kMaxEnrichmentScopeCap || scope.n < 1 || scope.n > scope.cap) {
+    return fail("enrichment scope");
+  }
+  if (config.run_condition) {
+    const std::set<std::string> ids(table_field_ids.begin(), table_field_ids.end());
+    if (auto ok = check_enrichment_run_condition(config.run_condition->expression, ids); !ok) return ok;
+  }
+
+  if (config.provider_id == model::kWebResearchProviderId) {
+    if (!carries_web_research(config) || config.method_id != model::kWebResearchMethodId || config.credential_id ||
+        config.custom_http) {
+      return fail("web research config");
+    }
+    return {};
+  }
+  if (config.input_map.contains(std::string(model::kWebResearchMember)) || carries_web_research(config)) {
+    return fail("web research config");
+  }
+
+  if (config.provider_id == model::kCustomHttpProviderId) {
+    if (!config.custom_http) return fail("custom http config");
+    if (auto ok = model::validate_custom_http_method(*config.custom_http); !ok) return ok;
+    for (const auto& binding : config.custom_http->bindings) {
+      const bool reads_missing_column = std::visit(
+          [&](const auto& source) {
+            using S = std::decay_t<decltype(source)>;
+            if constexpr (std::is_same_v<S, model::BindingSource::Literal>) {
+              return false;
+            } else {
+              return !table_field_ids.contains(source.field_id);
+            }
+          },
+          binding.source.kind);
+      if (reads_missing_column) return fail("enrichment source field");
+    }
+    if (config.custom_http->method_id != config.method_id) return fail("custom http config");
+    if (config.output_path != kCustomHttpOutputPath) return fail("enrichment output path");
+    return check_input_map(config.input_map, table_field_ids);
+  }
+
+  if (config.custom_http) return fail("custom http config");
+  if (config.input_map.empty()) return fail("enrichment input map");
+  if (auto ok = check_input_map(config.input_map, table_field_ids); !ok) return ok;
+  for (const auto& key : required_input_keys) {
+    if (!config.input_map.contains(key)) return fail("enrichment input map");
+  }
+  return {};
+}
+
+}  // namespace korvell::formula
