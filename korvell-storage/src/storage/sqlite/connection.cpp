@@ -128,10 +128,18 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenOptio
     return storage_failed();
   }
   sqlite3_extended_result_codes(db, 1);
-  // SQLCipher logs decryption failures (a wrong key) to stderr by default;
-  // they are reported as errors through our results instead.
+  // SQLCipher logs decryption failures (a wrong key) to stderr once its codec
+  // is first used; they are reported as errors through our results instead.
+  // Activating the codec on a scratch database first lets the quiet level stick.
   static std::once_flag quiet;
-  std::call_once(quiet, [db] { sqlite3_exec(db, "PRAGMA cipher_log_level = NONE;", nullptr, nullptr, nullptr); });
+  std::call_once(quiet, [] {
+    sqlite3* scratch = nullptr;
+    if (sqlite3_open_v2(":memory:", &scratch, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK) {
+      sqlite3_exec(scratch, "PRAGMA key = 'quiet'; SELECT count(*) FROM sqlite_schema; PRAGMA cipher_log_level = NONE;",
+                   nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(scratch);
+  });
   if (sqlite3_busy_timeout(db, kBusyTimeoutMs) != SQLITE_OK || !register_median_function(db)) {
     sqlite3_close_v2(db);
     return storage_failed();
