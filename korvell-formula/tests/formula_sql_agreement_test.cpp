@@ -71,6 +71,38 @@ const std::vector<AgreementCase> kCases = {
     {"JSON_LOOKUP({d}, \"/a/b\") + 1"},
     {"JSON_LOOKUP({d}, \"/s\") & \"!\""},
     {"JSON_LOOKUP({d}, \"/s\") == \"x\"", Compare::Filter},
+    // Function bodies with a SQL form (logic, text, number). SQLite's LOWER
+    // and UPPER fold ASCII letters only, so cases that change the case of
+    // other letters (LOWER of "ÉLAN") would differ from the Unicode-aware
+    // evaluator; the rows below avoid them.
+    {"AND({n1} > 0, {n2} > 0)", Compare::Filter},
+    {"OR({n1} > 5, {n2} > 3)", Compare::Filter},
+    {"NOT({n1} > 2)", Compare::Filter},
+    {"CONCAT({t1}, \"-\", {t2})"},
+    {"CONCAT({n1}, \"/\", {n2})"},
+    {"CONTAINS({t2}, \"ed c\")", Compare::Filter},
+    {"CONTAINS({t1}, \"B\")", Compare::Filter},
+    {"CONTAINS({t1}, \"\")", Compare::Filter},
+    {"STARTS_WITH({t1}, \"AB\")", Compare::Filter},
+    {"UPPER({t2})"},
+    {"LOWER({t1})"},
+    {"TRIM({t2})"},
+    {"LEN({t1})"},
+    {"ISBLANK({t1})", Compare::Filter},
+    {"ISBLANK({n2})", Compare::Filter},
+    {"COALESCE({n2}, {n1}, 0)"},
+    {"FIRST_NONBLANK({n2}, 0)"},
+    {"FIRST_NONBLANK({n2})"},
+    {"ROUND({n2} / 3, 2)"},
+    {"ROUND({n1} / 4)"},
+    {"ABS({n2})"},
+    {"CEILING({n2})"},
+    {"FLOOR({n2})"},
+    {"INT({n1} / 4)"},
+    {"MIN({n1}, {n2}, 1)"},
+    {"MAX({n1}, {n2})"},
+    {"SUM({n1}, {n2})"},
+    {"AVERAGE({n1}, {n2}, 2)"},
 };
 
 // Statement parameters as the binder collects them.
