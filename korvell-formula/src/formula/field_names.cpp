@@ -8,6 +8,7 @@
 #include "formula/char_class.hpp"
 #include "formula/error_hints.hpp"
 #include "formula/parser.hpp"
+#include "formula/semantic/field_semantic.hpp"
 #include "formula/stacked_steps.hpp"
 #include "formula/token.hpp"
 #include "model/unicode_text.hpp"
@@ -50,14 +51,6 @@ std::vector<std::string> key_suggestions(std::string_view text, std::span<const 
 }
 
 }  // namespace
-
-std::string normalize_match_key(std::string_view text) {
-  std::string kept;
-  for (const char32_t c : decode_utf8(text).chars) {
-    if (is_alphabetic(c) || is_numeric(c)) append_utf8(kept, c);
-  }
-  return model::unicode_lower(kept);
-}
 
 std::expected<const FieldDef*, std::string> resolve_formula_field_name(std::span<const FieldDef> fields,
                                                                        std::string_view written) {

@@ -52,7 +52,4 @@ model::ModelResult<StoredFormula> resolve_formula_field_names(std::string_view t
 // that is a text literal given as its content); otherwise the whole text.
 std::pair<std::string, std::optional<std::string>> split_fallback_formula(std::string_view text);
 
-// Letters and digits only, lower-cased by Unicode rules.
-std::string normalize_match_key(std::string_view text);
-
 }  // namespace korvell::formula
