@@ -6,6 +6,7 @@
 #include "formula/functions/formula_clock.hpp"
 #include "functions_eval.hpp"
 #include "model/date_time.hpp"
+#include "model/regional_settings.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -115,6 +116,11 @@ TEST(DateFunctionsTest, TodayAndNowFollowTheClock) {
     EXPECT_EQ(eval_text("NOW()"), "Date(1)");
   });
   EXPECT_EQ(current_formula_clock(), nullptr);
+  model::RegionalSettings settings;
+  settings.time_zone = "Asia/Tokyo";
+  EXPECT_EQ(formula_clock_for_workspace(settings).time_zone, formula_clock_for_zone("Asia/Tokyo").time_zone);
+  EXPECT_NE(formula_clock_for_workspace(settings).time_zone, nullptr);
+  EXPECT_EQ(formula_clock_for_workspace(model::RegionalSettings{}).time_zone, nullptr);
   EXPECT_NE(eval_text("TODAY()"), "Null");
 }
 

@@ -7,6 +7,7 @@
 
 #include "formula/functions/argument_text.hpp"
 #include "model/date_time.hpp"
+#include "model/regional_settings.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -20,6 +21,10 @@ FormulaClock formula_clock_for_zone(std::string_view name) {
   if (ascii_equal_ignoring_case(name, "UTC")) return clock;
   clock.time_zone = model::find_time_zone(name);
   return clock;
+}
+
+FormulaClock formula_clock_for_workspace(const model::RegionalSettings& settings) {
+  return formula_clock_for_zone(settings.time_zone);
 }
 
 const FormulaClock* current_formula_clock() { return t_current_clock ? &*t_current_clock : nullptr; }

@@ -14,6 +14,10 @@ namespace date {
 class time_zone;
 }
 
+namespace korvell::model {
+struct RegionalSettings;
+}
+
 namespace korvell::formula {
 
 struct FormulaClock {
@@ -27,6 +31,9 @@ struct FormulaClock {
 // A clock without a fixed now for an IANA zone name; "UTC" in any letter case
 // and unknown names give the built-in UTC.
 FormulaClock formula_clock_for_zone(std::string_view name);
+
+// The clock of evaluations in a workspace: its regional settings' time zone.
+FormulaClock formula_clock_for_workspace(const model::RegionalSettings& settings);
 
 // The calling thread's current clock, if any.
 const FormulaClock* current_formula_clock();
