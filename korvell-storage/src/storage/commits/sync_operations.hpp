@@ -1,0 +1,134 @@
+// Sync operations of local changes: the journalled operations a cloud-bound
+// workspace queues in its outbox in the same transaction as the change and
+// its commit, their builders, and the queueing steps every writer shares.
+//
+// Outbox row payload_json, one object per operation:
+//   {"id":..,"idempotency_key":..,"workspace_id":..,"actor_id":..,"table_id":..,
+//    "parent_commit_id":<previous operation id|null>,"commit_id":<text|null>,
+//    "created_at_utc_ms":n,"payload":{"kind":"<kind>", ...members of the kind}}
+// Payload kinds:
+//   upsert_table   {"table_id","name"[,"dedupe":{"enabled","tiers","keep_newest"}]}
+//   delete_table   {"table_id"}
+//   upsert_field   {"table_id","field_id","key","label","field_type":<field type JSON>,"position"}
+//   upsert_cells   {"table_id","record_id","cells":{field id: tagged cell value}}
+//   delete_records {"table_id","record_ids":[..]}
+// Operation ids: the commit id, "_op" and the 0-based index in the batch; the
+// first operation's parent is the newest outbox operation (else the cloud
+// head operation), each further one's the operation before it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "formula/field_def.hpp"
+#include "model/cell_value.hpp"
+#include "model/table_dedupe.hpp"
+#include "storage/commits/commit_record.hpp"
+
+namespace korvell::storage {
+
+class WorkspaceStore;
+class Connection;
+
+// Cells of one upsert_cells operation stay under this many bytes of JSON.
+inline constexpr std::size_t kSyncPayloadLimitBytes = 256 * 1024;
+inline constexpr std::size_t kDeleteRecordsChunk = 100;
+
+struct SyncOperationPayload {
+  struct UpsertTable {
+    std::string table_id;
+    std::string name;
+    std::optional<model::TableDedupe> dedupe;
+  };
+  struct DeleteTable {
+    std::string table_id;
+  };
+  struct UpsertField {
+    std::string table_id;
+    formula::FieldDef field;
+    std::int64_t position = 0;
+  };
+  struct UpsertCells {
+    std::string table_id;
+    std::string record_id;
+    std::map<std::string, model::CellValue> cells;
+  };
+  struct DeleteRecords {
+    std::string table_id;
+    std::vector<std::string> record_ids;
+  };
+  std::variant<UpsertTable, DeleteTable, UpsertField, UpsertCells, DeleteRecords> kind;
+};
+
+struct SyncOperation {
+  std::string id;
+  std::string idempotency_key;
+  std::string workspace_id;
+  std::string actor_id;
+  std::string table_id;
+  std::optional<std::string> parent_commit_id;
+  std::optional<std::string> commit_id;
+  std::int64_t created_at_utc_ms = 0;
+  SyncOperationPayload payload;
+};
+
+enum class DataMode : std::uint8_t { LocalOnly, CloudPrimary, LocalCache };
+
+struct SyncBinding {
+  std::string workspace_id;
+  DataMode mode = DataMode::LocalOnly;
+};
+
+// "kind" of a payload ("upsert_cells" ...).
+std::string_view sync_payload_kind(const SyncOperationPayload& payload);
+Result<std::string> sync_operation_json(const SyncOperation& operation);
+
+// The single sync state row; none when the workspace is not bound to the cloud.
+Result<std::optional<SyncBinding>> workspace_data_mode(WorkspaceStore& store);
+Result<std::optional<std::string>> latest_sync_operation_id(WorkspaceStore& store);
+Result<void> enqueue_sync_operations(WorkspaceStore& store, const std::vector<SyncOperation>& operations,
+                                     std::string_view local_commit_id, const SyncBinding& binding);
+
+// Builders. Ids, parents and commit ids are set by the queueing step.
+SyncOperation sync_operation_for_commit(std::string_view workspace_id, const CommitRecord& commit,
+                                        std::string_view table_id, const formula::FieldDef& field,
+                                        std::int64_t position);
+std::vector<SyncOperation> table_creation_operations(std::string_view workspace_id, const CommitRecord& commit,
+                                                     std::string_view table_id, std::string_view name,
+                                                     const std::vector<formula::FieldDef>& fields);
+SyncOperation table_upsert_operation(std::string_view workspace_id, const CommitRecord& commit,
+                                     std::string_view table_id, std::string_view name);
+Result<std::vector<SyncOperation>> cell_sync_operations(std::string_view workspace_id, const CommitRecord& commit,
+                                                        std::string_view table_id, std::string_view record_id,
+                                                        const std::map<std::string, model::CellValue>& cells);
+std::vector<SyncOperation> chunk_record_operations(std::string_view workspace_id, const CommitRecord& commit,
+                                                   std::string_view table_id,
+                                                   const std::vector<std::string>& record_ids);
+
+// The queueing steps: nothing unless the data mode is cloud_primary or
+// local_cache; then the batch built for the sync workspace id is numbered,
+// chained and enqueued (an empty batch passes the same checks).
+using SyncBatchBuilder = std::function<Result<std::vector<SyncOperation>>(const std::string& sync_workspace_id)>;
+Result<void> queue_sync_batch(WorkspaceStore& store, const CommitRecord& commit, const SyncBatchBuilder& build);
+
+// The queueing operations of the table, row and field commands.
+Result<void> queue_table_creation_sync_ops(WorkspaceStore& store, const CommitRecord& commit,
+                                           std::string_view table_id, std::string_view name,
+                                           const std::vector<formula::FieldDef>& fields);
+Result<void> queue_table_rename_sync_op(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
+                                        std::string_view name);
+Result<void> queue_table_delete_sync_op(WorkspaceStore& store, const CommitRecord& commit,
+                                        std::string_view table_id);
+Result<void> queue_row_insert_sync_ops(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
+                                       std::string_view record_id, const std::map<std::string, model::CellValue>& cells,
+                                       const std::vector<std::string>& replaced_record_ids);
+Result<void> queue_commit_sync_op(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
+                                  const formula::FieldDef& field, std::int64_t position);
+
+}  // namespace korvell::storage

@@ -1,0 +1,139 @@
+#include "storage/tables/cell_json.hpp"
+
+#include <cmath>
+
+#include "json/read.hpp"
+#include "json/write.hpp"
+#include "model/json_document.hpp"
+#include "storage/tables/sql_steps.hpp"
+#include "storage/workspace_store.hpp"
+
+namespace korvell::storage {
+
+namespace json = platform::json;
+using model::CellKind;
+using model::CellValue;
+
+namespace {
+inline constexpr std::int64_t kMaxPendingAutoRunEvents = 10'000;
+}  // namespace
+
+Result<std::optional<json::Value>> cell_value_json(const CellValue& value) {
+  switch (value.kind()) {
+    case CellKind::Null: return std::optional<json::Value>();
+    case CellKind::Text: return std::optional<json::Value>(json::Value(value.as_text()));
+    case CellKind::Number: {
+      auto n = json::Number::from_double(value.as_number());
+      if (!n || !std::isfinite(value.as_number())) return invalid_value("number cell");
+      return std::optional<json::Value>(json::Value(*n));
+    }
+    case CellKind::Boolean: return std::optional<json::Value>(json::Value(value.as_boolean()));
+    case CellKind::Date: return std::optional<json::Value>(json::Value(value.as_date()));
+    case CellKind::Json: {
+      auto checked = model::parse_json_document(value.as_json());
+      if (!checked) return std::unexpected(checked.error());
+      return std::optional<json::Value>(json::Value(std::move(*checked)));
+    }
+  }
+  return std::optional<json::Value>();
+}
+
+Result<std::optional<std::string>> cell_value_text(const CellValue& value) {
+  auto stored = cell_value_json(value);
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored) return std::optional<std::string>();
+  return std::optional<std::string>(json::write(**stored));
+}
+
+Result<std::string> record_fields_json(const std::map<std::string, CellValue, std::less<>>& cells) {
+  json::Object object;
+  for (const auto& [field_id, value] : cells) {
+    auto stored = cell_value_json(value);
+    if (!stored) return std::unexpected(stored.error());
+    if (*stored) object.append(field_id, std::move(**stored));
+  }
+  return json::write(json::Value(std::move(object)));
+}
+
+std::optional<CellValue> decode_tagged_cell(std::string_view name, const json::Value& value) {
+  if (name == "Null") return value.is_null() ? std::optional<CellValue>(CellValue::null()) : std::nullopt;
+  if (name == "Text") return value.is_string() ? std::optional(CellValue::text(value.as_string())) : std::nullopt;
+  if (name == "Json") return value.is_string() ? std::optional(CellValue::json(value.as_string())) : std::nullopt;
+  if (name == "Boolean") return value.is_bool() ? std::optional(CellValue::boolean(value.as_bool())) : std::nullopt;
+  if (name == "Number") {
+    if (!value.is_number()) return std::nullopt;
+    double d = value.as_number().as_f64();
+    return std::isfinite(d) ? std::optional(CellValue::number(d)) : std::nullopt;
+  }
+  if (name == "Date") {
+    if (!value.is_number()) return std::nullopt;
+    auto ms = value.as_number().as_i64();
+    return ms ? std::optional(CellValue::date(*ms)) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Result<std::string> untag_record_fields(std::string_view data) {
+  auto parsed = json::parse(data, json::ReadOptions{json::DuplicateMembers::KeepAll});
+  if (!parsed || !parsed->is_object()) return invalid_value("record fields");
+  json::Object out;
+  bool changed = false;
+  for (const auto& [name, member] : parsed->as_object()) {
+    const json::Object* inner = member.if_object();
+    std::optional<CellValue> decoded;
+    if (inner != nullptr && inner->size() == 1) {
+      decoded = decode_tagged_cell(inner->members().front().first, inner->members().front().second);
+    }
+    if (!decoded) {
+      out.append(name, member);
+      continue;
+    }
+    auto stored = cell_value_json(*decoded);
+    if (!stored) return std::unexpected(stored.error());
+    changed = true;
+    if (*stored) out.append(name, std::move(**stored));
+  }
+  if (!changed) return std::string(data);
+  return json::write(json::Value(std::move(out)));
+}
+
+Result<void> queue_record_auto_run_events(WorkspaceStore& store, std::string_view table_id,
+                                          std::string_view record_id, std::int64_t now) {
+  Connection& c = store.connection();
+  struct Grant {
+    std::string field_ids_json;
+    std::int64_t generation;
+  };
+  std::vector<Grant> grants;
+  {
+    auto stmt = c.cached(
+        "SELECT field_ids_json, generation FROM table_auto_run_grants WHERE table_id = ?1 "
+        "AND state IN ('active', 'paused_until_reset')");
+    if (!stmt || !(*stmt)->bind(1, table_id)) return storage_failed();
+    while (true) {
+      auto row = (*stmt)->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+      grants.push_back(Grant{(*stmt)->column_text(0), (*stmt)->column_int64(1)});
+    }
+  }
+  for (const auto& grant : grants) {
+    auto before = c.total_changes();
+    auto insert = run_sql(c,
+                          "INSERT OR IGNORE INTO table_auto_run_events (table_id, field_id, record_id, generation, "
+                          "source, created_at_utc_ms) SELECT ?1, value, ?2, ?3, 'grant', ?4 FROM json_each(?5)",
+                          table_id, record_id, grant.generation, now, grant.field_ids_json);
+    if (!insert) return insert;
+    auto added = c.total_changes() - before;
+    if (added > 0) {
+      auto raise = run_sql(c,
+                           "UPDATE table_auto_run_grants SET pending_event_count = "
+                           "MIN(?2, pending_event_count + ?3) WHERE table_id = ?1",
+                           table_id, kMaxPendingAutoRunEvents, added);
+      if (!raise) return raise;
+    }
+  }
+  return {};
+}
+
+}  // namespace korvell::storage

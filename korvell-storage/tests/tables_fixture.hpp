@@ -1,0 +1,76 @@
+// Stores and small tables for the table storage tests: an unkeyed in-memory
+// store (no restore points), a keyed file store (restore points), and
+// helpers that read rows back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "attribution/attribution.hpp"
+#include "storage/commits/desktop_commit.hpp"
+#include "storage/tables/sql_steps.hpp"
+#include "storage/tables/table_creation.hpp"
+#include "storage/workspace_opener.hpp"
+#include "store_fixtures.hpp"
+#include "temp_folder.hpp"
+
+namespace korvell::storage::testing {
+
+inline WorkspaceStore memory_store() {
+  auto store = open_in_memory_workspace_store();
+  if (!store) throw std::runtime_error("in-memory store did not open");
+  return std::move(*store);
+}
+
+inline std::int64_t count_rows(WorkspaceStore& store, const std::string& sql) {
+  auto n = query_int(store.connection(), sql);
+  return n ? *n : -1;
+}
+
+inline std::optional<std::string> text_of(WorkspaceStore& store, const std::string& sql) {
+  auto v = query_optional_string(store.connection(), sql);
+  return v ? *v : std::optional<std::string>("<error>");
+}
+
+// Creates a table holding the given fields (after its "Name" field) under a
+// "Create table" commit; returns the plan.
+inline NewTablePlan make_table(WorkspaceStore& store, const std::string& name,
+                               std::vector<FieldDef> extra_fields = {}) {
+  auto plan = plan_new_table(store, name);
+  if (!plan) throw std::runtime_error("plan failed: " + plan.error().message());
+  for (auto& f : extra_fields) plan->fields.push_back(std::move(f));
+  CommitScope scope;
+  scope.table_ids = {plan->id};
+  auto commit = record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope, {}, false);
+  if (!commit) throw std::runtime_error("commit failed: " + commit.error().message());
+  auto created = create_table(store, store.workspace_id(), *plan, *commit);
+  if (!created) throw std::runtime_error("create failed: " + created.error().message());
+  return *plan;
+}
+
+inline FieldDef field(const std::string& id, const std::string& label, model::FieldType type = model::FieldType::Text{}) {
+  return FieldDef{id, id, label, std::move(type)};
+}
+
+inline void bind_cloud(WorkspaceStore& store, const std::string& mode = "cloud_primary") {
+  auto ok = run_sql(store.connection(),
+                    "INSERT INTO sync_workspace_state (workspace_id, data_mode) VALUES (?1, ?2)",
+                    std::string("cloud_ws"), mode);
+  if (!ok) throw std::runtime_error("sync state insert failed");
+}
+
+inline std::vector<std::string> outbox_kinds(WorkspaceStore& store) {
+  std::vector<std::string> kinds;
+  auto stmt = store.connection().prepare("SELECT payload_json ->> '$.payload.kind' FROM sync_outbox ORDER BY rowid");
+  while (stmt && *stmt->step()) kinds.push_back(stmt->column_text(0));
+  return kinds;
+}
+
+}  // namespace korvell::storage::testing
+
+namespace korvell::model {
+inline void PrintTo(const ModelError& e, std::ostream* os) { *os << e.kind_name() << ": " << e.message(); }
+}  // namespace korvell::model
