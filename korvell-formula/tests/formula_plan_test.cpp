@@ -116,6 +116,30 @@ TEST(FormulaPlanTest, BudgetRunsOutOnLongChains) {
             "#ERROR!row formula budget exceeded after 100000 steps");
 }
 
+TEST(FormulaPlanTest, BudgetStopsAnExplodingComputationWhenTheMemoIsFull) {
+  // f_i and g_i both read f_(i+1) and g_(i+1): without the memo, computing
+  // f_0 takes about 2^21 steps.
+  std::vector<FieldDef> fields;
+  for (int i = 0; i < 20; ++i) {
+    const std::string next = std::to_string(i + 1);
+    fields.push_back(formula("f" + std::to_string(i), "{f" + next + "} + {g" + next + "}"));
+    fields.push_back(formula("g" + std::to_string(i), "{f" + next + "} - {g" + next + "}"));
+  }
+  fields.push_back(formula("f20", "1"));
+  fields.push_back(formula("g20", "2"));
+  const FormulaPlan plan = compile_table_formulas(fields);
+  RowEvalState full;
+  full.memo_bytes = kMemoLimitBytes;
+  EXPECT_EQ(show(compute_formula_field(plan, {}, "f0", full)),
+            "#ERROR!row formula budget exceeded after 100000 steps");
+  EXPECT_EQ(full.steps, kRowFormulaBudget);
+  // With room in the memo every field is evaluated once; each read of a
+  // memoised field still takes a step: f0, then two reads per field below it.
+  RowEvalState roomy;
+  EXPECT_TRUE(compute_formula_field(plan, {}, "f0", roomy).has_value());
+  EXPECT_EQ(roomy.steps, 79u);
+}
+
 TEST(FormulaPlanTest, MemoSharesInputsAndStopsAtItsLimit) {
   const std::vector<FieldDef> fields = {formula("shared", "1 + 1"), formula("p", "{shared} * 2"),
                                         formula("q", "{shared} * 3")};
