@@ -1,0 +1,74 @@
+// An in-memory workspace with one table, the commits the view commands take
+// and readers of the sync outbox, shared by the view and column tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/read.hpp"
+#include "json/value.hpp"
+#include "storage/commits/desktop_commit.hpp"
+#include "storage/sync_state.hpp"
+#include "storage/tables/sql_steps.hpp"
+#include "storage/tables/table_commands.hpp"
+#include "storage/workspace_opener.hpp"
+#include "storage/workspace_store.hpp"
+
+namespace korvell::storage::testing {
+
+class WorkspaceFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = open_in_memory_workspace_store();
+    ASSERT_TRUE(opened.has_value());
+    store_.emplace(std::move(*opened));
+    auto table = create_table_command(store(), std::string("People"));
+    ASSERT_TRUE(table.has_value()) << table.error().message();
+    table_id_ = *table;
+  }
+
+  WorkspaceStore& store() { return *store_; }
+  Connection& db() { return store_->connection(); }
+  const std::string& workspace() { return store_->workspace_id(); }
+
+  CommitRecord commit(const std::string& message, CommitKind kind = CommitKind::ViewChanged) {
+    CommitScope scope;
+    scope.table_ids = {table_id_};
+    auto c = record_desktop_commit(store(), false, message, kind, scope, {}, false);
+    EXPECT_TRUE(c.has_value());
+    return c.value_or(CommitRecord{});
+  }
+
+  void bind_cloud(DataMode mode = DataMode::CloudPrimary) {
+    ASSERT_TRUE(set_workspace_data_mode(store(), workspace(), mode).has_value());
+  }
+
+  std::int64_t count(const std::string& sql) { return query_int(db(), sql).value_or(-1); }
+
+  struct OutboxRow {
+    std::string id;
+    std::string push_state;
+    platform::json::Value operation;
+  };
+  std::vector<OutboxRow> outbox() {
+    std::vector<OutboxRow> rows;
+    auto stmt = db().prepare("SELECT id, push_state, payload_json FROM sync_outbox ORDER BY rowid");
+    while (stmt && stmt->step().value_or(false)) {
+      auto value = platform::json::parse(stmt->column_text(2));
+      rows.push_back({stmt->column_text(0), stmt->column_text(1), value.value_or(platform::json::Value())});
+    }
+    return rows;
+  }
+
+  std::string text_of(const platform::json::Value& v, std::string_view member) {
+    const auto* m = v.get(member);
+    return m != nullptr && m->is_string() ? m->as_string() : "<none>";
+  }
+
+  std::optional<WorkspaceStore> store_;
+  std::string table_id_;
+};
+
+}  // namespace korvell::storage::testing
