@@ -180,6 +180,17 @@ void append_place_char(std::string& out, char32_t c) {
   }
 }
 
+// The rows of the country table with the place key of each name, worked out
+// once: keying 249 names on every call would dominate a column of places.
+struct CountryRow {
+  std::string_view alpha2;
+  std::string_view alpha3;
+  std::string name_key;
+};
+
+const std::vector<CountryRow>& country_rows();
+const std::vector<std::string>& us_state_name_keys();
+
 }  // namespace
 
 std::vector<std::string> parse_person_name(std::string_view text) {
@@ -219,23 +230,46 @@ std::string place_key(std::string_view text) {
   return out;
 }
 
+namespace {
+
+const std::vector<CountryRow>& country_rows() {
+  static const std::vector<CountryRow> rows = [] {
+    std::vector<CountryRow> out;
+    std::string_view table = cleanup_lists::kCountryTable;
+    while (!table.empty()) {
+      const std::size_t end = std::min(table.find('\n'), table.size());
+      const std::string_view line = table.substr(0, end);
+      table.remove_prefix(end == table.size() ? end : end + 1);
+      const std::size_t first_space = line.find(' ');
+      const std::size_t second_space = line.find(' ', first_space + 1);
+      out.push_back({line.substr(0, first_space), line.substr(first_space + 1, second_space - first_space - 1),
+                     place_key(line.substr(second_space + 1))});
+    }
+    return out;
+  }();
+  return rows;
+}
+
+const std::vector<std::string>& us_state_name_keys() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> out;
+    for (const auto& state : cleanup_lists::kUsStates) out.push_back(place_key(state.name));
+    return out;
+  }();
+  return keys;
+}
+
+}  // namespace
+
 std::optional<std::string_view> country_code(std::string_view text) {
   const std::string key = place_key(text);
   for (const auto& alias : cleanup_lists::kCountryAliases) {
     if (alias.key == key) return alias.code;
   }
-  std::string_view table = cleanup_lists::kCountryTable;
-  while (!table.empty()) {
-    const std::size_t end = std::min(table.find('\n'), table.size());
-    const std::string_view line = table.substr(0, end);
-    table.remove_prefix(end == table.size() ? end : end + 1);
-    const std::size_t first_space = line.find(' ');
-    const std::size_t second_space = line.find(' ', first_space + 1);
-    const std::string_view alpha2 = line.substr(0, first_space);
-    const std::string_view alpha3 = line.substr(first_space + 1, second_space - first_space - 1);
-    if (ascii_equal_ignoring_case(key, alpha2) || ascii_equal_ignoring_case(key, alpha3) ||
-        place_key(line.substr(second_space + 1)) == key) {
-      return alpha2;
+  for (const auto& row : country_rows()) {
+    if (ascii_equal_ignoring_case(key, row.alpha2) || ascii_equal_ignoring_case(key, row.alpha3) ||
+        row.name_key == key) {
+      return row.alpha2;
     }
   }
   return std::nullopt;
@@ -244,8 +278,10 @@ std::optional<std::string_view> country_code(std::string_view text) {
 std::optional<std::string_view> us_state_code(std::string_view text) {
   const std::string key = place_key(text);
   if (key == "washington d c" || key == "washington dc") return "DC";
-  for (const auto& state : cleanup_lists::kUsStates) {
-    if (ascii_equal_ignoring_case(key, state.code) || place_key(state.name) == key) return state.code;
+  const auto& name_keys = us_state_name_keys();
+  for (std::size_t i = 0; i < cleanup_lists::kUsStates.size(); ++i) {
+    const auto& state = cleanup_lists::kUsStates[i];
+    if (ascii_equal_ignoring_case(key, state.code) || name_keys[i] == key) return state.code;
   }
   return std::nullopt;
 }
