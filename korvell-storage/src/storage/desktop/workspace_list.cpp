@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "storage/table_counts.hpp"
+#include "storage/tables/record_reading.hpp"
 #include "storage/tables/table_schema.hpp"
 #include "storage/usage_events.hpp"
 #include "storage/workspace_opener.hpp"
