@@ -11,7 +11,9 @@
 #include "json/value.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/sync_state.hpp"
+#include "storage/tables/field_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
+#include "storage/tables/table_creation.hpp"
 #include "storage/tables/table_commands.hpp"
 #include "storage/workspace_opener.hpp"
 #include "storage/workspace_store.hpp"
@@ -44,6 +46,21 @@ class WorkspaceFixture : public ::testing::Test {
   void bind_cloud(DataMode mode = DataMode::CloudPrimary) {
     ASSERT_TRUE(set_workspace_data_mode(store(), workspace(), mode).has_value());
   }
+
+  // A field written directly at the end of the table (with its default-view column).
+  std::string add_field(const std::string& id, const std::string& label,
+                        model::FieldType type = model::FieldType::Text{}) {
+    auto fields = load_table_fields(store(), table_id_).value();
+    auto def = make_field_def(id, id, label, std::move(type));
+    EXPECT_TRUE(def.has_value());
+    auto written = store().write([&]() -> Result<void> {
+      return insert_field(store(), table_id_, *def, static_cast<std::int64_t>(fields.size()), 1000);
+    });
+    EXPECT_TRUE(written.has_value()) << (written ? "" : written.error().message());
+    return id;
+  }
+
+  TableSchema schema() { return load_table_with_fields(store(), table_id_).value().value(); }
 
   std::int64_t count(const std::string& sql) { return query_int(db(), sql).value_or(-1); }
 
