@@ -29,7 +29,7 @@ TEST(FieldNamesTest, ResolvesByIdLabelAndCaseWithSuggestions) {
       {"fld_1", "fld_1"},
       {"Score", "fld_1"},
       {" score ", "fld_1"},
-      {" fld_1 ", "no field is named \"fld_1\""},
+      {" fld_1 ", "no field is named \"fld_1\"; did you mean {Score}?"},
       {"Emial", "no field is named \"Emial\"; did you mean {Email}?"},
       {"Full", "no field is named \"Full\"; did you mean {Full Name}?"},
       {"?!", "no field is named \"?!\""},

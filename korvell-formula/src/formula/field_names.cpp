@@ -9,6 +9,7 @@
 #include "formula/error_hints.hpp"
 #include "formula/parser.hpp"
 #include "formula/semantic/field_semantic.hpp"
+#include "formula/semantic_matches.hpp"
 #include "formula/stacked_steps.hpp"
 #include "formula/token.hpp"
 #include "model/unicode_text.hpp"
@@ -72,7 +73,12 @@ std::expected<const FieldDef*, std::string> resolve_formula_field_name(std::span
   }
   if (match != nullptr) return match;
 
-  const auto suggestions = key_suggestions(trimmed, fields);
+  std::vector<FieldCandidate> candidates;
+  for (const auto& field : fields) candidates.push_back({field.id, field.label, match_field_semantic(field.label)});
+  const SemanticFieldMatches semantic = semantic_field_matches(trimmed, candidates);
+  std::vector<std::string> suggestions;
+  for (const auto& match : semantic.matches) suggestions.push_back(match.field_label);
+  if (suggestions.empty()) suggestions = key_suggestions(trimmed, fields);
   if (suggestions.empty()) return std::unexpected(fmt::format("no field is named \"{}\"", trimmed));
   std::string listed;
   for (const auto& s : suggestions) {
