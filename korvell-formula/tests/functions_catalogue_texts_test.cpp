@@ -41,5 +41,15 @@ TEST(CatalogueTextsTest, EveryRowHasItsTexts) {
   EXPECT_TRUE(find_formula_function("RUN_STATE")->description().ends_with("Desktop only in filters and charts."));
 }
 
+TEST(CatalogueBodiesTest, EveryRowHasTheBodiesItsImplementationNames) {
+  for (const auto& row : formula_function_catalogue()) {
+    const bool special = row.implementation == FormulaFunctionImpl::Special;
+    const bool with_sql = row.implementation == FormulaFunctionImpl::WithSql ||
+                          row.implementation == FormulaFunctionImpl::WithDateSql;
+    EXPECT_EQ(row.evaluator() != nullptr, !special) << row.name;
+    EXPECT_EQ(row.sql_compiler() != nullptr, with_sql) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace korvell::formula
