@@ -12,23 +12,30 @@
 
 namespace korvell::model {
 
+// The variants are declared outside the mode so that their member defaults
+// are usable where the mode's variant is default-constructed.
+struct RunModeFirst {
+  std::uint64_t count = 0;
+  bool operator==(const RunModeFirst&) const = default;
+};
+struct RunModeRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool operator==(const RunModeRange&) const = default;
+};
+struct RunModeAll {
+  bool operator==(const RunModeAll&) const = default;
+};
+struct RunModeRecord {
+  std::string record_id;
+  bool operator==(const RunModeRecord&) const = default;
+};
+
 struct EnrichmentRunMode {
-  struct First {
-    std::uint64_t count = 0;
-    bool operator==(const First&) const = default;
-  };
-  struct Range {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    bool operator==(const Range&) const = default;
-  };
-  struct All {
-    bool operator==(const All&) const = default;
-  };
-  struct Record {
-    std::string record_id;
-    bool operator==(const Record&) const = default;
-  };
+  using First = RunModeFirst;
+  using Range = RunModeRange;
+  using All = RunModeAll;
+  using Record = RunModeRecord;
   std::variant<First, Range, All, Record> kind;
   bool operator==(const EnrichmentRunMode&) const = default;
 };
