@@ -5,6 +5,8 @@
 #include <re2/re2.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -92,13 +94,23 @@ int pattern_nesting(std::string_view pattern) {
   return deepest;
 }
 
-// Unicode classes (\p, \P) are refused; "(?<name>" is the same as "(?P<name>".
+// Rewrites a pattern into the dialect RE2 reads, or refuses it:
+// - Unicode classes (\p, \P), nested bracket classes and class intersection,
+//   difference and symmetric difference ("&&", "--", "~~") are refused;
+// - "(?<name>" becomes "(?P<name>";
+// - the extended flag x (white space and "#" comments ignored outside
+//   classes) is applied here, since RE2 does not know it.
 std::optional<std::string> prepare_pattern(std::string_view pattern) {
   std::string out;
   out.reserve(pattern.size() + 4);
+  std::vector<bool> extended_stack;  // the x state to restore at each ")"
+  bool extended = false;
+  bool in_class = false;
+  std::size_t class_start = 0;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char c = pattern[i];
-    if (c == '\\' && i + 1 < pattern.size()) {
+    if (c == '\\') {
+      if (i + 1 >= pattern.size()) return std::nullopt;
       const char next = pattern[i + 1];
       if (next == 'p' || next == 'P') return std::nullopt;
       out += c;
@@ -106,10 +118,91 @@ std::optional<std::string> prepare_pattern(std::string_view pattern) {
       ++i;
       continue;
     }
-    if (c == '(' && pattern.substr(i).starts_with("(?<") && i + 3 < pattern.size() && pattern[i + 3] != '=' &&
-        pattern[i + 3] != '!') {
-      out += "(?P<";
-      i += 2;
+    if (in_class) {
+      if (c == '[') {
+        if (i + 1 < pattern.size() && pattern[i + 1] == ':') {
+          const std::size_t close = pattern.find(":]", i + 2);
+          if (close == std::string_view::npos) return std::nullopt;
+          out.append(pattern.substr(i, close + 2 - i));
+          i = close + 1;
+          continue;
+        }
+        return std::nullopt;
+      }
+      if ((c == '&' || c == '-' || c == '~') && i + 1 < pattern.size() && pattern[i + 1] == c) return std::nullopt;
+      if (c == ']' && i > class_start) in_class = false;
+      out += c;
+      continue;
+    }
+    if (extended && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')) continue;
+    if (extended && c == '#') {
+      while (i + 1 < pattern.size() && pattern[i + 1] != '\n') ++i;
+      continue;
+    }
+    if (c == '[') {
+      in_class = true;
+      out += c;
+      std::size_t j = i + 1;
+      if (j < pattern.size() && pattern[j] == '^') out += pattern[j++];
+      // A "]" right after the opening bracket is a literal member.
+      class_start = j;
+      if (j < pattern.size() && pattern[j] == ']') {
+        out += ']';
+        ++j;
+      }
+      i = j - 1;
+      continue;
+    }
+    if (c == '(') {
+      if (pattern.substr(i).starts_with("(?<") && i + 3 < pattern.size() && pattern[i + 3] != '=' &&
+          pattern[i + 3] != '!') {
+        extended_stack.push_back(extended);
+        out += "(?P<";
+        i += 2;
+        continue;
+      }
+      if (pattern.substr(i).starts_with("(?") && i + 2 < pattern.size() &&
+          std::string_view("imsUx-").find(pattern[i + 2]) != std::string_view::npos) {
+        // Inline flags: "(?flags)" changes the rest of the group, "(?flags:" opens one.
+        std::size_t j = i + 2;
+        std::string kept;
+        bool negate = false;
+        std::optional<bool> x_flag;
+        while (j < pattern.size() && pattern[j] != ')' && pattern[j] != ':') {
+          const char f = pattern[j];
+          if (f == '-') {
+            negate = true;
+            kept += f;
+          } else if (f == 'x') {
+            x_flag = !negate;
+          } else {
+            kept += f;
+          }
+          ++j;
+        }
+        if (j >= pattern.size()) return std::nullopt;
+        const bool scoped = pattern[j] == ':';
+        if (kept == "-") kept.clear();
+        if (scoped) {
+          extended_stack.push_back(extended);
+          out += kept.empty() ? "(?:" : "(?" + kept + ":";
+        } else if (!kept.empty()) {
+          out += "(?" + kept + ")";
+        }
+        if (x_flag) extended = *x_flag;
+        i = j;
+        continue;
+      }
+      extended_stack.push_back(extended);
+      out += c;
+      continue;
+    }
+    if (c == ')') {
+      if (!extended_stack.empty()) {
+        extended = extended_stack.back();
+        extended_stack.pop_back();
+      }
+      out += c;
       continue;
     }
     out += c;
