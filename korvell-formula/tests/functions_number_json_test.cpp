@@ -193,3 +193,36 @@ TEST(JsonFunctionsTest, RunStates) {
 
 }  // namespace
 }  // namespace korvell::formula
+
+namespace korvell::formula {
+namespace {
+
+// Evaluators check their own counts too, for callers that reach them directly.
+TEST(FunctionBodiesTest, CountsOutsideTheRowAreRefusedOrBlank) {
+  std::vector<FormulaValue> three = {FormulaValue::number(1), FormulaValue::number(2), FormulaValue::number(3)};
+  std::vector<FormulaValue> none;
+  struct Case {
+    std::string name;
+    std::vector<FormulaValue>* args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"MOD", &three, "Null"},
+      {"POWER", &three, "Null"},
+      {"YEAR", &none, "unknown function 'YEAR'"},
+      {"DATETRUNC", &three, "unknown function 'DATETRUNC'"},
+      {"TODAY", &three, "unknown function 'TODAY'"},
+      {"DATEADD", &none, "unknown function 'DATEADD'"},
+      {"DATETIME_DIFF", &none, "unknown function 'DATETIME_DIFF'"},
+      {"COMPANY_NAME", &three, "unknown function 'COMPANY_NAME'"},
+      {"CLEAN_TEXT", &three, "unknown function 'CLEAN_TEXT'"},
+  };
+  for (const auto& c : cases) {
+    auto copy = *c.args;
+    auto result = find_formula_function(c.name)->evaluator()(copy);
+    EXPECT_EQ(result ? value_debug(*result) : result.error().to_string(), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace korvell::formula
