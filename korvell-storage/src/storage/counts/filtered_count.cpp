@@ -1,0 +1,39 @@
+#include "storage/counts/filtered_count.hpp"
+
+#include "filter/filter_compiler.hpp"
+#include "storage/records/record_query.hpp"
+#include "storage/records/sql_params_binding.hpp"
+#include "storage/sqlite/connection.hpp"
+#include "storage/workspace_store.hpp"
+#include "unicode/trim.hpp"
+
+namespace korvell::storage {
+
+Result<std::int64_t> count_filtered_records(WorkspaceStore& store, std::string_view table_id,
+                                            const model::FilterGroup& filter,
+                                            const std::optional<std::vector<FieldDef>>& fields) {
+  if (platform::unicode::trim(table_id).empty()) return fail(ModelError::empty_value("table"));
+  std::vector<FieldDef> loaded;
+  if (!fields) {
+    auto read = load_table_fields(store, table_id);
+    if (!read) return std::unexpected(read.error());
+    loaded = std::move(*read);
+  }
+  const std::vector<FieldDef>& table_fields = fields ? *fields : loaded;
+  auto context = workspace_date_context(store);
+  if (!context) return std::unexpected(context.error());
+  auto compiled = query::compile_view_query_sql(filter, table_fields, *context);
+  if (!compiled) return std::unexpected(compiled.error());
+  const std::string sql = "SELECT COUNT(*) FROM local_records r " + compiled->join + " WHERE r.table_id = ? AND (" +
+                          compiled->where.sql + ")";
+  auto stmt = store.connection().prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto ok = stmt->bind(1, table_id); !ok) return std::unexpected(ok.error());
+  if (auto ok = bind_sql_params(*stmt, 2, compiled->where.params); !ok) return std::unexpected(ok.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return storage_failed();
+  return stmt->column_int64(0);
+}
+
+}  // namespace korvell::storage
