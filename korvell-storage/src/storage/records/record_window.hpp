@@ -1,0 +1,43 @@
+// Pages of a table's records in stored order, (position, id), without filter
+// or sort: the table grid, exports and snapshots walk tables this way. Also
+// the loader of a chosen list of fields for a page of records, and the sample
+// rows from which JSON paths inside JSON and enrichment fields are suggested.
+// Reads only; the caller holds the store lock.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/records/record_page.hpp"
+#include "storage/tables/table_schema.hpp"
+#include "storage/workspace_store.hpp"
+
+namespace korvell::storage {
+
+// Up to this many chosen fields are extracted one column each; beyond it one
+// multi-path extraction keeps the column count fixed.
+inline constexpr std::size_t kNarrowFieldLimit = 32;
+inline constexpr std::uint32_t kSampleRows = 50;
+
+using FieldDefsById = std::map<std::string, FieldDef, std::less<>>;
+
+// `requested_fields` absent: every field; present (even empty): only those.
+// `fields` absent: the table's fields are loaded.
+Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string_view table_id, std::uint32_t limit,
+                                              const RecordPage& page,
+                                              const std::optional<std::vector<std::string>>& requested_fields,
+                                              const std::optional<std::vector<FieldDef>>& fields);
+
+Result<std::map<std::string, CellMap>> load_chosen_field_values(WorkspaceStore& store, std::string_view table_id,
+                                                                const std::vector<std::string>& record_ids,
+                                                                const FieldDefsById& fields,
+                                                                const std::vector<std::string>& field_ids);
+
+Result<std::vector<RecordRow>> sample_rows_for_fields(WorkspaceStore& store, const TableSchema& table);
+
+FieldDefsById field_defs_by_id(const std::vector<FieldDef>& fields);
+
+}  // namespace korvell::storage

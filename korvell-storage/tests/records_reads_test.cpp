@@ -1,0 +1,340 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "encoding/base64.hpp"
+#include "storage/records/record_query.hpp"
+#include "storage/records/record_sort_value.hpp"
+#include "storage/records/record_window.hpp"
+#include "storage/records/window_cursor.hpp"
+#include "storage/tables/sql_steps.hpp"
+#include "tables_fixture.hpp"
+
+namespace korvell::storage {
+namespace {
+
+using model::CellValue;
+using model::FieldType;
+using model::FilterOperator;
+using model::FilterValue;
+using model::SortDirection;
+using testing::field;
+using testing::make_table;
+using testing::memory_store;
+
+// Rows go straight into the record tables, as the import path leaves them.
+void add_record(WorkspaceStore& store, const std::string& table_id, const std::string& id, std::int64_t position,
+                const std::optional<std::string>& fields_json) {
+  auto& c = store.connection();
+  ASSERT_TRUE(run_sql(c, "INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)"));
+  ASSERT_TRUE(run_sql(c,
+                      "INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
+                      "VALUES (?1, ?2, ?3, 0, 0)",
+                      id, table_id, position));
+  if (fields_json) {
+    ASSERT_TRUE(run_sql(c,
+                        "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
+                        "VALUES (?1, ?2, jsonb(?3), 0)",
+                        id, table_id, *fields_json));
+  }
+  ASSERT_TRUE(run_sql(c, "DELETE FROM local_search_write_owner"));
+}
+
+std::vector<std::string> ids_of(const RecordQueryResult& page) {
+  std::vector<std::string> ids;
+  for (const auto& r : page.records) ids.push_back(r.record.id);
+  return ids;
+}
+
+std::string b64(std::string_view json) {
+  return platform::encoding::base64_encode(platform::as_bytes(json), platform::encoding::Base64::url_safe_no_pad);
+}
+
+RecordPage first() { return RecordPage{RecordPage::First{}}; }
+RecordPage after(std::string c) { return RecordPage{RecordPage::After{std::move(c)}}; }
+RecordPage before(std::string c) { return RecordPage{RecordPage::Before{std::move(c)}}; }
+RecordPage at(std::int64_t p) { return RecordPage{RecordPage::At{p}}; }
+
+class Records : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table = make_table(store, "People",
+                       {field("score", "Score", FieldType::Number{}), field("meta", "Meta", FieldType::Json{}),
+                        field("note", "Note")});
+  }
+  // n records r00.. at positions 0.., score = position % 4, note "n{position}".
+  void fill(int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::string id = fmt::format("r{:03}", i);
+      add_record(store, table.id, id, i, fmt::format(R"({{"score":{},"note":"n{}"}})", i % 4, i));
+    }
+  }
+  Result<RecordQueryResult> window(RecordPage page, std::uint32_t limit = 3,
+                                   std::optional<std::vector<std::string>> requested = std::nullopt) {
+    return read_records_window(store, table.id, limit, page, requested, std::nullopt);
+  }
+
+  WorkspaceStore store = memory_store();
+  NewTablePlan table;
+};
+
+TEST_F(Records, WindowsPageThroughStoredOrder) {
+  fill(7);
+  auto one = window(first());
+  ASSERT_TRUE(one) << one.error().message();
+  EXPECT_EQ(ids_of(*one), (std::vector<std::string>{"r000", "r001", "r002"}));
+  EXPECT_TRUE(one->has_next);
+  EXPECT_FALSE(one->has_previous);
+  EXPECT_FALSE(one->previous_cursor);
+  EXPECT_EQ(one->start_position, 0);
+  EXPECT_EQ(one->end_position, 3);
+  EXPECT_EQ(one->records[1].record.fields.at("score"), CellValue::number(1));
+
+  auto two = window(after(*one->next_cursor));
+  EXPECT_EQ(ids_of(*two), (std::vector<std::string>{"r003", "r004", "r005"}));
+  EXPECT_TRUE(two->has_previous && two->has_next);
+  auto three = window(after(*two->next_cursor));
+  EXPECT_EQ(ids_of(*three), (std::vector<std::string>{"r006"}));
+  EXPECT_FALSE(three->has_next);
+  EXPECT_FALSE(three->next_cursor);
+
+  auto back = window(before(*two->previous_cursor));
+  EXPECT_EQ(ids_of(*back), ids_of(*one));
+  EXPECT_FALSE(back->has_previous);
+  EXPECT_TRUE(back->has_next);
+
+  auto from3 = window(at(3), 10);
+  EXPECT_EQ(from3->records.size(), 4u);
+  EXPECT_TRUE(from3->has_previous);
+  auto from0 = window(at(0));
+  EXPECT_EQ(ids_of(*from0), ids_of(*one));
+  EXPECT_FALSE(from0->has_previous);
+  auto past_end = window(at(50));
+  EXPECT_TRUE(past_end->records.empty());
+  EXPECT_FALSE(past_end->has_previous || past_end->has_next || past_end->next_cursor);
+  EXPECT_EQ(window(at(-1)).error(), ModelError::invalid_value("record position"));
+  EXPECT_EQ(window(first(), 0)->limit, 50u);
+  EXPECT_EQ(window(first(), 1000)->limit, 200u);
+  EXPECT_EQ(read_records_window(store, "  ", 3, first(), std::nullopt, std::nullopt).error(),
+            ModelError::empty_value("table"));
+
+  // A cursor is only a keyset point: it outlives its record and works on other tables.
+  ASSERT_TRUE(run_sql(store.connection(), "DELETE FROM local_records WHERE id = 'r002'"));
+  EXPECT_EQ(ids_of(*window(after(*one->next_cursor))), (std::vector<std::string>{"r003", "r004", "r005"}));
+}
+
+TEST_F(Records, WindowCursorsAreCheckedBeforeAnyRead) {
+  struct Case {
+    std::string cursor;
+    ModelError error;
+  };
+  const std::vector<Case> cases = {
+      {b64(R"({"v":1,"after":{"position":0,"id":"r"}})") + "=", ModelError::invalid_value("cursor")},
+      {"ab+/", ModelError::invalid_value("cursor")},
+      {std::string(4097, 'A'), ModelError::invalid_value("cursor")},
+      {b64(R"({"v":2,"after":{"position":0,"id":"r"}})"), ModelError::invalid_value("cursor")},
+      {b64("not json"), ModelError::storage_failed()},
+      {b64(R"({"v":1,"after":{"position":0}})"), ModelError::storage_failed()},
+      {b64(R"({"v":1,"after":{"position":0,"id":"  "}})"), ModelError::empty_value("cursor id")},
+      {b64(R"({"v":1,"after":{"position":-4,"id":"r"}})"), ModelError::invalid_value("cursor position")},
+      // A query cursor is another format.
+      {b64(R"({"v":1,"after":{"query_position":0,"sort_values":[],"record_id":"r"}})"), ModelError::storage_failed()},
+  };
+  for (const auto& c : cases) {
+    auto page = window(after(c.cursor));
+    ASSERT_FALSE(page) << c.cursor;
+    EXPECT_EQ(page.error(), c.error) << c.cursor;
+  }
+  EXPECT_EQ(*decode_window_cursor(b64(R"([1,[5,"r x"]])")), (CursorAfter{5, "r x"}));
+  EXPECT_EQ(*decode_window_cursor(*encode_window_cursor(9, "a\"b")), (CursorAfter{9, "a\"b"}));
+}
+
+TEST_F(Records, ChosenFieldsLoadOnlyWhatWasAsked) {
+  add_record(store, table.id, "a", 0, R"({"score":3,"meta":"{\"k\":1}","note":null})");
+  add_record(store, table.id, "b", 1, std::nullopt);
+  add_record(store, table.id, "c", 2, R"({"score":"oops","note":"x"})");
+
+  auto none = window(first(), 10, std::vector<std::string>{});
+  ASSERT_TRUE(none);
+  for (const auto& r : none->records) EXPECT_TRUE(r.record.fields.empty());
+
+  auto narrow = window(first(), 10, std::vector<std::string>{"score", "note", "nope", "score"});
+  ASSERT_TRUE(narrow) << narrow.error().message();
+  EXPECT_EQ(narrow->records[0].record.fields, (CellMap{{"score", CellValue::number(3)}}));
+  EXPECT_TRUE(narrow->records[1].record.fields.empty());
+  EXPECT_EQ(narrow->records[2].record.fields, (CellMap{{"note", CellValue::text("x")}}));
+
+  std::vector<std::string> wide(32, "nope");
+  wide.push_back("meta");
+  auto many = window(first(), 10, wide);
+  ASSERT_TRUE(many) << many.error().message();
+  EXPECT_EQ(many->records[0].record.fields, (CellMap{{"meta", CellValue::json("{\"k\":1}")}}));
+
+  EXPECT_EQ(window(first(), 10, std::vector<std::string>{"a\"b"}).error(), ModelError::invalid_value("field id"));
+
+  auto all = window(first(), 10);
+  EXPECT_EQ(all->records[0].record.fields.size(), 2u);
+
+  auto samples = sample_rows_for_fields(store, TableSchema{table.id, table.name, table.fields});
+  ASSERT_TRUE(samples);
+  ASSERT_EQ(samples->size(), 3u);
+  EXPECT_EQ((*samples)[0].fields, (CellMap{{"meta", CellValue::json("{\"k\":1}")}}));
+  auto no_json = sample_rows_for_fields(store, TableSchema{table.id, table.name, {field("note", "Note")}});
+  EXPECT_TRUE(no_json && no_json->empty());
+}
+
+model::FilterSpec note_contains(std::string text) {
+  model::FilterSpec spec;
+  spec.root.items.push_back({"note", FilterOperator::Contains, FilterValue::Text{std::move(text)}, std::nullopt});
+  return spec;
+}
+
+model::SortSpec by(std::vector<model::SortKey> keys) { return model::SortSpec{std::move(keys)}; }
+
+TEST_F(Records, FilteredPagesWalkTheQueryOrderBothWays) {
+  fill(12);  // notes n0..n11; "n1" matches n1, n10, n11
+  const auto sort = by({{"score", SortDirection::Desc, std::nullopt}});
+  const auto query = [&](RecordPage page, std::uint32_t limit, const model::FilterSpec& filter = {}) {
+    return query_table_records(store, table.id, filter, sort, limit, page, std::nullopt, std::nullopt);
+  };
+  // Expected order: score desc (3,3,3,2,2,2,1,1,1,0,0,0), ties by position.
+  const std::vector<std::string> order = {"r003", "r007", "r011", "r002", "r006", "r010",
+                                          "r001", "r005", "r009", "r000", "r004", "r008"};
+  std::vector<std::string> walked;
+  auto page = query(first(), 5);
+  ASSERT_TRUE(page) << page.error().message();
+  while (true) {
+    for (const auto& r : page->records) {
+      EXPECT_EQ(r.position, static_cast<std::int64_t>(walked.size()));
+      EXPECT_EQ(r.record.position, r.position);
+      walked.push_back(r.record.id);
+    }
+    if (!page->next_cursor) break;
+    page = query(after(*page->next_cursor), 5);
+    ASSERT_TRUE(page) << page.error().message();
+  }
+  EXPECT_EQ(walked, order);
+  EXPECT_EQ(page->start_position, 10);
+  EXPECT_EQ(page->end_position, 12);
+
+  std::vector<std::string> back;
+  while (page->previous_cursor) {
+    page = query(before(*page->previous_cursor), 5);
+    ASSERT_TRUE(page) << page.error().message();
+    const auto ids = ids_of(*page);
+    back.insert(back.begin(), ids.begin(), ids.end());
+  }
+  EXPECT_EQ(back, std::vector<std::string>(order.begin(), order.begin() + 10));
+  EXPECT_EQ(page->start_position, 0);
+  EXPECT_FALSE(page->has_previous);
+  EXPECT_TRUE(page->has_next);
+
+  auto ranked = query(at(4), 3);
+  EXPECT_EQ(ids_of(*ranked), (std::vector<std::string>{"r006", "r010", "r001"}));
+  EXPECT_EQ(ranked->start_position, 4);
+  EXPECT_TRUE(ranked->has_previous);
+  auto resumed = query(after(*ranked->next_cursor), 2);
+  EXPECT_EQ(ids_of(*resumed), (std::vector<std::string>{"r005", "r009"}));
+
+  auto filtered = query(first(), 2, note_contains("n1"));
+  EXPECT_EQ(ids_of(*filtered), (std::vector<std::string>{"r011", "r010"}));
+  auto rest = query(after(*filtered->next_cursor), 2, note_contains("n1"));
+  EXPECT_EQ(ids_of(*rest), (std::vector<std::string>{"r001"}));
+  EXPECT_EQ(rest->start_position, 2);
+  EXPECT_FALSE(rest->has_next);
+  EXPECT_TRUE(rest->previous_cursor);
+
+  EXPECT_TRUE(query(at(20), 3)->records.empty());
+  EXPECT_EQ(query(at(-1), 3).error(), ModelError::invalid_value("query position"));
+  EXPECT_EQ(query(first(), 0)->limit, 50u);
+}
+
+TEST_F(Records, QueryCursorsAreRefusedWhenTheyNoLongerFit) {
+  fill(6);
+  const auto sorted = by({{"note", SortDirection::Asc, std::nullopt}});
+  auto page = query_table_records(store, table.id, {}, sorted, 2, first(), std::nullopt, std::nullopt);
+  ASSERT_TRUE(page);
+  // A sorted query's cursor carries sort values; a query without sort keys refuses it.
+  EXPECT_EQ(query_table_records(store, table.id, {}, {}, 2, after(*page->next_cursor), std::nullopt, std::nullopt)
+                .error(),
+            ModelError::invalid_value("cursor"));
+  // Without sort keys the cursor anchors on its record, which must still be in the table.
+  auto plain = query_table_records(store, table.id, {}, {}, 2, first(), std::nullopt, std::nullopt);
+  ASSERT_TRUE(run_sql(store.connection(), "DELETE FROM local_records WHERE id = 'r001'"));
+  EXPECT_EQ(query_table_records(store, table.id, {}, {}, 2, after(*plain->next_cursor), std::nullopt, std::nullopt)
+                .error(),
+            ModelError::invalid_value("cursor"));
+  // Window cursors are not query cursors.
+  auto win = window(first(), 2);
+  EXPECT_EQ(query_table_records(store, table.id, {}, {}, 2, after(*win->next_cursor), std::nullopt, std::nullopt)
+                .error(),
+            ModelError::invalid_value("cursor"));
+  EXPECT_EQ(query_table_records(store, " ", {}, {}, 2, first(), std::nullopt, std::nullopt).error(),
+            ModelError::empty_value("table"));
+}
+
+TEST_F(Records, LongSortTextsTravelAsCheckedReferences) {
+  const std::string long_a(5000, 'a');
+  add_record(store, table.id, "x1", 0, fmt::format(R"({{"note":"{}1"}})", long_a));
+  add_record(store, table.id, "x2", 1, fmt::format(R"({{"note":"{}2"}})", long_a));
+  add_record(store, table.id, "x3", 2, fmt::format(R"({{"note":"{}3"}})", long_a));
+  const auto sorted = by({{"note", SortDirection::Asc, std::nullopt}});
+  auto page = query_table_records(store, table.id, {}, sorted, 1, first(), std::vector<std::string>{}, std::nullopt);
+  ASSERT_TRUE(page) << page.error().message();
+  ASSERT_TRUE(page->next_cursor);
+  EXPECT_LE(page->next_cursor->size(), 4096u);
+  auto cursor = query::read_query_cursor(*page->next_cursor);
+  ASSERT_TRUE(cursor);
+  ASSERT_TRUE(cursor->sort_values[0].is<query::WireValue::TextReference>());
+  EXPECT_EQ(cursor->sort_values[0].get_if<query::WireValue::TextReference>()->digest,
+            text_reference_of(table.id, "x1", sorted.keys, 0, long_a + "1"));
+  // Requested fields [] still load the sort field for the cursor, but do not return it.
+  EXPECT_TRUE(page->records[0].record.fields.empty());
+
+  auto next = query_table_records(store, table.id, {}, sorted, 1, after(*page->next_cursor), std::nullopt, std::nullopt);
+  ASSERT_TRUE(next) << next.error().message();
+  EXPECT_EQ(ids_of(*next), std::vector<std::string>{"x2"});
+
+  ASSERT_TRUE(run_sql(store.connection(), "INSERT INTO local_search_write_owner (id) VALUES (1)"));
+  ASSERT_TRUE(run_sql(store.connection(),
+                      "UPDATE local_record_data SET fields = jsonb_set(fields, '$.note', 'changed') WHERE record_id = 'x1'"));
+  ASSERT_TRUE(run_sql(store.connection(), "DELETE FROM local_search_write_owner"));
+  EXPECT_EQ(query_table_records(store, table.id, {}, sorted, 1, after(*page->next_cursor), std::nullopt, std::nullopt)
+                .error(),
+            ModelError::invalid_value("cursor"));
+}
+
+TEST_F(Records, SortValuesMirrorTheSqlOrdering) {
+  model::SelectConfig config;
+  config.choices = {{model::ChoiceColor::Blue, "c1", "One"}, {model::ChoiceColor::Red, "c2", "Two"}};
+  const std::vector<FieldDef> fields = {field("t", "T"), field("n", "N", FieldType::Number{}),
+                                        field("s", "S", FieldType::SingleSelect{config}),
+                                        field("j", "J", FieldType::Json{})};
+  struct Case {
+    model::SortKey key;
+    CellMap cells;
+    query::WireValue expected;
+  };
+  const auto key = [](std::string id, std::optional<std::string> path = {}) {
+    return model::SortKey{std::move(id), SortDirection::Asc, std::move(path)};
+  };
+  const std::vector<Case> cases = {
+      {key("t"), {{"t", CellValue::text("Hi")}}, query::WireValue::Text{"Hi"}},
+      {key("t"), {{"t", CellValue::text("")}}, query::WireValue::Null{}},
+      {key("t"), {}, query::WireValue::Null{}},
+      {key("n"), {{"n", CellValue::number(2.5)}}, query::WireValue::Number{2.5}},
+      {key("s"), {{"s", CellValue::text("c2")}}, query::WireValue::Number{1}},
+      {key("s"), {{"s", CellValue::text("gone")}}, query::WireValue::Number{2}},
+      {key("j"), {{"j", CellValue::json("[1]")}}, query::WireValue::Text{"[1]"}},
+      {key("_created_at"), {}, query::WireValue::Null{}},
+  };
+  for (const auto& c : cases) {
+    auto v = record_sort_value(RecordRow{"r", "t", 0, c.cells}, c.key, fields);
+    ASSERT_TRUE(v) << c.key.field_id;
+    EXPECT_EQ(*v, c.expected) << c.key.field_id;
+  }
+  EXPECT_EQ(record_sort_value(RecordRow{"r", "t", 0, {{"n", CellValue::text("x")}}}, key("n"), fields).error(),
+            ModelError::invalid_value("cursor"));
+}
+
+}  // namespace
+}  // namespace korvell::storage
