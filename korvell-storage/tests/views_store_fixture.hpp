@@ -60,6 +60,24 @@ class WorkspaceFixture : public ::testing::Test {
     return id;
   }
 
+  // A field row written as is, bypassing label checks (for tables that hold
+  // repeated labels, as older workspaces may).
+  void raw_field(const std::string& id, const std::string& label, std::int64_t position) {
+    auto type = field_type_json_text(model::FieldType::Text{}).value();
+    ASSERT_TRUE(run_sql(db(),
+                        "INSERT INTO local_fields (id, table_id, key, label, field_type_json, formula_json, position, "
+                        "created_at_utc_ms, updated_at_utc_ms) VALUES (?1, ?2, ?1, ?3, ?4, NULL, ?5, 1, 1)",
+                        id, table_id_, label, type, position));
+  }
+
+  std::vector<std::string> labels() {
+    std::vector<std::string> out;
+    for (const auto& f : schema().fields) out.push_back(f.label);
+    return out;
+  }
+
+  std::optional<std::string> text(const std::string& sql) { return query_optional_string(db(), sql).value_or(std::nullopt); }
+
   TableSchema schema() { return load_table_with_fields(store(), table_id_).value().value(); }
 
   std::int64_t count(const std::string& sql) { return query_int(db(), sql).value_or(-1); }
