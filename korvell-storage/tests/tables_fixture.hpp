@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "attribution/attribution.hpp"
+#include "model/enrichment_config.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_creation.hpp"
@@ -27,6 +28,7 @@ inline WorkspaceStore memory_store() {
 
 inline std::int64_t count_rows(WorkspaceStore& store, const std::string& sql) {
   auto n = query_int(store.connection(), sql);
+  if (!n) ADD_FAILURE() << sql << ": " << store.connection().last_error_message();
   return n ? *n : -1;
 }
 
@@ -53,6 +55,14 @@ inline NewTablePlan make_table(WorkspaceStore& store, const std::string& name,
 
 inline FieldDef field(const std::string& id, const std::string& label, model::FieldType type = model::FieldType::Text{}) {
   return FieldDef{id, id, label, std::move(type)};
+}
+
+inline model::FieldType enrichment_type(const std::string& provider = "korvell", const std::string& method = "m") {
+  model::EnrichmentConfig config;
+  config.provider_id = provider;
+  config.method_id = method;
+  config.output_path = "/";
+  return model::FieldType::Enrichment{model::Indirect<model::EnrichmentConfig>(std::move(config))};
 }
 
 inline void bind_cloud(WorkspaceStore& store, const std::string& mode = "cloud_primary") {

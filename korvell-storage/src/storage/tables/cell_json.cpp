@@ -16,6 +16,7 @@ using model::CellValue;
 
 namespace {
 inline constexpr std::int64_t kMaxPendingAutoRunEvents = 10'000;
+inline constexpr double kMaxExactInteger = 9007199254740992.0;  // 2^53
 }  // namespace
 
 Result<std::optional<json::Value>> cell_value_json(const CellValue& value) {
@@ -23,8 +24,14 @@ Result<std::optional<json::Value>> cell_value_json(const CellValue& value) {
     case CellKind::Null: return std::optional<json::Value>();
     case CellKind::Text: return std::optional<json::Value>(json::Value(value.as_text()));
     case CellKind::Number: {
-      auto n = json::Number::from_double(value.as_number());
-      if (!n || !std::isfinite(value.as_number())) return invalid_value("number cell");
+      double d = value.as_number();
+      if (!std::isfinite(d)) return invalid_value("number cell");
+      // Whole numbers keep the integer form ("2", not "2.0").
+      if (d == std::trunc(d) && std::fabs(d) <= kMaxExactInteger) {
+        return std::optional<json::Value>(json::Value(json::Number::from_int(static_cast<std::int64_t>(d))));
+      }
+      auto n = json::Number::from_double(d);
+      if (!n) return invalid_value("number cell");
       return std::optional<json::Value>(json::Value(*n));
     }
     case CellKind::Boolean: return std::optional<json::Value>(json::Value(value.as_boolean()));

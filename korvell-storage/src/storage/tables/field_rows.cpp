@@ -8,6 +8,7 @@
 #include "json/value.hpp"
 #include "json/write.hpp"
 #include "model/unicode_text.hpp"
+#include "storage/json_forms/enrichment_config_json.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/workspace_store.hpp"
@@ -108,18 +109,19 @@ Result<void> refresh_auto_run_grant(WorkspaceStore& store, std::string_view tabl
 std::string default_view_id(std::string_view table_id) { return "view_default_" + std::string(table_id); }
 
 Result<std::string> field_type_json_text(const model::FieldType& type) {
+  json_forms::install_enrichment_config_json_form();
   auto text = json_forms::serialize_field_type(type);
   if (!text) return storage_failed();
   return *text;
 }
 
 Result<std::string> enrichment_config_hash(const model::FieldType& enrichment_type) {
-  auto value = json_forms::field_type_to_value(enrichment_type);
-  if (!value || !value->is_object()) return invalid_value("field");
-  const json::Value* config = value->get("Enrichment");
-  if (config == nullptr) return invalid_value("field");
-  std::string text = json::write(*config);
-  return platform::encoding::hex_encode(platform::crypto::sha256(platform::as_bytes(text)));
+  json_forms::install_enrichment_config_json_form();
+  const auto* enrichment = enrichment_type.get_if<model::FieldType::Enrichment>();
+  if (enrichment == nullptr) return invalid_value("field");
+  auto hash = json_forms::enrichment_config_hash(*enrichment->config);
+  if (!hash) return invalid_value("field");
+  return *hash;
 }
 
 Result<void> check_table_field_limits(WorkspaceStore& store, std::string_view table_id,

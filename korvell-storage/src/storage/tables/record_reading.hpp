@@ -57,6 +57,7 @@ Result<std::optional<RecordRow>> load_record(WorkspaceStore& store, std::string_
 // error ends the visit.
 Result<void> for_each_table_record(WorkspaceStore& store, std::string_view table_id,
                                    const std::function<Result<void>(const RecordRow&)>& visitor);
+// A table without a statistics row is a storage failure: every table has one.
 Result<std::uint64_t> table_record_count(WorkspaceStore& store, std::string_view table_id);
 
 }  // namespace korvell::storage

@@ -1,0 +1,140 @@
+#include "storage/tables/row_commands.hpp"
+
+#include <set>
+
+#include "model/identifier.hpp"
+#include "storage/clock.hpp"
+#include "storage/commits/desktop_commit.hpp"
+#include "storage/commits/sync_operations.hpp"
+#include "storage/tables/cell_json.hpp"
+#include "storage/tables/commit_scopes.hpp"
+#include "storage/tables/dedupe/incoming_match.hpp"
+#include "storage/tables/ids.hpp"
+#include "storage/tables/record_deletion.hpp"
+#include "storage/tables/record_rows.hpp"
+#include "storage/tables/sql_steps.hpp"
+#include "storage/workspace_store.hpp"
+
+namespace korvell::storage {
+
+using model::FieldTypeKind;
+
+Result<std::string> add_row(WorkspaceStore& store, std::string_view table_id,
+                            const std::vector<std::pair<std::string, model::CellValue>>& initial_values) {
+  if (auto ok = require_identifier(table_id, "table"); !ok) return std::unexpected(ok.error());
+  auto position = table_record_count(store, table_id);
+  if (!position) return std::unexpected(position.error());
+  auto record_id = new_prefixed_id("record");
+  if (!record_id) return std::unexpected(record_id.error());
+  if (auto ok = record_ref(table_id, *record_id); !ok) return std::unexpected(ok.error());
+  RecordRow record{*record_id, std::string(table_id), static_cast<std::int64_t>(*position), {}};
+  if (!initial_values.empty()) {
+    auto fields = load_table_fields(store, table_id);
+    if (!fields) return std::unexpected(fields.error());
+    for (const auto& [field_id, value] : initial_values) {
+      const FieldDef* field = find_table_field(*fields, field_id);
+      if (field != nullptr && field->type.is_computed()) return invalid_value("field");
+      record.fields.insert_or_assign(field_id, value);
+    }
+  }
+  auto outcome = records_by_dedupe_keys(store, table_id, {record.fields}, nullptr);
+  if (!outcome) return std::unexpected(outcome.error());
+  if (!outcome->skipped_rows.empty()) return invalid_value("duplicate row");
+  CommitSummaryRecord summary;
+  summary.rows_added = 1;
+  summary.rows_deleted = outcome->deleted_record_ids.size();
+  summary.duplicates_removed = outcome->deleted_record_ids.size();
+  auto commit = record_desktop_commit(store, false, "Add row", CommitKind::ManualEditBatch,
+                                      commit_scope_for_table(table_id), std::move(summary), true);
+  if (!commit) return std::unexpected(commit.error());
+  if (auto ok = insert_row(store, store.workspace_id(), record, record.position, *commit,
+                           outcome->deleted_record_ids);
+      !ok) {
+    return std::unexpected(ok.error());
+  }
+  return record.id;
+}
+
+Result<void> insert_row(WorkspaceStore& store, std::string_view workspace_id, const RecordRow& record,
+                        std::int64_t position, const CommitRecord& commit, const std::vector<std::string>& replaced) {
+  if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
+  if (position < 0) return invalid_value("record position");
+  auto owner = table_workspace_id(store, record.table_id);
+  if (!owner) return std::unexpected(owner.error());
+  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  auto fields = load_table_fields(store, record.table_id);
+  if (!fields) return std::unexpected(fields.error());
+  if (auto ok = check_record_values(record, *fields); !ok) return ok;
+  FieldIdSet field_set = table_field_id_set(record.table_id, *fields);
+  auto now = now_utc_ms();
+  if (!now) return std::unexpected(now.error());
+  RecordCellPatch patch{record.id, {}};
+  std::map<std::string, model::CellValue> synced;
+  for (const auto& [field_id, value] : record.fields) {
+    auto text = cell_value_text(value);
+    if (!text) return std::unexpected(text.error());
+    if (*text) patch.cells.push_back(CellChange{CellChange::Set{field_id, std::move(**text)}});
+    synced.emplace(field_id, value);
+  }
+
+  auto tx = begin_write_transaction(store.connection());
+  if (!tx) return std::unexpected(tx.error());
+  std::uint64_t deleted = 0;
+  if (!replaced.empty()) {
+    auto removed = delete_records(store.connection(), record.table_id, replaced);
+    if (!removed) return std::unexpected(removed.error());
+    if (*removed != replaced.size()) return storage_failed();
+    deleted = *removed;
+  }
+  if (auto ok = ensure_record_row(store, record.id, record.table_id, position - static_cast<std::int64_t>(deleted),
+                                  *now, false);
+      !ok) {
+    return ok;
+  }
+  if (auto ok = apply_cell_patches(store, field_set, record.table_id, {patch}, *now); !ok) return ok;
+  if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return ok;
+  if (auto ok = queue_row_insert_sync_ops(store, commit, record.table_id, record.id, synced, replaced); !ok) return ok;
+  return tx->commit();
+}
+
+Result<DeleteRowsOutcome> delete_rows(WorkspaceStore& store, std::string_view table_id,
+                                      const std::vector<std::string>& record_ids) {
+  if (record_ids.empty()) return invalid_value("records");
+  std::set<std::string> seen;
+  for (const auto& id : record_ids) {
+    if (!model::is_valid_identifier(id) || !seen.insert(id).second) return invalid_value("record");
+  }
+  if (auto ok = require_identifier(table_id, "table"); !ok) return std::unexpected(ok.error());
+  CommitSummaryRecord summary;
+  summary.rows_deleted = record_ids.size();
+  auto commit = record_desktop_commit(store, false, "Delete rows", CommitKind::ManualEditBatch,
+                                      commit_scope_for_table(table_id), std::move(summary), true);
+  if (!commit) return std::unexpected(commit.error());
+  auto owner = table_workspace_id(store, table_id);
+  if (!owner) return std::unexpected(owner.error());
+  if (!*owner || **owner != store.workspace_id()) return invalid_value("table");
+
+  auto tx = begin_write_transaction(store.connection());
+  if (!tx) return std::unexpected(tx.error());
+  // Only records of this table are deleted; an id of another table refuses
+  // the whole change.
+  for (const auto& id : record_ids) {
+    auto table = query_optional_string(store.connection(), "SELECT table_id FROM local_records WHERE id = ?1", id);
+    if (!table) return std::unexpected(table.error());
+    if (!*table) return invalid_value("record");
+    if (**table != table_id) return invalid_value("record table");
+  }
+  auto deleted = delete_records(store.connection(), table_id, record_ids);
+  if (!deleted) return std::unexpected(deleted.error());
+  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok) {
+    return std::unexpected(ok.error());
+  }
+  auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
+    return chunk_record_operations(ws, *commit, table_id, record_ids);
+  });
+  if (!queued) return std::unexpected(queued.error());
+  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  return DeleteRowsOutcome{commit->id, *deleted};
+}
+
+}  // namespace korvell::storage

@@ -1,0 +1,31 @@
+// Row commands: "Add row" appends one record (optionally with values) while
+// honouring the table's deduplication spec, and "Delete rows" removes a list
+// of records with their values, index entries and sync operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/cell_value.hpp"
+#include "storage/commits/commit_record.hpp"
+#include "storage/tables/record_reading.hpp"
+
+namespace korvell::storage {
+
+struct DeleteRowsOutcome {
+  std::string commit_id;
+  std::uint64_t rows_deleted = 0;
+};
+
+// The new record's id.
+Result<std::string> add_row(WorkspaceStore& store, std::string_view table_id,
+                            const std::vector<std::pair<std::string, model::CellValue>>& initial_values);
+Result<void> insert_row(WorkspaceStore& store, std::string_view workspace_id, const RecordRow& record,
+                        std::int64_t position, const CommitRecord& commit, const std::vector<std::string>& replaced);
+Result<DeleteRowsOutcome> delete_rows(WorkspaceStore& store, std::string_view table_id,
+                                      const std::vector<std::string>& record_ids);
+
+}  // namespace korvell::storage
