@@ -12,6 +12,7 @@
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/sync_state.hpp"
 #include "storage/tables/field_rows.hpp"
+#include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_creation.hpp"
 #include "storage/tables/table_commands.hpp"
@@ -70,6 +71,22 @@ class WorkspaceFixture : public ::testing::Test {
                         id, table_id_, label, type, position));
   }
 
+  // A record appended with its cells (field id -> JSON value text).
+  void add_record(const std::string& id, const std::vector<std::pair<std::string, std::string>>& cells) {
+    auto fields = load_table_fields(store(), table_id_).value();
+    auto written = store().write([&]() -> Result<void> {
+      if (auto ok = ensure_record_row(store(), id, table_id_, next_position_++, 1000, true); !ok) return ok;
+      RecordCellPatch patch{id, {}};
+      for (const auto& [field, value] : cells) patch.cells.push_back(CellChange{CellChange::Set{field, value}});
+      return apply_cell_patches(store(), table_field_id_set(table_id_, fields), table_id_, {patch}, 1000);
+    });
+    ASSERT_TRUE(written.has_value()) << written.error().message();
+  }
+
+  std::string record_fields(const std::string& id) {
+    return text("SELECT json(fields) FROM local_record_data WHERE record_id = '" + id + "'").value_or("<none>");
+  }
+
   std::vector<std::string> labels() {
     std::vector<std::string> out;
     for (const auto& f : schema().fields) out.push_back(f.label);
@@ -103,6 +120,7 @@ class WorkspaceFixture : public ::testing::Test {
   }
 
   std::optional<WorkspaceStore> store_;
+  std::int64_t next_position_ = 0;
   std::string table_id_;
 };
 

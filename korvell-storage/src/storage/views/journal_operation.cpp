@@ -134,22 +134,34 @@ Result<void> enqueue_journal_operation(WorkspaceStore& store, const JournalOpera
 
 Result<void> queue_commit_journal_operation(WorkspaceStore& store, const CommitRecord& commit,
                                             std::optional<std::string> table_id, json::Value payload) {
+  std::vector<json::Value> payloads;
+  payloads.push_back(std::move(payload));
+  return queue_commit_journal_operations(store, commit, std::move(table_id), std::move(payloads));
+}
+
+Result<void> queue_commit_journal_operations(WorkspaceStore& store, const CommitRecord& commit,
+                                             std::optional<std::string> table_id, std::vector<json::Value> payloads) {
   auto binding = journalled_binding(store);
   if (!binding) return std::unexpected(binding.error());
   if (!*binding) return {};
   auto parent = latest_sync_operation_id(store);
   if (!parent) return std::unexpected(parent.error());
-  JournalOperation op;
-  op.id = commit.id + "_op0";
-  op.idempotency_key = op.id;
-  op.workspace_id = (*binding)->workspace_id;
-  op.table_id = std::move(table_id);
-  op.actor_id = commit.actor_id;
-  op.parent_commit_id = *parent;
-  op.commit_id = commit.id;
-  op.created_at_utc_ms = commit.created_at_utc_ms;
-  op.payload = std::move(payload);
-  return enqueue_journal_operation(store, op, commit.id, **binding);
+  std::optional<std::string> previous = *parent;
+  for (std::size_t i = 0; i < payloads.size(); ++i) {
+    JournalOperation op;
+    op.id = commit.id + "_op" + std::to_string(i);
+    op.idempotency_key = op.id;
+    op.workspace_id = (*binding)->workspace_id;
+    op.table_id = table_id;
+    op.actor_id = commit.actor_id;
+    op.parent_commit_id = previous;
+    op.commit_id = commit.id;
+    op.created_at_utc_ms = commit.created_at_utc_ms;
+    op.payload = std::move(payloads[i]);
+    if (auto ok = enqueue_journal_operation(store, op, commit.id, **binding); !ok) return ok;
+    previous = op.id;
+  }
+  return {};
 }
 
 }  // namespace korvell::storage

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/value.hpp"
 #include "storage/commits/commit_record.hpp"
@@ -59,5 +60,10 @@ Result<void> enqueue_journal_operation(WorkspaceStore& store, const JournalOpera
 // commit's id. Nothing is queued unless the workspace journals its changes.
 Result<void> queue_commit_journal_operation(WorkspaceStore& store, const CommitRecord& commit,
                                             std::optional<std::string> table_id, platform::json::Value payload);
+// Several operations of one commit: the n-th is "{commit id}_op{n}", each
+// naming the one before it as parent.
+Result<void> queue_commit_journal_operations(WorkspaceStore& store, const CommitRecord& commit,
+                                             std::optional<std::string> table_id,
+                                             std::vector<platform::json::Value> payloads);
 
 }  // namespace korvell::storage
