@@ -1,0 +1,210 @@
+// Record reads over a 1,000,000-row table in an encrypted workspace, each
+// beside the hand-written keyset SQL that does the same work: windows in
+// stored order at the start, middle and end, and the first and a deep page
+// of a view filtered on a text field and sorted on a number field. The table
+// is generated once per process in a temporary folder.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "storage/commits/desktop_commit.hpp"
+#include "storage/records/record_query.hpp"
+#include "storage/records/record_window.hpp"
+#include "storage/tables/sql_steps.hpp"
+#include "storage/tables/table_creation.hpp"
+#include "storage/workspace_opener.hpp"
+
+namespace {
+
+using namespace korvell;
+using namespace korvell::storage;
+
+constexpr std::int64_t kRows = 1'000'000;
+constexpr std::uint32_t kPage = 100;
+const std::vector<std::string> kCategories = {"alpha", "beta", "gamma", "delta"};
+
+struct BenchTable {
+  std::filesystem::path folder;
+  std::optional<WorkspaceStore> store;
+  std::string table_id;
+  std::vector<FieldDef> fields;
+  std::string deep_cursor;  // after 10,000 rows of the filtered view
+  double deep_amount = 0;
+  std::int64_t deep_position = 0;
+  std::string deep_id;
+
+  ~BenchTable() {
+    store.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(what);
+}
+
+model::FilterSpec category_filter() {
+  model::FilterSpec spec;
+  spec.root.items.push_back(
+      {"category", model::FilterOperator::Is, model::FilterValue::Text{"beta"}, std::nullopt});
+  return spec;
+}
+model::SortSpec amount_sort() { return model::SortSpec{{{"amount", model::SortDirection::Desc, std::nullopt}}}; }
+
+BenchTable& table() {
+  static std::unique_ptr<BenchTable> shared = [] {
+    auto t = std::make_unique<BenchTable>();
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvell-query-bench-XXXXXX").string();
+    check(mkdtemp(pattern.data()) != nullptr, "temp folder");
+    t->folder = pattern;
+    DatabaseKey key;
+    for (std::size_t i = 0; i < key.bytes().size(); ++i) key.bytes()[i] = static_cast<std::uint8_t>(31 + i);
+    auto opened = open_workspace_database(t->folder / "bench.db", key);
+    check(opened.has_value(), "open workspace");
+    t->store.emplace(std::move(*opened));
+    WorkspaceStore& store = *t->store;
+
+    auto plan = plan_new_table(store, std::string("Bench"));
+    check(plan.has_value(), "plan table");
+    plan->fields.push_back(*make_field_def("category", "category", "Category", model::FieldType::Text{}));
+    plan->fields.push_back(*make_field_def("amount", "amount", "Amount", model::FieldType::Number{}));
+    CommitScope scope;
+    scope.table_ids = {plan->id};
+    auto commit = record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope, {}, false);
+    check(commit.has_value(), "commit");
+    check(create_table(store, store.workspace_id(), *plan, *commit).has_value(), "create table");
+    t->table_id = plan->id;
+    t->fields = plan->fields;
+
+    auto& c = store.connection();
+    check(c.exec("BEGIN IMMEDIATE").has_value(), "begin");
+    check(c.exec("INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)").has_value(), "owner");
+    auto rec = c.prepare(
+        "INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) VALUES (?1, ?2, ?3, 0, 0)");
+    auto data = c.prepare(
+        "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) VALUES (?1, ?2, jsonb(?3), 0)");
+    check(rec.has_value() && data.has_value(), "prepare inserts");
+    std::uint64_t seed = 88172645463325252ULL;
+    for (std::int64_t i = 0; i < kRows; ++i) {
+      seed ^= seed << 13;
+      seed ^= seed >> 7;
+      seed ^= seed << 17;
+      const std::string id = fmt::format("rec{:07}", i);
+      const std::string doc = fmt::format(R"({{"category":"{}","amount":{}}})", kCategories[seed % 4],
+                                          static_cast<double>(seed % 1'000'000) / 100.0);
+      rec->reset();
+      check(rec->bind(1, std::string_view(id)) && rec->bind(2, std::string_view(t->table_id)) && rec->bind(3, i),
+            "bind record");
+      check(rec->run().has_value(), "insert record");
+      data->reset();
+      check(data->bind(1, std::string_view(id)) && data->bind(2, std::string_view(t->table_id)) &&
+                data->bind(3, std::string_view(doc)),
+            "bind data");
+      check(data->run().has_value(), "insert data");
+    }
+    check(c.exec("DELETE FROM local_search_write_owner").has_value(), "owner release");
+    check(c.exec("COMMIT").has_value(), "commit rows");
+    check(c.exec("ANALYZE").has_value(), "analyze");
+
+    // The cursor after the first 10,000 rows of the filtered, sorted view.
+    auto page = query_table_records(store, t->table_id, category_filter(), amount_sort(), 10,
+                                    RecordPage{RecordPage::At{9990}}, std::nullopt, t->fields);
+    check(page.has_value() && page->next_cursor.has_value(), "deep cursor");
+    t->deep_cursor = *page->next_cursor;
+    const auto& last = page->records.back().record;
+    t->deep_amount = last.fields.at("amount").as_number();
+    t->deep_id = last.id;
+    auto position = query_int(c, "SELECT position FROM local_records WHERE id = ?1", last.id);
+    check(position.has_value(), "deep position");
+    t->deep_position = *position;
+    return t;
+  }();
+  return *shared;
+}
+
+void BM_WindowAtPosition(benchmark::State& state) {
+  auto& t = table();
+  for (auto _ : state) {
+    auto page = read_records_window(*t.store, t.table_id, kPage, RecordPage{RecordPage::At{state.range(0)}},
+                                    std::nullopt, t.fields);
+    if (!page || page->records.size() != kPage) state.SkipWithError("window failed");
+    benchmark::DoNotOptimize(page);
+  }
+}
+BENCHMARK(BM_WindowAtPosition)->Arg(0)->Arg(500'000)->Arg(999'900)->Unit(benchmark::kMillisecond);
+
+// Hand-written: the same 101 rows with their documents, by the position index.
+void BM_HandWindowAtPosition(benchmark::State& state) {
+  auto& t = table();
+  auto& c = t.store->connection();
+  for (auto _ : state) {
+    auto stmt = c.prepare(
+        "SELECT r.position, r.id, d.fields ->> '$.category', d.fields ->> '$.amount' FROM local_records r "
+        "LEFT JOIN local_record_data d ON d.record_id = r.id WHERE r.table_id = ?1 AND r.position >= ?2 "
+        "ORDER BY r.position, r.id LIMIT ?3");
+    stmt->bind(1, std::string_view(t.table_id));
+    stmt->bind(2, std::int64_t{state.range(0)});
+    stmt->bind(3, std::int64_t{kPage + 1});
+    std::size_t n = 0;
+    while (*stmt->step()) {
+      benchmark::DoNotOptimize(stmt->column_text(2));
+      ++n;
+    }
+    if (n != kPage + 1) state.SkipWithError("hand window failed");
+  }
+}
+BENCHMARK(BM_HandWindowAtPosition)->Arg(0)->Arg(500'000)->Arg(999'900)->Unit(benchmark::kMillisecond);
+
+void BM_FilteredSortedPage(benchmark::State& state) {
+  auto& t = table();
+  const bool deep = state.range(0) != 0;
+  const RecordPage page = deep ? RecordPage{RecordPage::After{t.deep_cursor}} : RecordPage{RecordPage::First{}};
+  for (auto _ : state) {
+    auto result = query_table_records(*t.store, t.table_id, category_filter(), amount_sort(), kPage, page,
+                                      std::nullopt, t.fields);
+    if (!result || result->records.size() != kPage) state.SkipWithError("query failed");
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_FilteredSortedPage)->ArgName("deep")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Hand-written keyset over the same view: nulls last, amount descending, then table order.
+void BM_HandFilteredSortedPage(benchmark::State& state) {
+  auto& t = table();
+  auto& c = t.store->connection();
+  const bool deep = state.range(0) != 0;
+  const std::string keyset =
+      deep ? " AND (d.fields ->> '$.amount' < ?3 OR (d.fields ->> '$.amount' = ?3 AND (r.position, r.id) > (?4, ?5)))"
+           : "";
+  const std::string sql =
+      "SELECT r.id, d.fields ->> '$.category', d.fields ->> '$.amount' FROM local_records r "
+      "JOIN local_record_data d ON d.record_id = r.id WHERE r.table_id = ?1 AND d.fields ->> '$.category' = 'beta'" +
+      keyset + " ORDER BY d.fields ->> '$.amount' DESC, r.position, r.id LIMIT ?2";
+  for (auto _ : state) {
+    auto stmt = c.prepare(sql);
+    stmt->bind(1, std::string_view(t.table_id));
+    stmt->bind(2, std::int64_t{kPage + 1});
+    if (deep) {
+      sqlite3_bind_double(stmt->handle(), 3, t.deep_amount);
+      stmt->bind(4, t.deep_position);
+      stmt->bind(5, std::string_view(t.deep_id));
+    }
+    std::size_t n = 0;
+    while (*stmt->step()) {
+      benchmark::DoNotOptimize(stmt->column_text(1));
+      ++n;
+    }
+    if (n != kPage + 1) state.SkipWithError("hand query failed");
+  }
+}
+BENCHMARK(BM_HandFilteredSortedPage)->ArgName("deep")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
