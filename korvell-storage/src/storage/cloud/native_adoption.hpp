@@ -1,0 +1,45 @@
+// Adopting the copy of a native cloud workspace that this device already
+// holds: the scope the cloud session presents must match one registry entry
+// of its account exactly and this device's installation id; the entry is
+// claimed (the registry lock stays held) and its database opened twice under
+// the strict checks of the scope. Adoption creates nothing.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "storage/cloud/registry_cloud_bindings.hpp"
+#include "storage/commits/commit_record.hpp"
+#include "storage/database_key.hpp"
+#include "storage/desktop/open_workspace.hpp"
+
+namespace korvell::storage {
+
+// The key of a secret-store slot; nullopt when the slot is empty.
+using KeyReadCallback = std::function<Result<std::optional<DatabaseKey>>(std::uint64_t, std::string_view slot)>;
+
+struct AdoptedWorkspace {
+  WorkspaceEntry entry;
+  std::optional<HistoryRetentionPolicy> snapshot_retention;  // always absent
+  WorkspaceStore primary;
+  WorkspaceStore secondary;
+  RegistryEntryClaim claim;
+  NativeCloudScope scope;
+};
+
+Result<AdoptedWorkspace> adopt_native_cloud_workspace(const std::filesystem::path& data_folder,
+                                                      std::uint64_t key_context, const KeyReadCallback& read_key,
+                                                      const NativeCloudScope& scope);
+
+// The commit that records a move to the cloud, scoped to the 64 oldest
+// tables; the caller writes it.
+Result<CommitRecord> prepare_cloud_seed_commit(WorkspaceStore& store, std::string message,
+                                               std::string_view operation_label, std::string_view operation_id);
+
+inline constexpr std::string_view kCloudSeedCommitMessage = "Moved this workspace to the cloud";
+inline constexpr std::string_view kCloudSeedOperationLabel = "cloud_activate";
+
+}  // namespace korvell::storage
