@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "storage/json_forms/field_type_json.hpp"
+#include "storage/search/search_cells.hpp"
 #include "storage/search/search_upkeep.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/workspace_opener.hpp"
