@@ -87,7 +87,8 @@ TEST_F(DesktopWorkspaceTest, AccountListsHideOtherOwnersAndDeletedCloudCopies) {
 
   auto names = [&](const std::optional<std::string>& subject) {
     std::vector<std::string> out;
-    for (const auto& e : list_account_workspaces(data(), subject).value()) out.push_back(e.name);
+    auto entries = list_account_workspaces(data(), subject).value();
+    for (const auto& e : entries) out.push_back(e.name);
     std::sort(out.begin() + 1, out.end());  // the active entry first, the rest by random id
     return out;
   };

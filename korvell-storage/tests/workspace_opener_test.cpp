@@ -237,6 +237,26 @@ TEST_F(WorkspaceOpenerTest, ReopenNeedsAHeldDescriptorAndTheSameFile) {
   EXPECT_FALSE(reopen_workspace_store(store).has_value());
 }
 
+TEST_F(WorkspaceOpenerTest, HeldFileOpensOnlyWhileItIsTheSameFile) {
+  std::filesystem::create_directories(db().parent_path());
+  std::filesystem::permissions(db().parent_path(), std::filesystem::perms::owner_all);
+  int fd = ::open(db().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  DatabaseKey key = test_key(4);
+  auto store = open_held_workspace_database(db(), key, fd);
+  ASSERT_TRUE(store.has_value()) << store.error().message();
+  EXPECT_EQ(store->held_descriptor(), -1);
+  EXPECT_FALSE(key.is_zero());  // borrowed, not taken over
+  EXPECT_EQ(read_schema_version(store->connection()).value_or(0), 62u);
+
+  int other = ::open((dir.path() / "other").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  auto refused = open_held_workspace_database(db(), key, other);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind(), ModelError::Kind::StorageFailed);
+  ::close(other);
+  ::close(fd);
+}
+
 TEST_F(WorkspaceOpenerTest, TableStatsAreRepairedOnOpen) {
   {
     auto store = open_ok();
