@@ -46,6 +46,8 @@ TEST(SyncPayloadJson, NamesAndExpectedForms) {
   EXPECT_EQ(convert_field_member("converter_version"), FieldPayloadMember::ConverterVersion);
   EXPECT_EQ(upsert_field_member("Table_id"), FieldPayloadMember::Ignored);
   EXPECT_EQ(upsert_field_member("table_id "), FieldPayloadMember::Ignored);
+  EXPECT_EQ(upsert_view_member("column_layout_json"), ViewPayloadMember::ColumnLayoutJson);
+  EXPECT_EQ(upsert_view_member("viewId"), ViewPayloadMember::Ignored);
 }
 
 std::expected<FieldChangePayload, json::Error> read(std::string_view text, std::string_view kind) {

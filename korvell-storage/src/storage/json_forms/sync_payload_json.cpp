@@ -64,6 +64,15 @@ std::expected<void, std::string> append_interface_member(std::string& out, bool 
 }
 
 FieldPayloadMember upsert_field_member(std::string_view name) { return member_among(name, 6); }
+
+ViewPayloadMember upsert_view_member(std::string_view name) {
+  constexpr std::array<std::string_view, 5> kViewMembers = {"view_id", "name", "filter_json", "sort_json",
+                                                            "column_layout_json"};
+  for (std::size_t i = 0; i < kViewMembers.size(); ++i) {
+    if (kViewMembers[i] == name) return static_cast<ViewPayloadMember>(i);
+  }
+  return ViewPayloadMember::Ignored;
+}
 FieldPayloadMember convert_field_member(std::string_view name) { return member_among(name, 7); }
 
 std::expected<FieldChangePayload, json::Error> read_field_change_payload(const json::Value& payload,

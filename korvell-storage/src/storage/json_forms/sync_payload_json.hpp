@@ -7,6 +7,7 @@
 //   enrichment_run_created  "scope"       {"mode":{"kind":…},"force":…,"predicate_id":…|null}  only when set
 //   upsert_field            "table_id","field_id","key","label","field_type","position"
 //   convert_field           the same six, then "converter_version"
+//   upsert_view             "view_id","name","filter_json","sort_json","column_layout_json"
 //
 // The field-change payloads are read from the held payload (the reader must
 // find "kind" first), so a name written as a one-member object takes {} as
@@ -55,6 +56,10 @@ enum class FieldPayloadMember : std::uint8_t {
 };
 FieldPayloadMember upsert_field_member(std::string_view name);
 FieldPayloadMember convert_field_member(std::string_view name);
+
+// The members of an "upsert_view" payload; any other name is skipped.
+enum class ViewPayloadMember : std::uint8_t { ViewId, Name, FilterJson, SortJson, ColumnLayoutJson, Ignored };
+ViewPayloadMember upsert_view_member(std::string_view name);
 
 struct FieldChangePayload {
   std::string table_id;
