@@ -3,6 +3,7 @@
 #include <limits>
 #include <set>
 
+#include "json/read.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
 #include "model/identifier.hpp"
@@ -35,7 +36,16 @@ Result<std::optional<model::TableDedupe>> read_table_dedupe(WorkspaceStore& stor
                                     "SELECT dedupe_json FROM local_table_dedupe WHERE table_id = ?1", table_id);
   if (!text) return std::unexpected(text.error());
   if (!*text) return std::optional<model::TableDedupe>();
-  auto spec = json_forms::table_dedupe_from_json(**text);
+  // Specs written before keep_newest existed read as keeping the oldest row.
+  auto value = json::parse(**text, json::ReadOptions{json::DuplicateMembers::KeepAll});
+  if (!value || !value->is_object()) return invalid_value("dedupe keys");
+  std::set<std::string> names;
+  for (const auto& [name, member] : value->as_object()) {
+    bool known = name == "enabled" || name == "tiers" || name == "keep_newest";
+    if (!known || !names.insert(name).second) return invalid_value("dedupe keys");
+  }
+  if (!names.contains("keep_newest")) value->as_object().append("keep_newest", json::Value(false));
+  auto spec = json_forms::table_dedupe_from_value(*value);
   if (!spec) return invalid_value("dedupe keys");
   return std::optional<model::TableDedupe>(std::move(*spec));
 }

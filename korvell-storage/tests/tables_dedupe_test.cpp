@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "storage/tables/cell_writer.hpp"
+#include "storage/tables/dedupe/dedupe_index.hpp"
+#include "storage/tables/dedupe/dedupe_rules.hpp"
+#include "storage/tables/dedupe/incoming_match.hpp"
+#include "storage/tables/record_deletion.hpp"
+#include "storage/tables/record_rows.hpp"
+#include "storage/tables/row_commands.hpp"
+#include "tables_fixture.hpp"
+
+namespace korvell::storage {
+namespace {
+
+using model::CellValue;
+using model::FieldType;
+using model::TableDedupe;
+using testing::count_rows;
+using testing::memory_store;
+using testing::text_of;
+
+class DedupeTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plan_ = testing::make_table(store_, "People",
+                                {testing::field("f_email", "Email", FieldType::Email{}),
+                                 testing::field("f_company", "Company"), testing::field("f_domain", "Domain")});
+  }
+  std::string add(std::vector<std::pair<std::string, CellValue>> values) {
+    auto id = add_row(store_, plan_.id, values);
+    if (!id) ADD_FAILURE() << id.error().message();
+    return id ? *id : "";
+  }
+  void set_spec(TableDedupe spec) {
+    ASSERT_TRUE(store_.write([&] { return write_table_dedupe(store_.connection(), plan_.id, spec); }));
+  }
+  std::string positions() {
+    std::string out;
+    auto stmt = store_.connection().prepare("SELECT id, position FROM local_records ORDER BY position");
+    while (*stmt->step()) out += stmt->column_text(0) + "@" + std::to_string(stmt->column_int64(1)) + " ";
+    return out;
+  }
+  WorkspaceStore store_ = memory_store();
+  NewTablePlan plan_;
+};
+
+TEST_F(DedupeTable, DeletionKeepsPositionsDense) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 8; ++i) {
+    ids.push_back("r" + std::to_string(i));
+    ASSERT_TRUE(ensure_record_row(store_, ids.back(), plan_.id, i, 1, true));
+  }
+  auto deleted = store_.write([&] { return delete_records(store_.connection(), plan_.id, {"r2", "r5", "r5", "nope"}); });
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(*deleted, 2u);
+  EXPECT_EQ(positions(), "r0@0 r1@1 r3@2 r4@3 r6@4 r7@5 ");
+  EXPECT_EQ(count_rows(store_, "SELECT record_count * 10 + next_position FROM local_table_stats WHERE table_id = '" +
+                                   plan_.id + "'"),
+            66);
+  // A gap below the first deleted position renumbers from 0.
+  ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_records SET position = 9 WHERE id = 'r0'"));
+  ASSERT_TRUE(store_.write([&] { return delete_records(store_.connection(), plan_.id, {"r7"}); }));
+  EXPECT_EQ(positions(), "r1@0 r3@1 r4@2 r6@3 r0@4 ");
+  ASSERT_TRUE(store_.write([&] { return delete_records(store_.connection(), plan_.id, {"r1", "r3", "r4", "r6", "r0"}); }));
+  EXPECT_EQ(count_rows(store_, "SELECT record_count + next_position FROM local_table_stats WHERE table_id = '" +
+                                   plan_.id + "'"),
+            0);
+  ASSERT_TRUE(run_sql(store_.connection(), "DELETE FROM local_table_stats"));
+  EXPECT_EQ(store_.write([&] { return delete_records(store_.connection(), plan_.id, {}); }).error(),
+            ModelError(ModelError::StorageFailed{}));
+}
+
+TEST_F(DedupeTable, SpecStorageAndChecks) {
+  struct Case {
+    std::vector<std::vector<std::string>> tiers;
+    std::optional<std::string> refusal;
+  };
+  std::vector<Case> cases = {
+      {{{"a"}, {"b", "c"}}, std::nullopt},
+      {{{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}}, "dedupe keys"},
+      {{{"a"}, {}}, "dedupe keys"},
+      {{{"a", "b", "c", "d", "e"}}, "dedupe keys"},
+      {{{"a-b"}}, "field"},
+  };
+  for (const auto& c : cases) {
+    auto r = store_.write([&] { return write_table_dedupe(store_.connection(), plan_.id, TableDedupe{true, c.tiers, false}); });
+    if (c.refusal) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), ModelError(ModelError::InvalidValue{*c.refusal}));
+    } else {
+      EXPECT_TRUE(r);
+    }
+  }
+  EXPECT_EQ(store_.write([&] { return write_table_dedupe(store_.connection(), "no_table", TableDedupe{true, {{"a"}}, false}); })
+                .error(),
+            ModelError(ModelError::InvalidValue{"table"}));
+  ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_table_dedupe SET dedupe_json = ?1",
+                      std::string(R"({"enabled":true,"tiers":[["a"]]})")));
+  auto read = read_table_dedupe(store_, plan_.id);
+  ASSERT_TRUE(read && *read);
+  EXPECT_FALSE((*read)->keep_newest);
+  ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_table_dedupe SET dedupe_json = ?1",
+                      std::string(R"({"enabled":true,"tiers":[["a"]],"keep_newest":false,"x":1})")));
+  EXPECT_EQ(read_table_dedupe(store_, plan_.id).error(), ModelError(ModelError::InvalidValue{"dedupe keys"}));
+}
+
+TEST_F(DedupeTable, IndexedSpecSurvivesOnlyTheSameSpec) {
+  TableDedupe spec{true, {{"f_email"}}, false};
+  set_spec(spec);
+  ASSERT_TRUE(refresh_table_dedupe_keys(store_, plan_.id));
+  auto indexed = text_of(store_, "SELECT indexed_spec FROM local_table_dedupe");
+  ASSERT_TRUE(indexed.has_value());
+  EXPECT_EQ(*indexed, R"([[["f_email"]],{"f_email":"Email"}])");
+  set_spec(spec);
+  EXPECT_EQ(text_of(store_, "SELECT indexed_spec FROM local_table_dedupe"), indexed);
+  spec.keep_newest = true;
+  set_spec(spec);
+  EXPECT_EQ(text_of(store_, "SELECT indexed_spec FROM local_table_dedupe"), std::nullopt);
+}
+
+TEST_F(DedupeTable, BoundedRefreshWorksInBatches) {
+  ASSERT_TRUE(store_.write([&]() -> Result<void> {
+    for (int i = 0; i < 12000; ++i) {
+      if (auto ok = ensure_record_row(store_, "r" + std::to_string(i), plan_.id, i, 1, true); !ok) return ok;
+    }
+    return {};
+  }));
+  set_spec(TableDedupe{true, {{"f_email"}}, false});
+  EXPECT_EQ(*refresh_table_dedupe_keys(store_, plan_.id), 7000);
+  EXPECT_EQ(*refresh_table_dedupe_keys(store_, plan_.id), 2000);
+  EXPECT_EQ(*refresh_table_dedupe_keys(store_, plan_.id), 0);
+  // Blank tiers leave no keys and no dirty marks.
+  EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM local_dedupe_keys"), 0);
+  EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM local_dedupe_dirty"), 0);
+}
+
+TEST_F(DedupeTable, AddRowHonoursKeepOldest) {
+  set_spec(TableDedupe{true, {{"f_email"}}, false});
+  auto first = add({{"f_email", CellValue::text("ada@example.com")}});
+  auto commits = count_rows(store_, "SELECT COUNT(*) FROM commits");
+  auto dup = add_row(store_, plan_.id, {{"f_email", CellValue::text("ADA@example.com")}});
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error(), ModelError(ModelError::InvalidValue{"duplicate row"}));
+  EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM commits"), commits);
+  EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM local_records"), 1);
+  // Dirty records are keyed before the lookup: after an edit the new value matches.
+  auto commit = record_desktop_commit(store_, false, "Edit", CommitKind::ManualEditBatch,
+                                      CommitScope{{plan_.id}, {}, {}, {}, {}}, {}, false);
+  ASSERT_TRUE(write_cells(store_, store_.workspace_id(), plan_.id,
+                          {{first, "f_email", CellValue::text("grace@example.com")}}, *commit, std::nullopt, false));
+  EXPECT_TRUE(add_row(store_, plan_.id, {{"f_email", CellValue::text("ada@example.com")}}));
+  EXPECT_FALSE(add_row(store_, plan_.id, {{"f_email", CellValue::text("grace@example.com")}}));
+}
+
+TEST_F(DedupeTable, AddRowHonoursKeepNewest) {
+  testing::bind_cloud(store_);
+  std::vector<std::string> olds;
+  for (int i = 0; i < 3; ++i) olds.push_back(add({{"f_company", CellValue::text("row " + std::to_string(i))}}));
+  auto dup1 = add({{"f_email", CellValue::text("x@example.com")}});
+  set_spec(TableDedupe{true, {{"f_email"}}, true});
+  auto newest = add({{"f_email", CellValue::text("x@example.com")}, {"f_company", CellValue::text("Acme")}});
+  EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM local_records WHERE id = '" + dup1 + "'"), 0);
+  EXPECT_EQ(count_rows(store_, "SELECT position FROM local_records WHERE id = '" + newest + "'"), 3);
+  EXPECT_EQ(text_of(store_, "SELECT (summary_json ->> '$.rows_deleted') || '/' || (summary_json ->> "
+                            "'$.duplicates_removed') FROM commits ORDER BY rowid DESC LIMIT 1"),
+            "1/1");
+  auto kinds = testing::outbox_kinds(store_);
+  ASSERT_GE(kinds.size(), 2u);
+  EXPECT_EQ(kinds[kinds.size() - 2], "delete_records");
+  EXPECT_EQ(kinds.back(), "upsert_cells");
+}
+
+TEST_F(DedupeTable, AddRowChecks) {
+  auto formula = testing::field("f_calc", "Calc", FieldType::Formula{});
+  EXPECT_EQ(add_row(store_, plan_.id, {{"missing", CellValue::text("x")}}).error(),
+            ModelError(ModelError::InvalidValue{"field"}));
+  auto id = add_row(store_, plan_.id, {{"f_company", CellValue::text("a")}, {"f_company", CellValue::text("b")}});
+  ASSERT_TRUE(id);
+  EXPECT_EQ(text_of(store_, "SELECT json(fields) ->> '$.f_company' FROM local_record_data WHERE record_id = '" + *id + "'"),
+            "b");
+  auto empty = add_row(store_, plan_.id, {});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(count_rows(store_, "SELECT position FROM local_records WHERE id = '" + *empty + "'"), 1);
+}
+
+TEST(DedupeRules, IncomingDecisions) {
+  using Keys = std::vector<std::vector<std::string>>;
+  using Stored = std::map<std::string, std::vector<std::string>>;
+  struct Case {
+    Stored stored;
+    Keys rows;
+    bool keep_newest;
+    std::vector<std::size_t> skipped;
+    std::vector<std::string> deleted;
+    std::map<std::size_t, DuplicateOf> matches;
+  };
+  using E = DuplicateOf::ExistingRecord;
+  using I = DuplicateOf::IncomingRow;
+  std::vector<Case> cases = {
+      {{}, {{"k"}, {"k"}}, false, {1}, {}, {{1, DuplicateOf{I{0}}}}},
+      {{{"k", {"r2", "r7"}}}, {{"k"}}, false, {0}, {}, {{0, DuplicateOf{E{"r2"}}}}},
+      {{{"a", {"r1"}}}, {{"a", "b"}, {"c", "b"}}, false, {0}, {}, {{0, DuplicateOf{E{"r1"}}}}},
+      {{}, {{"k"}, {"k"}}, true, {0}, {}, {{0, DuplicateOf{I{1}}}}},
+      {{{"k", {"r5"}}}, {{"k"}, {"k"}}, true, {0}, {"r5"}, {{0, DuplicateOf{I{1}}}, {1, DuplicateOf{E{"r5"}}}}},
+      {{}, {{}, {}}, true, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    auto d = decide_incoming_duplicates(c.stored, c.rows, c.keep_newest);
+    EXPECT_EQ(d.skipped_rows, c.skipped);
+    EXPECT_EQ(d.deleted_record_ids, c.deleted);
+    EXPECT_EQ(d.row_matches, c.matches);
+  }
+}
+
+TEST(DedupeRules, MatchKeysAndPlans) {
+  FieldTypeMap stored{{"e", FieldType::Email{}}, {"t", FieldType::Text{}}, {"u", FieldType::Url{}}};
+  EXPECT_EQ(cell_match_key(FieldType::Email{}, CellValue::text(" Ada@Example.COM ")), "ada@example.com");
+  EXPECT_EQ(cell_match_key(FieldType::Text{}, CellValue::text("  Big   Corp ")), "big corp");
+  EXPECT_EQ(cell_match_key(FieldType::Number{}, CellValue::number(2)), "2");
+  EXPECT_EQ(cell_match_key(FieldType::Text{}, CellValue::text("   ")), std::nullopt);
+  EXPECT_EQ(cell_match_key(FieldType::Boolean{}, CellValue::boolean(false)), "false");
+  auto keys = dedupe_record_keys({{"e", CellValue::text("a@b.co")}, {"t", CellValue::text("X")}}, stored,
+                                 {{"e"}, {"t", "u"}, {"t"}});
+  EXPECT_EQ(keys, (std::vector<std::string>{"0\x1F" "a@b.co", "2\x1Fx"}));
+  EXPECT_FALSE(active_dedupe_plan(TableDedupe{false, {{"e"}}, false}, stored));
+  EXPECT_FALSE(active_dedupe_plan(TableDedupe{true, {{"calc"}}, false}, stored));
+  auto plan = active_dedupe_plan(TableDedupe{true, {{"calc"}, {"e"}}, true}, stored);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->tiers, (std::vector<std::vector<std::string>>{{"e"}}));
+}
+
+TEST(DedupeRules, GroupsChainAndFill) {
+  FieldTypeMap stored{{"email", FieldType::Email{}}, {"domain", FieldType::Text{}}, {"company", FieldType::Text{}},
+                      {"phone", FieldType::Text{}}};
+  std::vector<ScanRow> rows = {
+      {"a", 2000, {{"email", CellValue::text("x@y.com")}, {"phone", CellValue::text("  ")}}},
+      {"b", 1000, {{"email", CellValue::text("x@y.com")}, {"domain", CellValue::text("y.com")},
+                   {"company", CellValue::text("Y")}}},
+      {"c", 3000, {{"domain", CellValue::text("y.com")}, {"company", CellValue::text("Y")},
+                   {"phone", CellValue::text("555")}}},
+      {"d", 1000, {{"phone", CellValue::text("777")}}},
+      {"e", 1000, {}},
+  };
+  DedupePlan plan{{{"email"}, {"domain", "company"}}, false};
+  auto groups = dedupe(rows, stored, plan);
+  ASSERT_TRUE(groups);
+  ASSERT_EQ(groups->size(), 1u);
+  EXPECT_EQ((*groups)[0].keep_record_id, "b");
+  EXPECT_EQ((*groups)[0].remove_record_ids, (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ((*groups)[0].fill, (CellMap{{"phone", CellValue::text("555")}}));
+  plan.keep_newest = true;
+  EXPECT_EQ((*dedupe(rows, stored, plan))[0].keep_record_id, "c");
+  EXPECT_EQ(dedupe(rows, stored, DedupePlan{{{"nope"}}, false}).error(),
+            ModelError(ModelError::InvalidValue{"dedupe keys"}));
+}
+
+}  // namespace
+}  // namespace korvell::storage
