@@ -37,6 +37,16 @@ bool is_cloud_workspace_id(std::string_view id) {
 
 }  // namespace
 
+Result<json::Value> journal_payload_of(const SyncOperation& operation) {
+  auto text = sync_operation_json(operation);
+  if (!text) return std::unexpected(text.error());
+  auto value = json::parse(*text);
+  if (!value) return storage_failed();
+  const json::Value* payload = value->get("payload");
+  if (payload == nullptr || !payload->is_object()) return storage_failed();
+  return *payload;
+}
+
 std::string journal_operation_json(const JournalOperation& op) {
   json::Object o{{"id", json::Value(op.id)},
                  {"idempotency_key", json::Value(op.idempotency_key)},

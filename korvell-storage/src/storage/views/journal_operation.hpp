@@ -36,6 +36,9 @@ struct JournalOperation {
   platform::json::Value payload;  // an object with "kind" first
 };
 
+// The payload object of an operation built by the commit journal's builders.
+Result<platform::json::Value> journal_payload_of(const SyncOperation& operation);
+
 std::string journal_operation_json(const JournalOperation& operation);
 // StorageFailed when the text is not an operation of this form.
 Result<JournalOperation> decode_journal_operation(std::string_view text);
