@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "encoding/base64.hpp"
+#include "aggregate/aggregate_expression.hpp"
+#include "storage/records/interface_aggregate.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/record_sort_value.hpp"
 #include "storage/records/record_window.hpp"
@@ -334,6 +336,135 @@ TEST_F(Records, SortValuesMirrorTheSqlOrdering) {
   }
   EXPECT_EQ(record_sort_value(RecordRow{"r", "t", 0, {{"n", CellValue::text("x")}}}, key("n"), fields).error(),
             ModelError::invalid_value("cursor"));
+}
+
+}  // namespace
+}  // namespace korvell::storage
+
+namespace korvell::storage {
+namespace {
+
+using contract::AggregateSpec;
+using contract::Metric;
+using contract::MetricOperation;
+using model::FieldType;
+using testing::field;
+using testing::make_table;
+using testing::memory_store;
+
+class Aggregates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model::SelectConfig tags;
+    tags.choices = {{model::ChoiceColor::Blue, "x", "Ex"}, {model::ChoiceColor::Red, "y", "Why"}};
+    model::FormulaDefinition twice;
+    twice.expression = "{amount} * 2";
+    twice.referenced_field_ids = {"amount"};
+    FieldType::Date stamp;
+    stamp.options.include_time = true;
+    table = make_table(store, "Deals",
+                       {field("amount", "Amount", FieldType::Number{}), field("kind", "Kind"),
+                        field("tags", "Tags", FieldType::MultiSelect{tags}), field("at", "At", stamp),
+                        field("twice", "Twice", FieldType::Formula{twice})});
+  }
+  void add(const std::string& id, std::int64_t position, const std::string& json) {
+    auto& c = store.connection();
+    ASSERT_TRUE(run_sql(c, "INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)"));
+    ASSERT_TRUE(run_sql(c,
+                        "INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
+                        "VALUES (?1, ?2, ?3, 0, 0)",
+                        id, table.id, position));
+    ASSERT_TRUE(run_sql(c,
+                        "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
+                        "VALUES (?1, ?2, jsonb(?3), 0)",
+                        id, table.id, json));
+    ASSERT_TRUE(run_sql(c, "DELETE FROM local_search_write_owner"));
+  }
+  AggregateSpec spec(std::vector<Metric> metrics, std::optional<contract::GroupBy> group = {}) {
+    AggregateSpec s;
+    s.source.table_id = table.id;
+    s.metrics = std::move(metrics);
+    s.group_by = std::move(group);
+    s.limit = 10;
+    return s;
+  }
+  static Metric metric(MetricOperation op, std::optional<std::string> field_id = {}) {
+    return Metric{op, std::move(field_id), std::nullopt, "m", std::nullopt};
+  }
+  static std::vector<std::pair<std::string, double>> pairs(const query::AggregateResult& r) {
+    std::vector<std::pair<std::string, double>> out;
+    for (const auto& row : r.rows) out.emplace_back(row.group_key.value_or("<none>"), row.values.at(0).value_or(-1));
+    return out;
+  }
+
+  WorkspaceStore store = memory_store();
+  NewTablePlan table;
+};
+
+TEST_F(Aggregates, UngroupedFiguresOverAnEmptyTable) {
+  auto result = run_interface_aggregate(store, spec({metric(MetricOperation::Count), metric(MetricOperation::Sum, "amount")}));
+  ASSERT_TRUE(result) << result.error().message();
+  ASSERT_EQ(result->rows.size(), 1u);
+  EXPECT_EQ(result->rows[0].values, (std::vector<std::optional<double>>{0.0, std::nullopt}));
+  auto missing = spec({metric(MetricOperation::Count)});
+  missing.source.table_id = "nope";
+  EXPECT_EQ(run_interface_aggregate(store, missing).error(), ModelError::invalid_value("table"));
+}
+
+TEST_F(Aggregates, GroupsByTextChoicesAndBuckets) {
+  // 2024-03-03 is a Sunday; the 9th the following Saturday.
+  const std::int64_t mar3 = 1709424000000;
+  add("a", 0, R"({"amount":10,"kind":"Lead","tags":"[\"x\",\"y\"]","at":)" + std::to_string(mar3) + "}");
+  add("b", 1, R"({"amount":5,"kind":"lead","tags":"[\"y\"]","at":)" + std::to_string(mar3 + 6 * 86400000LL) + "}");
+  add("c", 2, R"({"amount":0,"kind":"","tags":"[]"})");
+  add("d", 3, R"({"amount":1})");
+
+  auto by_kind = run_interface_aggregate(
+      store, spec({metric(MetricOperation::Count), metric(MetricOperation::CountNonEmpty, "kind")},
+                  contract::GroupBy{"kind", std::nullopt, std::nullopt, false}));
+  ASSERT_TRUE(by_kind) << by_kind.error().message();
+  EXPECT_EQ(pairs(*by_kind), (std::vector<std::pair<std::string, double>>{{"Lead", 1}, {"lead", 1}, {"<none>", 2}}));
+  EXPECT_EQ(by_kind->rows[2].values[1], 0.0);
+
+  auto by_tag = run_interface_aggregate(store, spec({metric(MetricOperation::Count)},
+                                                    contract::GroupBy{"tags", std::nullopt, std::nullopt, false}));
+  ASSERT_TRUE(by_tag) << by_tag.error().message();
+  EXPECT_EQ(pairs(*by_tag), (std::vector<std::pair<std::string, double>>{{"Ex", 1}, {"Why", 2}}));
+
+  ASSERT_TRUE(run_sql(store.connection(),
+                      "INSERT INTO storage_metadata (key, value) VALUES ('regional_settings_v1', '{\"week_start\":\"sunday\"}') "
+                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+  auto by_week = run_interface_aggregate(
+      store, spec({metric(MetricOperation::Sum, "amount")}, contract::GroupBy{"at", std::nullopt, contract::TimeBucket::Week, false}));
+  ASSERT_TRUE(by_week) << by_week.error().message();
+  EXPECT_EQ(pairs(*by_week), (std::vector<std::pair<std::string, double>>{{"2024-03-03 00:00:00", 15}, {"<none>", 1}}));
+
+  AggregateSpec ratio = spec({Metric{MetricOperation::Calculated, std::nullopt, std::nullopt, "r",
+                                     query::read_aggregate_expression("SUM({amount}) / SUM({twice}) * 0", table.fields).value()}});
+  auto calculated = run_interface_aggregate(store, ratio);
+  ASSERT_TRUE(calculated) << calculated.error().message();
+  EXPECT_EQ(calculated->rows[0].values[0], 0.0);
+  AggregateSpec divide_by_zero = spec({Metric{MetricOperation::Calculated, std::nullopt, std::nullopt, "r",
+                                              query::read_aggregate_expression("SUM({amount}) / (COUNT() - COUNT())", table.fields).value()}});
+  EXPECT_EQ(run_interface_aggregate(store, divide_by_zero)->rows[0].values[0], std::nullopt);
+}
+
+TEST_F(Aggregates, RefusesOverriddenFormulasAndOverfullArrays) {
+  add("a", 0, R"({"amount":2})");
+  auto sum_twice = spec({metric(MetricOperation::Sum, "twice")});
+  auto computed = run_interface_aggregate(store, sum_twice);
+  ASSERT_TRUE(computed) << computed.error().message();
+  EXPECT_EQ(computed->rows[0].values[0], 4.0);
+  add("b", 1, R"({"amount":3,"twice":"manual"})");
+  EXPECT_EQ(run_interface_aggregate(store, sum_twice).error(), ModelError::invalid_value("aggregate formula override"));
+
+  std::string many = "[";
+  for (int i = 0; i < 257; ++i) many += (i == 0 ? "" : ",") + std::string("\\\"t") + std::to_string(i) + "\\\"";
+  add("c", 2, R"({"tags":")" + many + R"(]"})");
+  EXPECT_EQ(run_interface_aggregate(store, spec({metric(MetricOperation::Count)},
+                                                contract::GroupBy{"tags", std::nullopt, std::nullopt, false}))
+                .error(),
+            ModelError::invalid_value("json path unnest overflow"));
 }
 
 }  // namespace
