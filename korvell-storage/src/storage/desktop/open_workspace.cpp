@@ -5,6 +5,8 @@
 
 #include "storage/clock.hpp"
 #include "storage/desktop/error_kind_label.hpp"
+#include "storage/file_checks.hpp"
+#include "storage/lifecycle/database_lifecycle.hpp"
 #include "storage/sync_state.hpp"
 #include "storage/usage_events.hpp"
 #include "storage/workspace_opener.hpp"
@@ -81,6 +83,7 @@ Result<OpenedWorkspace> open_registered_workspace(const std::filesystem::path& d
   if (auto r = save_workspace_registry(*registry, data_folder); !r) return std::unexpected(r.error());
   const WorkspaceEntry* written = find_entry(registry->workspaces, workspace_id);
   if (written == nullptr) return storage_failed();
+  prune_retired_copies(data_folder / kProjectsFolderName, stores->first, std::chrono::system_clock::now());
   track_usage_event(UsageEvent{"workspace_opened", {{"kind", "local"}}});
   return OpenedWorkspace{*written, cloud_bound ? std::nullopt : std::optional(kLocalRetentionPolicy),
                          std::move(stores->first), std::move(stores->second)};
