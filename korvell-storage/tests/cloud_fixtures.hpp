@@ -15,6 +15,8 @@
 #include "storage/cloud/registry_cloud_bindings.hpp"
 #include "storage/cloud/workspace_rows.hpp"
 #include "storage/lifecycle/database_lifecycle.hpp"
+#include "storage/file_checks.hpp"
+#include "storage/plaintext_migration.hpp"
 #include "storage/sync_state.hpp"
 #include "storage/workspace_opener.hpp"
 #include "store_fixtures.hpp"
