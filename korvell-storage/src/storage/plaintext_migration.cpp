@@ -186,11 +186,15 @@ Result<void> encrypt_plaintext_database(const std::filesystem::path& path, const
   if (!version) return std::unexpected(version.error());
   {
     WipedString literal(raw_key_literal(key));
-    const std::string indent(16, ' ');
-    WipedString batch(fmt::format(
-        "\n{0}ATTACH DATABASE {1} AS encrypted KEY {2};\n{0}SELECT sqlcipher_export('encrypted');\n"
-        "{0}PRAGMA encrypted.user_version = {3};\n{0}COMMIT;\n{0}DETACH DATABASE encrypted;\n{0}",
-        indent, sql_text_literal(converted), literal.text(), *version));
+    // Built in place (no formatting buffers) so the one copy of the key literal is wiped.
+    const std::string indent = "\n" + std::string(16, ' ');
+    WipedString batch;
+    std::string& text = batch.text();
+    text.reserve(512 + converted.native().size() * 2);
+    text += indent + "ATTACH DATABASE " + sql_text_literal(converted) + " AS encrypted KEY ";
+    text += literal.text();
+    text += ";" + indent + "SELECT sqlcipher_export('encrypted');" + indent + "PRAGMA encrypted.user_version = " +
+            std::to_string(*version) + ";" + indent + "COMMIT;" + indent + "DETACH DATABASE encrypted;" + indent;
     if (auto r = plain->exec(batch.text()); !r) return r;
   }
   if (auto r = make_file_durable_and_private(converted); !r) return r;

@@ -27,10 +27,17 @@ Result<void> export_encrypted(WorkspaceStore& store, const std::filesystem::path
   WipedString literal(raw_key_literal(*store.database_key()));
   auto version = read_schema_version(*second);
   if (!version) return storage_failed();
-  WipedString batch(fmt::format(
-      "ATTACH DATABASE {} AS backup KEY {};\nSELECT sqlcipher_export('backup');\n"
-      "PRAGMA backup.user_version = {};\nDETACH DATABASE backup;",
-      sql_text_literal(backup), literal.text(), *version));
+  // Built in place (no formatting buffers) so the one copy of the key literal is wiped.
+  WipedString batch;
+  std::string& text = batch.text();
+  text.reserve(256 + backup.native().size() * 2);
+  text += "ATTACH DATABASE ";
+  text += sql_text_literal(backup);
+  text += " AS backup KEY ";
+  text += literal.text();
+  text += ";\nSELECT sqlcipher_export('backup');\nPRAGMA backup.user_version = ";
+  text += std::to_string(*version);
+  text += ";\nDETACH DATABASE backup;";
   return second->exec(batch.text());
 }
 
