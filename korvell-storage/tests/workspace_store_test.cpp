@@ -82,6 +82,12 @@ TEST(WorkspaceStore, ClaimedRunsAreReleasedWithTheStore) {
   EXPECT_FALSE(is_running_run("run_a"));
 }
 
+TEST(WorkspaceStore, SecondBorrowOfTheCountMemoStopsTheProcess) {
+  auto store = memory_store();
+  auto first = store.count_memo();
+  EXPECT_DEATH({ auto second = store.count_memo(); }, "borrowed twice");
+}
+
 TEST(WorkspaceStoreLock, PoisonedLockRefusesLaterCalls) {
   WorkspaceStoreLock lock(memory_store());
   EXPECT_EQ(lock.with([](WorkspaceStore& s) { return s.workspace_id().size(); }), std::optional<std::size_t>(35));

@@ -135,7 +135,10 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenOptio
   std::call_once(quiet, [] {
     sqlite3* scratch = nullptr;
     if (sqlite3_open_v2(":memory:", &scratch, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK) {
-      sqlite3_exec(scratch, "PRAGMA key = 'quiet'; SELECT count(*) FROM sqlite_schema; PRAGMA cipher_log_level = NONE;",
+      // A raw (all-zero) key: no key derivation runs for this scratch database.
+      sqlite3_exec(scratch,
+                   "PRAGMA key = \"x'0000000000000000000000000000000000000000000000000000000000000000'\";"
+                   "SELECT count(*) FROM sqlite_schema; PRAGMA cipher_log_level = NONE;",
                    nullptr, nullptr, nullptr);
     }
     sqlite3_close_v2(scratch);
