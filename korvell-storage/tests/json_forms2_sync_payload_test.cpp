@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "json_forms2_fixtures.hpp"
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 
 namespace korvell::storage::json_forms {
 namespace {
+
+using testing::InstalledEnrichmentForm;
 
 namespace json = platform::json;
 
@@ -86,7 +90,7 @@ TEST(SyncPayloadJson, FieldChangePayloads) {
 }
 
 TEST(SyncPayloadJson, HeldEnrichmentTypesTakeEmptyNameObjects) {
-  install_enrichment_config_json_form();
+  const InstalledEnrichmentForm installed;
   const std::string config =
       R"({"provider_id":"custom_http","method_id":"m","input_map":{},"output_path":"/","scope":{"kind":"first_n","n":1,"cap":1},)"
       R"("custom_http":{"methodId":"m","label":"L","httpMethod":{"POST":{}},"endpoint":"https://a.io","bindings":[],)"

@@ -1,7 +1,6 @@
 #include "storage/json_forms/enrichment_config_json.hpp"
 
 #include <array>
-#include <mutex>
 
 #include "crypto/sha256.hpp"
 #include "encoding/bytes.hpp"
@@ -192,9 +191,7 @@ std::expected<std::string, json::Error> enrichment_config_hash(const EnrichmentC
 }
 
 void install_enrichment_config_json_form() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    install_enrichment_config_form({
+  install_enrichment_config_form({
         .write = [](const EnrichmentConfig& config) { return enrichment_config_to_value(config); },
         .read = [](const json::Value& payload,
                    const json::ReadContext& context) -> std::expected<model::FieldType, json::Error> {
@@ -202,7 +199,6 @@ void install_enrichment_config_json_form() {
           if (!config) return std::unexpected(std::move(config.error()));
           return model::FieldType(model::FieldType::Enrichment{model::Indirect<EnrichmentConfig>(std::move(*config))});
         },
-    });
   });
 }
 

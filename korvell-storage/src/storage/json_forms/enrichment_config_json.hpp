@@ -48,7 +48,7 @@ std::expected<std::string, platform::json::Error> serialize_enrichment_config(co
 std::expected<std::string, platform::json::Error> enrichment_config_hash(const model::EnrichmentConfig& config);
 
 // Hands this form to the field type form, so that {"Enrichment": …} field
-// types read and write. Call once at start-up; calling again does no harm.
+// types read and write. Call at start-up; calling again does no harm.
 void install_enrichment_config_json_form();
 
 }  // namespace korvell::storage::json_forms
