@@ -1,6 +1,7 @@
 #include "storage/schema_migrations.hpp"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "crypto/sha256.hpp"
 #include "encoding/hex.hpp"
@@ -169,7 +170,7 @@ Result<std::uint32_t> read_schema_version(Connection& connection) {
   auto stmt = connection.prepare("PRAGMA user_version");
   if (!stmt) return std::unexpected(stmt.error());
   auto row = stmt->step();
-  if (!row || !*row || stmt->column_type(0) != 1 /* SQLITE_INTEGER */) return storage_failed();
+  if (!row || !*row || stmt->column_type(0) != SQLITE_INTEGER) return storage_failed();
   std::int64_t v = stmt->column_int64(0);
   if (v < 0 || v > static_cast<std::int64_t>(UINT32_MAX)) return storage_failed();
   return static_cast<std::uint32_t>(v);
