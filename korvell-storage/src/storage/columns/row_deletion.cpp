@@ -1,0 +1,119 @@
+#include "storage/columns/row_deletion.hpp"
+
+#include <set>
+
+#include "attribution/attribution.hpp"
+#include "json/value.hpp"
+#include "json/write.hpp"
+#include "model/identifier.hpp"
+#include "storage/clock.hpp"
+#include "storage/commits/desktop_commit.hpp"
+#include "storage/commits/sync_operations.hpp"
+#include "storage/tables/ids.hpp"
+#include "storage/tables/record_deletion.hpp"
+#include "storage/tables/sql_steps.hpp"
+#include "storage/tables/table_schema.hpp"
+#include "storage/workspace_store.hpp"
+
+namespace korvell::storage {
+
+namespace json = platform::json;
+
+namespace {
+
+std::string json_text_array(const std::vector<std::string>& items) {
+  json::Array array;
+  for (const auto& item : items) array.push_back(json::Value(item));
+  return json::write(json::Value(std::move(array)));
+}
+
+}  // namespace
+
+Result<void> validate_record_ids(const std::vector<std::string>& record_ids) {
+  if (record_ids.empty()) return invalid_value("records");
+  std::set<std::string_view> seen;
+  for (const auto& id : record_ids) {
+    if (!model::is_valid_identifier(id) || !seen.insert(id).second) return invalid_value("record");
+  }
+  return {};
+}
+
+Result<void> check_rows_in_table(Connection& connection, std::string_view table_id,
+                                 const std::vector<std::string>& record_ids) {
+  std::set<std::string> distinct(record_ids.begin(), record_ids.end());
+  auto found = query_int(connection,
+                         "SELECT COUNT(*) FROM local_records WHERE table_id = ?1 AND id IN "
+                         "(SELECT value FROM json_each(?2))",
+                         table_id, json_text_array({distinct.begin(), distinct.end()}));
+  if (!found) return std::unexpected(found.error());
+  if (*found == static_cast<std::int64_t>(distinct.size())) return {};
+  for (const auto& id : distinct) {
+    auto owner = query_optional_string(connection, "SELECT table_id FROM local_records WHERE id = ?1", id);
+    if (!owner) return std::unexpected(owner.error());
+    if (!*owner) return invalid_value("record");
+    if (**owner != table_id) return invalid_value("record table");
+  }
+  return storage_failed();
+}
+
+Result<void> queue_row_delete_sync_ops(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
+                                       const std::vector<std::string>& record_ids) {
+  return queue_sync_batch(store, commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
+    return chunk_record_operations(ws, commit, table_id, record_ids);
+  });
+}
+
+Result<std::uint64_t> delete_rows_in_commit(WorkspaceStore& store, std::string_view workspace_id,
+                                            std::string_view table_id, const std::vector<std::string>& record_ids,
+                                            const CommitRecord& commit, const std::optional<AuditEvent>& audit) {
+  if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
+  if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
+  if (record_ids.empty()) return invalid_value("records");
+  auto owner = table_workspace_id(store, table_id);
+  if (!owner) return std::unexpected(owner.error());
+  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (commit.kind != CommitKind::ManualEditBatch) return invalid_value("commit kind");
+  if (std::find(commit.scope.table_ids.begin(), commit.scope.table_ids.end(), table_id) ==
+      commit.scope.table_ids.end()) {
+    return invalid_value("commit scope");
+  }
+  if (auto ok = validate_record_ids(record_ids); !ok) return std::unexpected(ok.error());
+  Connection& c = store.connection();
+  auto tx = begin_write_transaction(c);
+  if (!tx) return std::unexpected(tx.error());
+  if (auto ok = check_rows_in_table(c, table_id, record_ids); !ok) return std::unexpected(ok.error());
+  auto deleted = delete_records(c, table_id, record_ids);
+  if (!deleted) return deleted;
+  if (auto ok = write_commit(c, workspace_id, commit); !ok) return std::unexpected(ok.error());
+  if (auto ok = queue_row_delete_sync_ops(store, commit, table_id, record_ids); !ok) return std::unexpected(ok.error());
+  if (audit) {
+    if (auto ok = append_scoped_audit_event(c, *audit); !ok) return std::unexpected(ok.error());
+  }
+  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  return deleted;
+}
+
+AuditEvent delete_rows_audit_event(std::string_view workspace_id, std::string_view table_id,
+                                   const std::vector<std::string>& record_ids, std::string_view commit_id,
+                                   std::int64_t now_ms) {
+  AuditEvent audit;
+  audit.object_ids.emplace_back(table_id);
+  for (std::size_t i = 0; i < record_ids.size() && i < kAuditedRecordIds; ++i) audit.object_ids.push_back(record_ids[i]);
+  audit.actor_id = model::current_attribution().actor;
+  audit.workspace_id = std::string(workspace_id);
+  audit.capability = AuditCapability::Destructive;
+  // The audit log has no separate action for tool-driven deletions yet.
+  audit.action = AuditAction::CommitWritten;
+  audit.decision = AuditDecision::Approved;
+  audit.request_id = "ui_delete_rows_" + std::to_string(now_ms);
+  audit.commit_id = std::string(commit_id);
+  audit.created_at_utc_ms = now_ms;
+  audit.redacted_metadata = json::write(json::Value(json::Object{
+      {"source", json::Value("ui")},
+      {"op", json::Value("delete_rows")},
+      {"table_id", json::Value(std::string(table_id))},
+      {"count", json::Value(static_cast<std::uint64_t>(record_ids.size()))}}));
+  return audit;
+}
+
+}  // namespace korvell::storage
