@@ -79,7 +79,7 @@ TEST(EnrichmentConfigCheck, FirstFaultInOrder) {
          c.kept.emplace("web_research", json::Value(json::Object{}));
        },
        "web research config"},
-      {"custom http missing", [](EnrichmentConfig& c) { c.provider_id = "custom_http"; }, "custom http config"},
+      {"saved request by id", [](EnrichmentConfig& c) { c.provider_id = "custom_http"; }, std::nullopt},
       {"custom http on another provider", [](EnrichmentConfig& c) { c.custom_http = custom_method(); },
        "custom http config"},
       {"custom http checked",

@@ -38,11 +38,12 @@ ModelResult<void> check_web_research(const EnrichmentConfig& config,
   return validate_web_research_config(**research, table_field_ids);
 }
 
+// A custom_http column either carries its request or names a saved one by
+// its method id; no other provider carries a request.
 ModelResult<void> check_custom_http(const EnrichmentConfig& config) {
-  const bool custom_column = config.provider_id == kCustomHttpProviderId;
-  if (custom_column != config.custom_http.has_value()) return std::unexpected(invalid("custom http config"));
-  if (config.custom_http) return validate_custom_http_method(*config.custom_http);
-  return {};
+  if (!config.custom_http) return {};
+  if (config.provider_id != kCustomHttpProviderId) return std::unexpected(invalid("custom http config"));
+  return validate_custom_http_method(*config.custom_http);
 }
 
 }  // namespace
