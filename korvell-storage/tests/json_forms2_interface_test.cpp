@@ -38,6 +38,15 @@ TEST(InterfaceDocumentStore, KnownBlocksRoundTrip) {
       R"({"kind":"table","source":{"table_id":"t","source_view_id":null,"field_ids":["a"],"filter":null,"sort":null,)"
       R"("page_size":50},"id":"b3","title":"Rows","position":2,"layout":null})",
       R"({"kind":"section","description":"About","id":"b4","title":"S","position":3,"layout":null})",
+      R"({"kind":"filter_control","bindings":[{"block_id":"b1","table_id":"t"}],"filter":{"root":{"combinator":"and",)"
+      R"("items":[]}},"id":"b5","title":"F","position":4,"layout":{"column":1,"row":1,"width":12,"height":1,"new_row":true}})",
+      R"({"display":{"chart_kind":"kpi","title":"Revenue","series":[{"label":"A","format":{"style":"currency",)"
+      R"("currency":"EUR","precision":2},"palette_slot":3,"axis":"right"},{"label":"B","format":{"style":"duration_ms"}}],)"
+      R"("hide_legend":true,"color_style":"greens"},"query":{"source":{"kind":"table","table_id":"t"},"group_by":null,)"
+      R"("metrics":[{"operation":"calculated","field_id":null,"json_path":null,"label":"Ratio","expression":{"kind":"binary",)"
+      R"("operator":"divide","left":{"kind":"aggregate","operation":"sum","field_id":"a","json_path":null},)"
+      R"("right":{"kind":"number","value":2.5}}}],"filter":null,"series":{"field_id":"s","json_path":"/x","limit":5},)"
+      R"("order":null,"limit":1},"id":"b6","title":"K","position":5,"layout":null})",
   };
   for (const auto& block : blocks) {
     const auto text = document_with_blocks(block);
@@ -123,6 +132,10 @@ TEST(InterfaceDocumentStore, RefusedDocuments) {
       {R"({"id":"i","workspace_id":"w","name":"N","pages":[{"id":"p","name":"P","page_type":"dashboard","position":1.0,"blocks":[]}]})",
        "invalid type: floating point `1.0`, expected i64"},
       {R"({"id":"i","workspace_id":"w","name":"N"})", "missing field `pages`"},
+      {R"({"id":"i","workspace_id":"w","name":"N","pages":[{"id":"p","name":"P","page_type":"dashboard","position":0,)"
+       R"("blocks":[],"kind":1}]})",
+       "unknown field `kind`, expected one of `id`, `name`, `pageType`, `page_type`, `position`, `sourceTableId`, "
+       "`source_table_id`, `sourceViewId`, `source_view_id`, `filter`, `blocks`"},
   };
   for (const auto& c : cases) {
     auto document = interface_from_json(c.text);
