@@ -16,9 +16,9 @@ class StoreOpenServicesTest : public ::testing::Test {
 TEST_F(StoreOpenServicesTest, DateFunctionsExistOnEveryConnection) {
   auto store = open_in_memory_workspace_store();
   ASSERT_TRUE(store.has_value());
-  for (const char* name : kDateFunctionNames) {
-    auto v = store->connection().query_optional_text(std::string("SELECT ") + name + "(0, 'year')");
-    EXPECT_TRUE(v.has_value()) << name;
+  EXPECT_EQ(store->connection().query_int64("SELECT korvell_date_part(0, 'year')").value_or(0), 1970);
+  for (const char* call : {"korvell_date_trunc(0, 'month')", "korvell_period(0, 'month')"}) {
+    EXPECT_TRUE(store->connection().query_optional_text(std::string("SELECT ") + call).has_value()) << call;
   }
 }
 

@@ -1,7 +1,5 @@
 #include "storage/store_open_services.hpp"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -9,6 +7,7 @@
 
 #include "storage/clock.hpp"
 #include "storage/running_runs.hpp"
+#include "storage/sql_functions/formula_sql_functions.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -19,8 +18,6 @@ StoreOpenServices& services() {
   static StoreOpenServices instance;
   return instance;
 }
-
-void null_result(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
 
 Result<void> mark_run_failed(WorkspaceStore& store, const std::string& run_id, std::int64_t now) {
   auto update = store.connection().prepare(
@@ -38,17 +35,7 @@ Result<void> mark_run_failed(WorkspaceStore& store, const std::string& run_id, s
 void install_store_open_services(StoreOpenServices s) { services() = std::move(s); }
 const StoreOpenServices& store_open_services() { return services(); }
 
-Result<void> register_date_functions(Connection& connection) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    SqlFunctionBody body = services().date_functions[i] != nullptr ? services().date_functions[i] : null_result;
-    if (sqlite3_create_function_v2(connection.handle(), kDateFunctionNames[i], 2,
-                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, body, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK) {
-      return storage_failed();
-    }
-  }
-  return {};
-}
+Result<void> register_date_functions(Connection& connection) { return register_formula_sql_functions(connection); }
 
 Result<void> migrate_legacy_provider_credentials(WorkspaceStore& store) {
   if (!services().migrate_legacy_provider_credentials) return {};
