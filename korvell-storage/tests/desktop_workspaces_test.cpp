@@ -205,6 +205,19 @@ TEST_F(DesktopWorkspaceTest, RefusedOpensLeaveTheRegistryAlone) {
   EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(DesktopWorkspaceTest, DataModeRowOfAnotherWorkspaceIsRefused) {
+  auto entry = registry().workspaces[0];
+  {
+    auto stores = open_workspace_stores(keychain.callbacks(), entry);
+    ASSERT_TRUE(stores.has_value());
+    ASSERT_TRUE(stores->first.connection().exec(
+        "INSERT INTO sync_workspace_state (workspace_id, data_mode) VALUES ('ws_someone_else', 'local_only')"));
+  }
+  auto refused = open_workspace_stores(keychain.callbacks(), entry);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind(), ModelError::Kind::AuthorizationRevoked);
+}
+
 TEST_F(DesktopWorkspaceTest, OpenFailuresAreReportedUnderTheirLabel) {
   auto entry = registry().workspaces[0];
   std::filesystem::create_directories(data() / "projects");
