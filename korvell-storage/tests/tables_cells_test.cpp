@@ -20,13 +20,6 @@ using testing::count_rows;
 using testing::memory_store;
 using testing::text_of;
 
-model::FieldType formula_type(const std::string& expression, std::vector<std::string> references) {
-  model::FormulaDefinition definition;
-  definition.expression = expression;
-  definition.referenced_field_ids = std::move(references);
-  return FieldType::Formula{definition};
-}
-
 model::FieldType select_type(bool multi, std::vector<std::pair<std::string, std::string>> choices) {
   model::SelectConfig config;
   for (auto& [id, name] : choices) config.choices.push_back(model::SelectChoice{model::ChoiceColor::Blue, id, name});
@@ -41,7 +34,7 @@ class CellTable : public ::testing::Test {
                                 {testing::field("f_x", "X"), testing::field("f_y", "Y"), testing::field("f_z", "Z"),
                                  testing::field("f_num", "Num", FieldType::Number{}),
                                  testing::field("f_json", "Data", FieldType::Json{}),
-                                 testing::field("f_calc", "Calc", formula_type("{f_x} & \"!\"", {"f_x"})),
+                                 testing::field("f_calc", "Calc", testing::formula_type("{f_x} & \"!\"", {"f_x"})),
                                  testing::field("f_enr", "Enriched", testing::enrichment_type()),
                                  testing::field("f_one", "One", select_type(false, {{"c_a", "Red"}, {"c_b", "blue"}})),
                                  testing::field("f_many", "Many", select_type(true, {{"c_a", "Red"}, {"c_b", "Blue"}}))});

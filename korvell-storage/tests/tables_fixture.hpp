@@ -11,6 +11,7 @@
 
 #include "attribution/attribution.hpp"
 #include "model/enrichment_config.hpp"
+#include "model/formula_definition.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_creation.hpp"
@@ -63,6 +64,13 @@ inline model::FieldType enrichment_type(const std::string& provider = "korvell",
   config.method_id = method;
   config.output_path = "/";
   return model::FieldType::Enrichment{model::Indirect<model::EnrichmentConfig>(std::move(config))};
+}
+
+inline model::FieldType formula_type(const std::string& expression, std::vector<std::string> references = {}) {
+  model::FormulaDefinition definition;
+  definition.expression = expression;
+  definition.referenced_field_ids = std::move(references);
+  return model::FieldType::Formula{definition};
 }
 
 inline void bind_cloud(WorkspaceStore& store, const std::string& mode = "cloud_primary") {

@@ -4,6 +4,7 @@
 
 #include "model/identifier.hpp"
 #include "storage/clock.hpp"
+#include "storage/columns/row_deletion.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/commits/sync_operations.hpp"
 #include "storage/tables/cell_json.hpp"
@@ -99,41 +100,18 @@ Result<void> insert_row(WorkspaceStore& store, std::string_view workspace_id, co
 
 Result<DeleteRowsOutcome> delete_rows(WorkspaceStore& store, std::string_view table_id,
                                       const std::vector<std::string>& record_ids) {
-  if (record_ids.empty()) return invalid_value("records");
-  std::set<std::string> seen;
-  for (const auto& id : record_ids) {
-    if (!model::is_valid_identifier(id) || !seen.insert(id).second) return invalid_value("record");
-  }
+  if (auto ok = validate_record_ids(record_ids); !ok) return std::unexpected(ok.error());
   if (auto ok = require_identifier(table_id, "table"); !ok) return std::unexpected(ok.error());
   CommitSummaryRecord summary;
   summary.rows_deleted = record_ids.size();
   auto commit = record_desktop_commit(store, false, "Delete rows", CommitKind::ManualEditBatch,
                                       commit_scope_for_table(table_id), std::move(summary), true);
   if (!commit) return std::unexpected(commit.error());
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != store.workspace_id()) return invalid_value("table");
-
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  // Only records of this table are deleted; an id of another table refuses
-  // the whole change.
-  for (const auto& id : record_ids) {
-    auto table = query_optional_string(store.connection(), "SELECT table_id FROM local_records WHERE id = ?1", id);
-    if (!table) return std::unexpected(table.error());
-    if (!*table) return invalid_value("record");
-    if (**table != table_id) return invalid_value("record table");
-  }
-  auto deleted = delete_records(store.connection(), table_id, record_ids);
+  auto now = now_utc_ms();
+  if (!now) return std::unexpected(now.error());
+  auto audit = delete_rows_audit_event(store.workspace_id(), table_id, record_ids, commit->id, *now);
+  auto deleted = delete_rows_in_commit(store, store.workspace_id(), table_id, record_ids, *commit, audit);
   if (!deleted) return std::unexpected(deleted.error());
-  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok) {
-    return std::unexpected(ok.error());
-  }
-  auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
-    return chunk_record_operations(ws, *commit, table_id, record_ids);
-  });
-  if (!queued) return std::unexpected(queued.error());
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
   return DeleteRowsOutcome{commit->id, *deleted};
 }
 
