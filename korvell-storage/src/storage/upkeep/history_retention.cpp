@@ -88,18 +88,22 @@ Result<std::int64_t> changes_of(Connection& connection, std::string_view sql,
 Result<void> apply_snapshot_retention(WorkspaceStore& store, const std::string& workspace_id,
                                       const HistoryRetentionPolicy& policy, std::int64_t now) {
   Connection& c = store.connection();
-  auto newest_stmt = c.prepare("SELECT MAX(created_at_utc_ms) FROM vc_snapshot_manifests WHERE workspace_id = ?1");
-  if (!newest_stmt) return std::unexpected(newest_stmt.error());
-  if (!newest_stmt->bind(1, std::string_view(workspace_id))) return storage_failed();
-  auto row = newest_stmt->step();
-  if (!row || !*row) return storage_failed();
   std::int64_t reference = now;
-  if (!newest_stmt->is_null(0)) {
-    std::int64_t day_after = 0;
-    if (__builtin_add_overflow(newest_stmt->column_int64(0), kDayMs, &day_after)) {
-      day_after = std::numeric_limits<std::int64_t>::max();
+  {
+    // Finished before the calendar functions are registered: the engine
+    // refuses to replace a function while a statement is still running.
+    auto newest = c.prepare("SELECT MAX(created_at_utc_ms) FROM vc_snapshot_manifests WHERE workspace_id = ?1");
+    if (!newest) return std::unexpected(newest.error());
+    if (!newest->bind(1, std::string_view(workspace_id))) return storage_failed();
+    auto row = newest->step();
+    if (!row || !*row) return storage_failed();
+    if (!newest->is_null(0)) {
+      std::int64_t day_after = 0;
+      if (__builtin_add_overflow(newest->column_int64(0), kDayMs, &day_after)) {
+        day_after = std::numeric_limits<std::int64_t>::max();
+      }
+      reference = std::min(now, day_after);
     }
-    reference = std::min(now, day_after);
   }
   auto settings = load_regional_settings(store);
   if (!settings) return std::unexpected(settings.error());
