@@ -18,7 +18,8 @@ class TableViewsTest : public WorkspaceFixture {
   }
   std::vector<std::string> listed_names() {
     std::vector<std::string> names;
-    for (const auto& v : list_table_views(store(), table_id_).value()) names.push_back(v.name);
+    auto views = list_table_views(store(), table_id_).value();
+    for (const auto& v : views) names.push_back(v.name);
     return names;
   }
   std::optional<std::string> active_record() {

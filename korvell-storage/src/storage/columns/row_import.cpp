@@ -120,12 +120,18 @@ Result<ImportOutcome> import_rows(WorkspaceStore& store, std::string_view worksp
     if (auto ok = check_record_values(row, all_fields); !ok) return std::unexpected(ok.error());
   }
 
-  std::vector<CellMap> incoming;
-  incoming.reserve(request.rows.size());
-  for (const auto& row : request.rows) incoming.push_back(row.fields);
-  auto plan = records_by_dedupe_keys(store, table_id, incoming, [](std::string_view) { return false; });
-  if (!plan) return std::unexpected(plan.error());
-  incoming.clear();
+  // Without a de-duplication setting the plan is empty; the copy of every
+  // row's cells that matching needs is made only when there is one.
+  auto dedupe = read_table_dedupe(store, table_id);
+  if (!dedupe) return std::unexpected(dedupe.error());
+  Result<IncomingDedupeOutcome> plan = IncomingDedupeOutcome{};
+  if (*dedupe) {
+    std::vector<CellMap> incoming;
+    incoming.reserve(request.rows.size());
+    for (const auto& row : request.rows) incoming.push_back(row.fields);
+    plan = records_by_dedupe_keys(store, table_id, incoming, [](std::string_view) { return false; });
+    if (!plan) return std::unexpected(plan.error());
+  }
 
   std::set<std::size_t> left_out(plan->skipped_rows.begin(), plan->skipped_rows.end());
   std::vector<RecordRow> kept_copies;

@@ -1,0 +1,280 @@
+#include "storage/views/interface_store.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "crypto/sha256.hpp"
+#include "encoding/hex.hpp"
+#include "interface/document_writer.hpp"
+#include "json/read.hpp"
+#include "json/write.hpp"
+#include "storage/clock.hpp"
+#include "storage/commits/desktop_commit.hpp"
+#include "storage/json_forms/interface_document_store.hpp"
+#include "storage/stored_forms/stored_interface.hpp"
+#include "storage/tables/ids.hpp"
+#include "storage/tables/sql_steps.hpp"
+#include "storage/views/journal_operation.hpp"
+#include "storage/views/table_in_workspace.hpp"
+#include "storage/workspace_store.hpp"
+
+namespace korvell::storage {
+
+namespace json = platform::json;
+
+namespace {
+
+void write_canonical(std::string& out, const json::Value& value) {
+  if (const json::Object* object = value.if_object()) {
+    std::vector<const json::Object::Member*> members;
+    for (const auto& member : *object) members.push_back(&member);
+    std::stable_sort(members.begin(), members.end(),
+                     [](const json::Object::Member* a, const json::Object::Member* b) { return a->first < b->first; });
+    out += '{';
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i > 0) out += ',';
+      json::write_string(out, members[i]->first);
+      out += ':';
+      write_canonical(out, members[i]->second);
+    }
+    out += '}';
+    return;
+  }
+  if (const json::Array* array = value.if_array()) {
+    out += '[';
+    for (std::size_t i = 0; i < array->size(); ++i) {
+      if (i > 0) out += ',';
+      write_canonical(out, (*array)[i]);
+    }
+    out += ']';
+    return;
+  }
+  json::write_to(out, value);
+}
+
+Result<std::string> document_text(const contract::Interface& document) {
+  auto value = contract::write_interface_document(document);
+  if (!value) return storage_failed();
+  return json::write(*value);
+}
+
+// The main table of a chart or table block, when the block names one.
+std::optional<std::string> block_table(const contract::InterfaceBlock& block) {
+  if (const auto* chart = std::get_if<contract::ChartContent>(&block.content)) return chart->query.source.table_id;
+  if (const auto* table = std::get_if<contract::TableContent>(&block.content)) return table->source.table_id;
+  return std::nullopt;
+}
+
+Result<void> begin_checks(std::string_view workspace_id, std::string_view interface_id) {
+  if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
+  if (is_blank(interface_id)) return fail(ModelError::EmptyValue{"interface"});
+  return {};
+}
+
+Result<void> check_revision(const std::optional<contract::Interface>& stored,
+                            const std::optional<std::string>& expected) {
+  if (!stored && !expected) return {};
+  if (!stored || !expected) return invalid_value("interface revision");
+  auto revision = interface_revision(*stored);
+  if (!revision) return std::unexpected(revision.error());
+  if (*revision != *expected) return invalid_value("interface revision");
+  return {};
+}
+
+}  // namespace
+
+std::string canonical_json(const json::Value& value) {
+  std::string out;
+  write_canonical(out, value);
+  return out;
+}
+
+Result<std::string> interface_revision(const contract::Interface& document) {
+  auto value = contract::write_interface_document(document);
+  if (!value) return storage_failed();
+  std::string text = canonical_json(*value);
+  return "\"i_" + platform::encoding::hex_encode(platform::crypto::sha256(platform::as_bytes(text))) + "\"";
+}
+
+Result<std::optional<contract::Interface>> read_stored_interface(Connection& connection, std::string_view workspace_id,
+                                                                 std::string_view interface_id) {
+  auto text = query_optional_string(connection,
+                                    "SELECT definition_json FROM local_interfaces WHERE workspace_id = ?1 AND id = ?2",
+                                    workspace_id, interface_id);
+  if (!text) return std::unexpected(text.error());
+  if (!*text) return std::optional<contract::Interface>();
+  auto document = json_forms::interface_from_json(**text);
+  if (!document) return storage_failed();
+  return std::optional<contract::Interface>(std::move(*document));
+}
+
+std::vector<BlockProblem> interface_block_problems(WorkspaceStore& store, std::string_view workspace_id,
+                                                   const contract::Interface& document) {
+  std::vector<BlockProblem> problems;
+  std::map<std::string, bool> table_present;  // one look-up per table for the whole load
+  for (const auto& page : document.pages) {
+    for (const auto& block : page.blocks) {
+      if (std::holds_alternative<contract::UnsupportedContent>(block.content)) {
+        problems.push_back({page.id, block.id, std::string(kProblemUnsupportedBlock)});
+        continue;
+      }
+      auto table = block_table(block);
+      if (!table) continue;
+      auto [it, inserted] = table_present.emplace(*table, false);
+      if (inserted) it->second = ensure_table_in_workspace(store.connection(), workspace_id, *table).has_value();
+      if (!it->second) problems.push_back({page.id, block.id, std::string(kProblemTableDeleted)});
+    }
+  }
+  return problems;
+}
+
+Result<LoadedInterface> load_interface(WorkspaceStore& store, std::string_view workspace_id,
+                                       std::string_view interface_id) {
+  if (auto ok = begin_checks(workspace_id, interface_id); !ok) return std::unexpected(ok.error());
+  std::string text;
+  std::int64_t updated = 0;
+  {
+    auto stmt = store.connection().cached(
+        "SELECT definition_json, updated_at_utc_ms FROM local_interfaces WHERE workspace_id = ?1 AND id = ?2");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto ok = bind_all(**stmt, workspace_id, interface_id); !ok) return std::unexpected(ok.error());
+    auto row = (*stmt)->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return invalid_value("interface");
+    text = (*stmt)->column_text(0);
+    updated = (*stmt)->column_int64(1);
+  }
+  auto document = json_forms::interface_from_json(text);
+  if (!document) return storage_failed();
+  LoadedInterface loaded;
+  loaded.problems = interface_block_problems(store, workspace_id, *document);
+  auto revision = interface_revision(*document);
+  if (!revision) return std::unexpected(revision.error());
+  loaded.revision = std::move(*revision);
+  loaded.interface = std::move(*document);
+  loaded.updated_at_utc_ms = updated;
+  return loaded;
+}
+
+Result<std::vector<InterfaceSummary>> list_table_interfaces(WorkspaceStore& store, std::string_view workspace_id,
+                                                            const std::optional<std::string>& table_id) {
+  if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
+  if (table_id && is_blank(*table_id)) return fail(ModelError::EmptyValue{"table"});
+  auto stmt = store.connection().cached(
+      table_id ? "SELECT id, table_id, name, updated_at_utc_ms FROM local_interfaces WHERE workspace_id = ?1 AND "
+                 "table_id = ?2 ORDER BY name ASC, id ASC"
+               : "SELECT id, table_id, name, updated_at_utc_ms FROM local_interfaces WHERE workspace_id = ?1 "
+                 "ORDER BY name ASC, id ASC");
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto ok = (*stmt)->bind(1, workspace_id); !ok) return std::unexpected(ok.error());
+  if (table_id) {
+    if (auto ok = (*stmt)->bind(2, std::string_view(*table_id)); !ok) return std::unexpected(ok.error());
+  }
+  std::vector<InterfaceSummary> summaries;
+  while (true) {
+    auto row = (*stmt)->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    summaries.push_back({(*stmt)->column_text(0), (*stmt)->column_optional_text(1), (*stmt)->column_text(2),
+                         (*stmt)->column_int64(3)});
+  }
+  return summaries;
+}
+
+Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_id, const contract::Interface& document,
+                             const CommitRecord& commit) {
+  if (auto ok = begin_checks(workspace_id, document.id); !ok) return ok;
+  if (document.workspace_id != workspace_id) return invalid_value("interface workspace");
+  Connection& c = store.connection();
+  auto stored = read_stored_interface(c, workspace_id, document.id);
+  if (!stored) return std::unexpected(stored.error());
+  auto text = document_text(document);
+  if (!text) return std::unexpected(text.error());
+  if (text->size() > kMaxInterfaceJsonBytes) return invalid_value("interface json");
+  auto now = now_utc_ms();
+  if (!now) return std::unexpected(now.error());
+  if (document.table_id) {
+    if (auto ok = ensure_table_in_workspace(c, workspace_id, *document.table_id); !ok) return ok;
+  }
+  if (!*stored) {
+    auto count = query_int(c, "SELECT count(*) FROM local_interfaces WHERE workspace_id = ?1", workspace_id);
+    if (!count) return std::unexpected(count.error());
+    if (*count >= static_cast<std::int64_t>(kMaxInterfacesPerWorkspace)) return invalid_value("interface count");
+  }
+  if (auto ok = run_sql(c,
+                        "INSERT INTO local_interfaces ( id, workspace_id, table_id, container_id, name, "
+                        "definition_json, created_at_utc_ms, updated_at_utc_ms ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                        "?7) ON CONFLICT(workspace_id, id) DO UPDATE SET table_id = excluded.table_id, container_id = "
+                        "excluded.container_id, name = excluded.name, definition_json = excluded.definition_json, "
+                        "updated_at_utc_ms = excluded.updated_at_utc_ms",
+                        document.id, workspace_id, document.table_id, document.container_id, document.name, *text,
+                        *now);
+      !ok) {
+    return ok;
+  }
+  if (auto ok = write_commit(c, workspace_id, commit); !ok) return ok;
+  auto binding = journalled_binding(store);
+  if (!binding) return std::unexpected(binding.error());
+  if (!*binding) return {};
+  auto sync_text = sync_interface_document(document);
+  if (!sync_text) return std::unexpected(sync_text.error());
+  auto sync_value = json::parse(*sync_text);
+  if (!sync_value) return storage_failed();
+  return queue_commit_journal_operation(
+      store, commit, document.table_id,
+      json::Value(json::Object{{"kind", json::Value("upsert_interface")}, {"interface", std::move(*sync_value)}}));
+}
+
+Result<LoadedInterface> save_interface(WorkspaceStore& store, std::string_view workspace_id,
+                                       const contract::Interface& document,
+                                       const std::optional<std::string>& expected_revision, const CommitRecord& commit) {
+  Connection& c = store.connection();
+  auto tx = begin_write_transaction(c);
+  if (!tx) return std::unexpected(tx.error());
+  auto stored = read_stored_interface(c, workspace_id, document.id);
+  if (!stored) return std::unexpected(stored.error());
+  if (auto ok = check_revision(*stored, expected_revision); !ok) return std::unexpected(ok.error());
+  if (auto ok = write_interface(store, workspace_id, document, commit); !ok) return std::unexpected(ok.error());
+  auto loaded = load_interface(store, workspace_id, document.id);
+  if (!loaded) return loaded;
+  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  return loaded;
+}
+
+Result<void> remove_interface(WorkspaceStore& store, std::string_view workspace_id, std::string_view interface_id,
+                              const std::string& expected_revision, const CommitRecord& commit) {
+  if (auto ok = begin_checks(workspace_id, interface_id); !ok) return ok;
+  Connection& c = store.connection();
+  auto tx = begin_write_transaction(c);
+  if (!tx) return std::unexpected(tx.error());
+  auto stored = read_stored_interface(c, workspace_id, interface_id);
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored) return invalid_value("interface revision");
+  if (auto ok = check_revision(*stored, expected_revision); !ok) return ok;
+  std::optional<std::string> table_id;
+  {
+    auto stmt = c.cached("SELECT table_id FROM local_interfaces WHERE workspace_id = ?1 AND id = ?2");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto ok = bind_all(**stmt, workspace_id, interface_id); !ok) return ok;
+    auto row = (*stmt)->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return invalid_value("interface");
+    table_id = (*stmt)->column_optional_text(0);
+  }
+  if (auto ok = run_sql(c, "DELETE FROM local_interfaces WHERE workspace_id = ?1 AND id = ?2", workspace_id,
+                        interface_id);
+      !ok) {
+    return ok;
+  }
+  if (auto ok = write_commit(c, workspace_id, commit); !ok) return ok;
+  if (auto ok = queue_commit_journal_operation(store, commit, table_id,
+                                               json::Value(json::Object{{"kind", json::Value("delete_interface")},
+                                                                        {"interface_id",
+                                                                         json::Value(std::string(interface_id))}}));
+      !ok) {
+    return ok;
+  }
+  return tx->commit();
+}
+
+}  // namespace korvell::storage
