@@ -12,11 +12,14 @@ namespace json = platform::json;
 
 namespace {
 
-// The patched cells of the listed records: search entry id, old and new text.
+// The patched cells of the listed records: search entry id and current text.
+// CROSS JOIN keeps the patch list the outer loop, so each call costs the
+// records it names, not the table.
 constexpr std::string_view kPatchedCells =
     "SELECT d.rowid * 1024 + s.slot AS id, CAST(d.fields ->> s.path AS TEXT) AS t "
-    "FROM json_each(?1) p JOIN local_record_data d ON d.record_id = (p.value ->> 0) AND d.table_id = ?2 "
-    "JOIN json_each(p.value ->> 1) c JOIN local_search_field_slots s ON s.table_id = ?2 AND s.field_id = c.key "
+    "FROM json_each(?1) p CROSS JOIN local_record_data d ON d.record_id = (p.value ->> 0) AND d.table_id = ?2 "
+    "CROSS JOIN json_each(p.value ->> 1) c CROSS JOIN local_search_field_slots s "
+    "ON s.table_id = ?2 AND s.field_id = c.key "
     "WHERE (d.fields ->> s.path) IS NOT NULL";
 
 // What the index holds for a cell, as the delete trigger of record data reads it.
@@ -86,10 +89,11 @@ Result<void> patch_record_data(WorkspaceStore& store, std::string_view table_id,
   if (auto ok = run_with_list(c, clear_unskipped, patch_list, table_id); !ok) return ok;
   if (auto ok = run_sql(c, "INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)"); !ok) return ok;
   auto updated = run_sql(c,
-                         "UPDATE local_record_data SET fields = jsonb_patch(fields, p.patch), updated_at_utc_ms = ?3 "
-                         "FROM (SELECT value ->> 0 AS record_id, value ->> 1 AS patch FROM json_each(?1)) p "
-                         "WHERE local_record_data.record_id = p.record_id AND local_record_data.table_id = ?2 "
-                         "AND json(jsonb_patch(fields, p.patch)) IS NOT json(fields)",
+                         "UPDATE local_record_data SET fields = jsonb_patch(fields, (SELECT p.value ->> 1 FROM "
+                         "json_each(?1) p WHERE (p.value ->> 0) = record_id)), updated_at_utc_ms = ?3 "
+                         "WHERE record_id IN (SELECT value ->> 0 FROM json_each(?1)) AND table_id = ?2 "
+                         "AND json(jsonb_patch(fields, (SELECT p.value ->> 1 FROM json_each(?1) p "
+                         "WHERE (p.value ->> 0) = record_id))) IS NOT json(fields)",
                          patch_list, table_id, now);
   auto released = run_sql(c, "DELETE FROM local_search_write_owner WHERE id = 1");
   if (!updated) return updated;

@@ -1,9 +1,13 @@
 #include "storage/tables/row_commands.hpp"
 
+#include <limits>
 #include <set>
 
 #include "model/identifier.hpp"
+#include "filter/filter_compiler.hpp"
 #include "storage/clock.hpp"
+#include "storage/records/record_query.hpp"
+#include "storage/records/sql_params_binding.hpp"
 #include "storage/columns/row_deletion.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/commits/sync_operations.hpp"
@@ -96,6 +100,54 @@ Result<void> insert_row(WorkspaceStore& store, std::string_view workspace_id, co
   if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return ok;
   if (auto ok = queue_row_insert_sync_ops(store, commit, record.table_id, record.id, synced, replaced); !ok) return ok;
   return tx->commit();
+}
+
+namespace {
+
+constexpr std::size_t kMaxSortKeys = 3;
+
+// The sort is checked although the deletion does not depend on it: a
+// selection made under a sort that no longer compiles is refused.
+Result<void> check_sort(const model::SortSpec& sort, const std::vector<FieldDef>& fields) {
+  if (sort.keys.size() > kMaxSortKeys) return invalid_value("sort keys");
+  for (const auto& key : sort.keys) {
+    if (find_table_field(fields, key.field_id) == nullptr) return invalid_value("sort field");
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<DeleteRowsOutcome> delete_rows_by_selection(WorkspaceStore& store, std::string_view table_id,
+                                                   const model::FilterSpec& filter, const model::SortSpec& sort,
+                                                   std::uint64_t selected_count) {
+  if (auto ok = require_identifier(table_id, "table"); !ok) return std::unexpected(ok.error());
+  auto fields = load_table_fields(store, table_id);
+  if (!fields) return std::unexpected(fields.error());
+  if (auto ok = check_sort(sort, *fields); !ok) return std::unexpected(ok.error());
+  auto context = workspace_date_context(store);
+  if (!context) return std::unexpected(context.error());
+  auto compiled = query::compile_view_query_sql(filter.root, *fields, *context);
+  if (!compiled) return std::unexpected(compiled.error());
+  if (selected_count >= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return invalid_value("selection count");
+  }
+  std::string sql = "SELECT r.id FROM local_records r " + compiled->join + " WHERE r.table_id = ? AND (" +
+                    (compiled->where.sql.empty() ? std::string("1") : compiled->where.sql) + ") LIMIT ?";
+  auto stmt = store.connection().prepare(sql);
+  if (!stmt || !stmt->bind(1, table_id)) return storage_failed();
+  auto next = bind_sql_params(*stmt, 2, compiled->where.params);
+  if (!next) return std::unexpected(next.error());
+  if (!stmt->bind(*next, static_cast<std::int64_t>(selected_count + 1))) return storage_failed();
+  std::vector<std::string> ids;
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    ids.push_back(stmt->column_text(0));
+  }
+  if (ids.size() != selected_count) return invalid_value("selection: rows changed since select all");
+  return delete_rows(store, table_id, ids);
 }
 
 Result<DeleteRowsOutcome> delete_rows(WorkspaceStore& store, std::string_view table_id,

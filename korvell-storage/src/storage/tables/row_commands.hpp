@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "model/cell_value.hpp"
+#include "model/filter_spec.hpp"
+#include "model/sort_spec.hpp"
 #include "storage/commits/commit_record.hpp"
 #include "storage/tables/record_reading.hpp"
 
@@ -25,6 +27,11 @@ Result<std::string> add_row(WorkspaceStore& store, std::string_view table_id,
                             const std::vector<std::pair<std::string, model::CellValue>>& initial_values);
 Result<void> insert_row(WorkspaceStore& store, std::string_view workspace_id, const RecordRow& record,
                         std::int64_t position, const CommitRecord& commit, const std::vector<std::string>& replaced);
+// Deletes exactly the rows that the view's filter matches now, refusing when
+// their number differs from the count the user selected.
+Result<DeleteRowsOutcome> delete_rows_by_selection(WorkspaceStore& store, std::string_view table_id,
+                                                   const model::FilterSpec& filter, const model::SortSpec& sort,
+                                                   std::uint64_t selected_count);
 Result<DeleteRowsOutcome> delete_rows(WorkspaceStore& store, std::string_view table_id,
                                       const std::vector<std::string>& record_ids);
 
