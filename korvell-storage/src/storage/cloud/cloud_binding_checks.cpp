@@ -49,7 +49,9 @@ Result<DatabaseKey> binding_key(const WorkspaceEntry& entry, std::uint64_t conte
 Result<BindingReadiness> prepare_cloud_binding(WorkspaceRegistry& registry, const std::filesystem::path& data_folder,
                                                std::uint64_t key_context, const KeyReadCallback& read_key,
                                                const KeyTextReadCallback& read_key_text,
-                                               std::string_view workspace_id, const NativeCloudScope& scope) {
+                                               std::string_view workspace_id_view, const NativeCloudScope& scope) {
+  // The registry may be replaced below; keep the id apart from it.
+  const std::string workspace_id(workspace_id_view);
   const WorkspaceEntry* found = nullptr;
   for (const auto& e : registry.workspaces) {
     if (e.id == workspace_id) {
