@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "storage/fields/column_insert_position.hpp"
-#include "storage/fields/field_change_note.hpp"
 #include "storage/fields/field_update.hpp"
-#include "storage/views/view_columns.hpp"
 #include "tables_fixture.hpp"
 
 namespace korvell::storage {
@@ -11,27 +8,6 @@ namespace {
 
 using model::FieldType;
 using testing::count_rows;
-
-TEST(FieldChangeNote, LabelAndTagWithinBudget) {
-  std::string two_byte;
-  for (int i = 0; i < 300; ++i) two_byte += "\xC3\xA9";
-  struct Case {
-    std::string label;
-    FieldType type;
-    std::optional<std::string> note;
-  };
-  std::vector<Case> cases = {
-      {" \t ", FieldType::Text{}, std::nullopt},
-      {"  Work Email  ", FieldType::Email{}, "Work Email|email"},
-      {std::string(507, 'a'), FieldType::Text{}, std::string(507, 'a') + "|text"},
-      {std::string(508, 'a'), FieldType::Text{}, std::string(507, 'a') + "|text"},
-      {two_byte, FieldType::Text{}, two_byte.substr(0, 506) + "|text"},
-      {"a|b", FieldType::SingleSelect{}, "a|b|single_select"},
-      {"Calc", testing::formula_type("1"), "Calc|formula"},
-      {"Rich", testing::enrichment_type(), "Rich|enrichment"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(commit_scope_field_entry(c.label, c.type), c.note) << c.label.size();
-}
 
 class FieldStore : public ::testing::Test {
  protected:
@@ -54,24 +30,6 @@ class FieldStore : public ::testing::Test {
   NewTablePlan plan_;
   TableSchema table_;
 };
-
-TEST_F(FieldStore, InsertPositionFollowsActiveViewOrder) {
-  // Fields in table order: Name, A, B. The view shows B, Name, A.
-  ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_view_columns SET position = 0 WHERE field_id = 'f_b'"));
-  ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_view_columns SET position = 1 WHERE field_id = ?1",
-                      plan_.fields[0].id));
-  ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_view_columns SET position = 2 WHERE field_id = 'f_a'"));
-  EXPECT_EQ(column_insert_position(store_, table_, "f_a", true), 3);
-  EXPECT_EQ(column_insert_position(store_, table_, "f_b", false), 0);
-  EXPECT_EQ(column_insert_position(store_, table_, plan_.fields[0].id, true), 2);
-  // A field the view does not show sorts by its ordinal; ties keep table order.
-  ASSERT_TRUE(run_sql(store_.connection(), "DELETE FROM local_view_columns WHERE field_id = 'f_a'"));
-  EXPECT_EQ(column_insert_position(store_, table_, "f_a", false), 2);
-  EXPECT_EQ(column_insert_position(store_, table_, "f_missing", true).error(),
-            ModelError(ModelError::InvalidValue{"field"}));
-  TableSchema empty{plan_.id, "x", {}};
-  EXPECT_EQ(column_insert_position(store_, empty, "f_a", true).error(), ModelError(ModelError::InvalidValue{"field"}));
-}
 
 TEST_F(FieldStore, UpdateKeepsLabelsUniqueAndWritesOneCommit) {
   FieldDef changed = testing::field("f_a", "  b  ");

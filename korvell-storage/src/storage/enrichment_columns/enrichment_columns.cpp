@@ -3,8 +3,7 @@
 #include "model/labels.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/enrichment_columns/config_checks.hpp"
-#include "storage/fields/column_insert_position.hpp"
-#include "storage/fields/field_change_note.hpp"
+#include "storage/columns/column_commands.hpp"
 #include "storage/fields/lookup_fields.hpp"
 #include "storage/fields/table_profile.hpp"
 #include "storage/tables/field_creation.hpp"
@@ -29,8 +28,7 @@ CommitScope field_commit_scope(std::string_view table_id, std::string_view field
 Result<void> check_column_request(std::string_view table_id, std::string_view label,
                                   const std::optional<ColumnPlacement>& placement) {
   if (auto ok = require_identifier(table_id, "table"); !ok) return ok;
-  if (label.size() > kMaxFieldLabelBytes) return invalid_value("field label");
-  if (auto ok = model::validate_label_text("field label", label); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_field_label(label); !ok) return ok;
   if (placement) return require_identifier(placement->anchor_field_id, "field");
   return {};
 }
@@ -38,7 +36,7 @@ Result<void> check_column_request(std::string_view table_id, std::string_view la
 Result<std::int64_t> placement_position(WorkspaceStore& store, const TableSchema& table,
                                         const std::optional<ColumnPlacement>& placement) {
   if (!placement) return static_cast<std::int64_t>(table.fields.size());
-  return column_insert_position(store, table, placement->anchor_field_id, placement->after);
+  return insert_position(store, table, placement->anchor_field_id, placement->after ? ColumnSide::Right : ColumnSide::Left);
 }
 
 Result<std::pair<std::string, std::string>> new_field_identity(std::string_view label, std::vector<std::string>& keys) {

@@ -68,8 +68,7 @@ std::optional<model::FormulaResultType> result_type_of(const FieldType& type) {
 Result<void> validate_promote_path_spec(const PromotePathSpec& spec) {
   if (auto ok = require_identifier(spec.table_id, "table"); !ok) return ok;
   if (auto ok = require_identifier(spec.source_field_id, "field"); !ok) return ok;
-  if (spec.label.size() > kMaxFieldLabelBytes) return invalid_value("field label");
-  if (auto ok = model::validate_label_text("field label", spec.label); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_short_label(spec.label, "field label"); !ok) return ok;
   if (!is_blank(spec.attempt_id)) return require_identifier(spec.attempt_id, "attempt");
   return require_identifier(trim_text(spec.record_id.value_or("")), "record");
 }

@@ -11,8 +11,7 @@ namespace korvell::storage {
 Result<FieldDef> new_field_def(std::string id, std::string key, std::string label, model::FieldType type) {
   if (auto ok = require_identifier(id, "field"); !ok) return std::unexpected(ok.error());
   if (auto ok = require_identifier(key, "field key"); !ok) return std::unexpected(ok.error());
-  if (label.size() > kMaxFieldLabelBytes) return invalid_value("field label");
-  if (auto ok = model::validate_label_text("field label", label); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_short_label(label, "field label"); !ok) return std::unexpected(ok.error());
   return FieldDef{std::move(id), std::move(key), std::move(label), std::move(type)};
 }
 

@@ -9,8 +9,7 @@
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/commits/sync_operations.hpp"
-#include "storage/fields/column_insert_position.hpp"
-#include "storage/fields/field_change_note.hpp"
+#include "storage/columns/column_commands.hpp"
 #include "storage/fields/lookup_fields.hpp"
 #include "storage/search/search_upkeep.hpp"
 #include "storage/tables/field_creation.hpp"
@@ -139,7 +138,7 @@ Result<AuditEvent> promotion_audit_event(std::string_view workspace_id, const st
 Result<PromotionResult> promote_fields(WorkspaceStore& store, const TableSchema& table, std::string_view source_field_id,
                                        std::vector<PromotedField> fields, std::string_view source_reference,
                                        const std::vector<std::string>& paths) {
-  auto position = column_insert_position(store, table, source_field_id, true);
+  auto position = insert_position(store, table, source_field_id, ColumnSide::Right);
   if (!position) return std::unexpected(position.error());
   if (fields.empty()) return invalid_value("fields");
   std::vector<std::string> ids;
