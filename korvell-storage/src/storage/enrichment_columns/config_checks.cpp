@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formula/functions/argument_text.hpp"
 #include "storage/commits/sync_operations.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/table_methods/method_config_check.hpp"
@@ -20,9 +21,7 @@ bool web_search_on(const model::InputBinding& binding) {
   if (value.is_bool()) return value.as_bool();
   if (value.is_string()) {
     std::string text = trim_text(value.as_string());
-    std::string lower;
-    for (char c : text) lower.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
-    return !(text.empty() || lower == "false");
+    return !(text.empty() || formula::ascii_lower(text) == "false");
   }
   return true;
 }

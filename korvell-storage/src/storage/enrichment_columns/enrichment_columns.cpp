@@ -6,6 +6,7 @@
 #include "storage/columns/column_commands.hpp"
 #include "storage/fields/lookup_fields.hpp"
 #include "storage/fields/table_profile.hpp"
+#include "storage/tables/commit_scopes.hpp"
 #include "storage/tables/field_creation.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/workspace_store.hpp"
@@ -19,10 +20,7 @@ std::vector<std::string> field_keys(const std::vector<FieldDef>& fields) {
 }
 
 CommitScope field_commit_scope(std::string_view table_id, std::string_view field_id) {
-  CommitScope scope;
-  scope.table_ids = {std::string(table_id)};
-  scope.field_ids = {std::string(field_id)};
-  return scope;
+  return commit_scope_for_field(table_id, field_id);
 }
 
 Result<void> check_column_request(std::string_view table_id, std::string_view label,

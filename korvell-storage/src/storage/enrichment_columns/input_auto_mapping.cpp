@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formula/functions/argument_text.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/tables/ids.hpp"
 
@@ -10,16 +11,10 @@ namespace {
 
 using model::InputBinding;
 
-std::string ascii_lower(std::string_view text) {
-  std::string out;
-  for (char c : text) out.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
-  return out;
-}
-
 bool names_profiled_field(const std::vector<FieldProfile>& fields, const std::string& text) {
-  std::string wanted = ascii_lower(trim_text(text));
+  std::string wanted = formula::ascii_lower(trim_text(text));
   return std::any_of(fields.begin(), fields.end(),
-                     [&](const FieldProfile& f) { return f.id == text || ascii_lower(f.label) == wanted; });
+                     [&](const FieldProfile& f) { return f.id == text || formula::ascii_lower(f.label) == wanted; });
 }
 
 std::vector<formula::FieldCandidate> candidates_of(const std::vector<FieldProfile>& fields) {
