@@ -282,5 +282,38 @@ TEST(TableMethodInputs, ParsesAndRefusesInputs) {
             ModelError(ModelError::InvalidValue{"inputs.mapping value"}));
 }
 
+TEST(SentRowsPlan, FillEmptyLinksAndRowCap) {
+  SendInputs inputs;
+  inputs.target_table = "t";
+  std::vector<FieldDef> target = {testing::field("a", "A"), testing::field("b", "B")};
+  std::vector<SourceRowItems> items = {
+      {"s1", {{"", CellMap{{"a", text("new a")}, {"b", text("new b")}}}}, 0},
+      {"s2", {{"", CellMap{{"a", text("x")}}}}, 2},
+  };
+  ItemTargets links = {{{"s1", ""}, "row_1"}};
+  std::map<std::string, CellMap> current = {{"row_1", CellMap{{"a", text("kept")}, {"b", text("  ")}}}};
+
+  inputs.fill_empty = true;
+  auto fill = plan_sent_rows(inputs, target, items, links, {}, current, 0, kTargetRowCap);
+  ASSERT_TRUE(fill);
+  EXPECT_EQ(fill->updates.at("row_1"), (CellMap{{"b", text("new b")}}));
+  EXPECT_EQ(fill->summary, (SentRowsSummary{"t", 1, 1, 0}));
+  ASSERT_EQ(fill->links.size(), 1u);  // only the new row's link; s1's link is unchanged
+  EXPECT_EQ(fill->links[0].source_record_id, "s2");
+  EXPECT_EQ(fill->answers[1].second.get("skipped")->as_number().text(), "2");
+
+  inputs.fill_empty = false;
+  auto replace = plan_sent_rows(inputs, target, items, links, {}, current, 0, kTargetRowCap);
+  ASSERT_TRUE(replace);
+  EXPECT_EQ(replace->updates.at("row_1").size(), 2u);
+
+  EXPECT_TRUE(plan_sent_rows(inputs, target, items, links, {}, current, 1'999'999, kTargetRowCap));
+  std::vector<SourceRowItems> two_new = {items[1], {"s3", {{"", {}}}, 0}};
+  EXPECT_EQ(plan_sent_rows(inputs, target, two_new, {}, {}, {}, 1'999'999, kTargetRowCap).error(),
+            ModelError(ModelError::InvalidValue{"target row cap"}));
+  std::vector<SourceRowItems> linked_only = {items[0]};
+  EXPECT_TRUE(plan_sent_rows(inputs, target, linked_only, links, {}, current, 5'000'000, kTargetRowCap));
+}
+
 }  // namespace
 }  // namespace korvell::storage
