@@ -5,6 +5,7 @@
 #include "aggregate/aggregate_expression.hpp"
 #include "storage/records/interface_aggregate.hpp"
 #include "storage/records/record_query.hpp"
+#include "storage/records/table_export.hpp"
 #include "storage/records/record_sort_value.hpp"
 #include "storage/records/record_window.hpp"
 #include "storage/records/window_cursor.hpp"
@@ -465,6 +466,162 @@ TEST_F(Aggregates, RefusesOverriddenFormulasAndOverfullArrays) {
                                                 contract::GroupBy{"tags", std::nullopt, std::nullopt, false}))
                 .error(),
             ModelError::invalid_value("json path unnest overflow"));
+}
+
+}  // namespace
+}  // namespace korvell::storage
+
+namespace korvell::storage {
+namespace {
+
+using model::FieldType;
+using testing::field;
+using testing::make_table;
+using testing::memory_store;
+
+struct CapturedExport {
+  std::string bytes;
+  int cancel_after_rows = -1;
+  std::int64_t progress_rows = -1;
+  ExportSink sink() {
+    ExportSink s;
+    s.write = [this](std::string_view b) {
+      bytes.append(b);
+      return true;
+    };
+    s.is_cancelled = [this] {
+      return cancel_after_rows >= 0 && progress_rows >= cancel_after_rows;
+    };
+    s.on_progress = [this](std::int64_t rows, std::uint64_t) { progress_rows = rows; };
+    return s;
+  }
+};
+
+class Exports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model::SelectConfig tags;
+    tags.choices = {{model::ChoiceColor::Blue, "x", "Ex"}, {model::ChoiceColor::Red, "y", "Why"}};
+    table = make_table(store, "Sales 2024",
+                       {field("notes", "Notes"), field("amount", "Amount", FieldType::Number{}),
+                        field("tags", "Tags", FieldType::MultiSelect{tags})});
+    name_id = table.fields[0].id;
+  }
+  void add(const std::string& id, std::int64_t position, const std::string& json) {
+    auto& c = store.connection();
+    ASSERT_TRUE(run_sql(c, "INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)"));
+    ASSERT_TRUE(run_sql(c,
+                        "INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
+                        "VALUES (?1, ?2, ?3, 0, 0)",
+                        id, table.id, position));
+    ASSERT_TRUE(run_sql(c,
+                        "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
+                        "VALUES (?1, ?2, jsonb(?3), 0)",
+                        id, table.id, json));
+    ASSERT_TRUE(run_sql(c, "DELETE FROM local_search_write_owner"));
+    ASSERT_TRUE(run_sql(c, "UPDATE local_table_stats SET record_count = record_count + 1 WHERE table_id = ?1", table.id));
+  }
+  ExportRequest request(ExportScope scope, ExportOptions options = {}) { return ExportRequest{std::move(scope), table.id, options}; }
+
+  WorkspaceStore store = memory_store();
+  NewTablePlan table;
+  std::string name_id;
+};
+
+TEST_F(Exports, CsvLinesAreQuotedGuardedAndTyped) {
+  add("r1", 0, "{\"" + name_id + R"(":"Ann","amount":3.0,"tags":"[\"y\",\"x\",\"gone\"]"})");
+  add("r2", 1, "{\"" + name_id + R"(":"=cmd","notes":"say \"hi\"","amount":2.5})");
+  CapturedExport out;
+  auto sink = out.sink();
+  auto outcome = write_table_export(store, request({ExportScope::AllRows{}}), sink);
+  ASSERT_TRUE(outcome) << outcome.error().message();
+  const auto& done = std::get<ExportCompleted>(*outcome);
+  EXPECT_EQ(done.file_name, "Sales_2024.csv");
+  EXPECT_EQ(done.rows, 2);
+  EXPECT_EQ(out.bytes,
+            "\xEF\xBB\xBF\"Name\",\"Notes\",\"Amount\",\"Tags\"\r\n"
+            "\"Ann\",\"\",\"3\",\"Why, Ex\"\r\n"
+            "\"'=cmd\",\"say \"\"hi\"\"\",\"2.5\",\"\"\r\n");
+  EXPECT_EQ(done.bytes, out.bytes.size());
+
+  CapturedExport semi;
+  auto semi_sink = semi.sink();
+  ExportOptions options;
+  options.delimiter = ExportDelimiter::Semicolon;
+  options.raw_text = true;
+  ASSERT_TRUE(write_table_export(store, request({ExportScope::AllRows{}}, options), semi_sink));
+  EXPECT_NE(semi.bytes.find("\"=cmd\";\"say"), std::string::npos);
+}
+
+TEST_F(Exports, JsonObjectsOnePerLine) {
+  add("r1", 0, "{\"" + name_id + R"(":"Ann","amount":1})");
+  add("r2", 1, "{\"" + name_id + R"(":"Bo"})");
+  CapturedExport out;
+  auto sink = out.sink();
+  ExportOptions options;
+  options.format = ExportFormat::Json;
+  auto outcome = write_table_export(store, request({ExportScope::AllRows{}}, options), sink);
+  ASSERT_TRUE(outcome) << outcome.error().message();
+  EXPECT_EQ(out.bytes,
+            "[{\"Name\":\"Ann\",\"Notes\":null,\"Amount\":1.0,\"Tags\":null}\n"
+            ",{\"Name\":\"Bo\",\"Notes\":null,\"Amount\":null,\"Tags\":null}\n\n]\n");
+  EXPECT_EQ(std::get<ExportCompleted>(*outcome).file_name, "Sales_2024.json");
+}
+
+TEST_F(Exports, ScopesPlanTheirRows) {
+  add("r1", 0, "{\"" + name_id + R"(":"Ann"})");
+  add("r2", 1, "{\"" + name_id + R"(":"Bo"})");
+  auto selected = plan_table_export(store, request({ExportScope::SelectedRows{{"r2", "zz", "r2"}}}));
+  ASSERT_TRUE(selected) << selected.error().message();
+  EXPECT_EQ(selected->rows.count, 2);
+  CapturedExport out;
+  auto sink = out.sink();
+  auto outcome = write_table_export(store, request({ExportScope::SelectedRows{{"r2", "zz", "r2"}}}), sink);
+  EXPECT_EQ(std::get<ExportCompleted>(*outcome).rows, 1);
+  EXPECT_EQ(plan_table_export(store, request({ExportScope::SelectedRows{{"a-b"}}})).error(),
+            ModelError::invalid_value("record"));
+
+  contract::AggregateSpec chart;
+  chart.source.table_id = table.id;
+  chart.metrics = {{contract::MetricOperation::Count, std::nullopt, std::nullopt, "Rows", std::nullopt}};
+  chart.limit = 5;
+  ExportOptions json;
+  json.format = ExportFormat::Json;
+  EXPECT_EQ(plan_table_export(store, request({ExportScope::Chart{chart, {}}}, json)).error(),
+            ModelError::invalid_value("export format"));
+  CapturedExport chart_out;
+  auto chart_sink = chart_out.sink();
+  ASSERT_TRUE(write_table_export(store, request({ExportScope::Chart{chart, {}}}), chart_sink));
+  EXPECT_EQ(chart_out.bytes, "\xEF\xBB\xBF\"Rows\"\r\n\"2\"\r\n");
+
+  model::FilterGroup only_bo;
+  only_bo.items.push_back({name_id, model::FilterOperator::Is, model::FilterValue::Text{"bo"}, std::nullopt});
+  contract::TableBlockSource block;
+  block.table_id = table.id;
+  block.field_ids = {name_id};
+  auto interface_rows = plan_table_export(store, request({ExportScope::InterfaceTable{block, only_bo}}));
+  ASSERT_TRUE(interface_rows) << interface_rows.error().message();
+  EXPECT_EQ(interface_rows->rows.count, 1);
+  EXPECT_EQ(interface_rows->columns.size(), 1u);
+
+  EXPECT_EQ(plan_table_export(store, ExportRequest{{ExportScope::AllRows{}}, "bad id", {}}).error(),
+            ModelError::invalid_value("table"));
+}
+
+TEST(ExportColumns, ViewLayoutOrdersAndHides) {
+  const std::vector<FieldDef> fields = {field("A", "A"), field("B", "B"), field("C", "C"), field("D", "D")};
+  const auto labels = [](const std::vector<query::ExportColumn>& columns) {
+    std::string s;
+    for (const auto& c : columns) s += c.label;
+    return s;
+  };
+  EXPECT_EQ(labels(export_view_columns(fields, {})), "ABCD");
+  // D is not in the layout: it takes its field index 3.
+  EXPECT_EQ(labels(export_view_columns(fields, {{"t", "A", 2}, {"t", "B", 0}, {"t", "C", 1}})), "BCAD");
+  EXPECT_EQ(labels(export_view_columns(fields, {{"t", "B", 1}, {"t", "A", 1}, {"t", "C", 0, 180, false}})), "ABD");
+  std::vector<ViewColumn> hidden;
+  for (const auto& f : fields) hidden.push_back({"t", f.id, 0, 180, false});
+  EXPECT_EQ(labels(export_view_columns(fields, hidden)), "ABCD");
 }
 
 }  // namespace
