@@ -3,6 +3,7 @@
 
 #include "encoding/base64.hpp"
 #include "aggregate/aggregate_expression.hpp"
+#include "storage/records/column_promotion.hpp"
 #include "storage/records/interface_aggregate.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/table_export.hpp"
@@ -622,6 +623,37 @@ TEST(ExportColumns, ViewLayoutOrdersAndHides) {
   std::vector<ViewColumn> hidden;
   for (const auto& f : fields) hidden.push_back({"t", f.id, 0, 180, false});
   EXPECT_EQ(labels(export_view_columns(fields, hidden)), "ABCD");
+}
+
+}  // namespace
+}  // namespace korvell::storage
+
+namespace korvell::storage {
+namespace {
+
+TEST(ColumnPromotion, OnePathBecomesOneColumn) {
+  WorkspaceStore store = testing::memory_store();
+  auto table = testing::make_table(store, "Leads", {testing::field("data", "Data", model::FieldType::Json{})});
+  auto& c = store.connection();
+  ASSERT_TRUE(run_sql(c, "INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)"));
+  ASSERT_TRUE(run_sql(c,
+                      "INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
+                      "VALUES ('r1', ?1, 0, 0, 0)",
+                      table.id));
+  ASSERT_TRUE(run_sql(c,
+                      "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
+                      "VALUES ('r1', ?1, jsonb('{\"data\":\"{\\\"n\\\":3}\"}'), 0)",
+                      table.id));
+  ASSERT_TRUE(run_sql(c, "DELETE FROM local_search_write_owner"));
+  PromotePathSpec spec{table.id, "data", "", "/n", "N", std::string("r1")};
+  auto column = promote_json_path_column(store, spec);
+  ASSERT_TRUE(column) << column.error().message();
+  auto fields = load_table_fields(store, table.id);
+  ASSERT_TRUE(fields);
+  ASSERT_NE(find_table_field(*fields, *column), nullptr);
+  EXPECT_EQ(find_table_field(*fields, *column)->label, "N");
+  spec.source_field_id = "nope";
+  EXPECT_FALSE(promote_json_path_column(store, spec));
 }
 
 }  // namespace
