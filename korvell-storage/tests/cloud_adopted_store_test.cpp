@@ -97,7 +97,10 @@ TEST_F(AdoptedStoreTest, MovingOriginsRewritesOnceAndThenFindsTheNewScope) {
     ASSERT_TRUE(move_store_to_new_origins(entry.path, key, scope, moved)) << run;
     EXPECT_TRUE(key.is_zero());
   }
-  EXPECT_TRUE(open(moved).has_value());
+  {
+    auto reopened = open(moved);
+    EXPECT_TRUE(reopened.has_value()) << reopened.error().message();
+  }
   expect_storage_failed("old scope", scope);
 
   auto other = moved;

@@ -32,12 +32,16 @@ class BindingChecksTest : public ::testing::Test {
   // A local workspace of acct_1 with its database; the scope names the
   // database's own workspace id.
   WorkspaceEntry local_workspace(NativeCloudScope& scope) {
-    auto registry = read_workspace_registry(data()).value();
-    auto entry = register_workspace(registry, data(), "Local", std::string("acct_1"), std::nullopt).value();
-    auto key = load_or_create_workspace_key(keychain.callbacks(), entry.path, entry.id).value();
-    auto store = open_workspace_database(entry.path, key).value();
-    scope = test_scope(store.workspace_id());
-    return entry;
+    auto registry = read_workspace_registry(data());
+    EXPECT_TRUE(registry.has_value()) << registry.error().message();
+    auto entry = register_workspace(*registry, data(), "Local", std::string("acct_1"), std::nullopt);
+    EXPECT_TRUE(entry.has_value()) << entry.error().message();
+    auto key = load_or_create_workspace_key(keychain.callbacks(), entry->path, entry->id);
+    EXPECT_TRUE(key.has_value()) << key.error().message();
+    auto store = open_workspace_database(entry->path, *key);
+    EXPECT_TRUE(store.has_value()) << store.error().message();
+    scope = test_scope(store->workspace_id());
+    return *entry;
   }
   Result<BindingReadiness> prepare(const std::string& id, const NativeCloudScope& scope) {
     auto registry = read_workspace_registry(data()).value();
