@@ -120,6 +120,9 @@ Result<std::size_t> write_cells(WorkspaceStore& store, std::string_view workspac
   record_ids.reserve(batch.size());
   for (const auto& entry : batch) record_ids.push_back(entry.first);
   if (auto ok = check_records_in_table(store, table_id, record_ids); !ok) return std::unexpected(ok.error());
+  // One patch per record, written in one pass.
+  std::vector<RecordCellPatch> patches;
+  patches.reserve(batch.size());
   for (const auto& [record_id, record_cells] : batch) {
     if (auto ok = record_ref(table_id, record_id); !ok) return std::unexpected(ok.error());
     RecordCellPatch patch{record_id, {}};
@@ -132,10 +135,9 @@ Result<std::size_t> write_cells(WorkspaceStore& store, std::string_view workspac
         patch.cells.push_back(CellChange{CellChange::Clear{field_id}});
       }
     }
-    if (auto ok = apply_cell_patches(store, field_set, table_id, {patch}, *now); !ok) {
-      return std::unexpected(ok.error());
-    }
+    patches.push_back(std::move(patch));
   }
+  if (auto ok = apply_cell_patches(store, field_set, table_id, patches, *now); !ok) return std::unexpected(ok.error());
   if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return std::unexpected(ok.error());
   if (audit) {
     if (auto ok = append_scoped_audit_event(store.connection(), *audit); !ok) return std::unexpected(ok.error());

@@ -1,5 +1,6 @@
 #include "storage/tables/record_data_writes.hpp"
 
+#include "json/read.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
 #include "storage/clock.hpp"
@@ -12,15 +13,19 @@ namespace json = platform::json;
 
 namespace {
 
-// The patched cells of the listed records: search entry id and current text.
-// CROSS JOIN keeps the patch list the outer loop, so each call costs the
-// records it names, not the table.
+// The patched cells of one record: search entry id and current text.
 constexpr std::string_view kPatchedCells =
     "SELECT d.rowid * 1024 + s.slot AS id, CAST(d.fields ->> s.path AS TEXT) AS t "
-    "FROM json_each(?1) p CROSS JOIN local_record_data d ON d.record_id = (p.value ->> 0) AND d.table_id = ?2 "
+    "FROM local_record_data d CROSS JOIN json_each(?2) c CROSS JOIN local_search_field_slots s "
+    "ON s.table_id = ?3 AND s.field_id = c.key "
+    "WHERE d.record_id = ?1 AND d.table_id = ?3 AND (d.fields ->> s.path) IS NOT NULL";
+
+// The same over a JSON list of [record id, patch] pairs, for whole batches.
+constexpr std::string_view kPatchedCellsOfList =
+    "SELECT d.rowid * 1024 + s.slot AS id, CAST(d.fields ->> s.path AS TEXT) AS t "
+    "FROM json_each(?1) p CROSS JOIN local_record_data d ON d.record_id = (p.value ->> 0) AND d.table_id = ?3 "
     "CROSS JOIN json_each(p.value ->> 1) c CROSS JOIN local_search_field_slots s "
-    "ON s.table_id = ?2 AND s.field_id = c.key "
-    "WHERE (d.fields ->> s.path) IS NOT NULL";
+    "ON s.table_id = ?3 AND s.field_id = c.key WHERE (d.fields ->> s.path) IS NOT NULL AND ?2 IS NULL";
 
 // What the index holds for a cell, as the delete trigger of record data reads it.
 constexpr std::string_view kIndexedOldText =
@@ -44,14 +49,22 @@ std::string clear_marks_sql(std::string_view table) {
          ") c)";
 }
 
-std::string insert_new_entries_sql() {
+std::string insert_new_entries_sql(std::string_view cells) {
   return "INSERT INTO local_search_cells_fts(rowid, v) SELECT e.id, e.t || char(31, 31) FROM (SELECT c.id AS id, " +
-         std::string(kIndexedNewText) + " AS t FROM (" + std::string(kPatchedCells) + ") c) e WHERE e.t IS NOT NULL";
+         std::string(kIndexedNewText) + " AS t FROM (" + std::string(cells) + ") c) e WHERE e.t IS NOT NULL";
 }
 
-Result<void> run_with_list(Connection& c, const std::string& sql, std::string_view patch_list,
-                           std::string_view table_id) {
-  return run_sql(c, sql, patch_list, table_id);
+std::string patch_list_json(const std::vector<RecordPatch>& patches) {
+  json::Array list;
+  list.reserve(patches.size());
+  for (const auto& p : patches) list.push_back(json::Value(json::Array{json::Value(p.record_id), json::Value(p.patch)}));
+  return json::write(json::Value(std::move(list)));
+}
+
+Result<bool> has_rows(Connection& c, std::string_view sql) {
+  auto v = query_int(c, sql);
+  if (!v) return std::unexpected(v.error());
+  return *v != 0;
 }
 
 }  // namespace
@@ -75,7 +88,7 @@ Result<void> ensure_search_slot(Connection& connection, std::string_view table_i
 
 Result<void> patch_record_data(WorkspaceStore& store, std::string_view table_id,
                                const std::set<std::string, std::less<>>& touched_field_ids,
-                               std::string_view patch_list, std::int64_t now) {
+                               const std::vector<RecordPatch>& patches, std::int64_t now) {
   Connection& c = store.connection();
   for (const auto& field_id : touched_field_ids) {
     if (auto ok = ensure_search_slot(c, table_id, field_id); !ok) return ok;
@@ -83,22 +96,67 @@ Result<void> patch_record_data(WorkspaceStore& store, std::string_view table_id,
   static const std::string remove_old = remove_old_entries_sql();
   static const std::string clear_uncapped = clear_marks_sql("local_search_uncapped");
   static const std::string clear_unskipped = clear_marks_sql("local_search_unskipped");
-  static const std::string insert_new = insert_new_entries_sql();
-  if (auto ok = run_with_list(c, remove_old, patch_list, table_id); !ok) return ok;
-  if (auto ok = run_with_list(c, clear_uncapped, patch_list, table_id); !ok) return ok;
-  if (auto ok = run_with_list(c, clear_unskipped, patch_list, table_id); !ok) return ok;
+  // New entries go in with one statement for the whole list once every
+  // record is updated.
+  static const std::string insert_new = insert_new_entries_sql(kPatchedCellsOfList);
+  // The marks of cells indexed under older rules are rare; skip their upkeep
+  // when there are none.
+  auto uncapped = has_rows(c, "SELECT EXISTS (SELECT 1 FROM local_search_uncapped)");
+  if (!uncapped) return std::unexpected(uncapped.error());
+  auto unskipped = has_rows(c, "SELECT EXISTS (SELECT 1 FROM local_search_unskipped)");
+  if (!unskipped) return std::unexpected(unskipped.error());
+
+  // Each statement is prepared once for the whole list.
+  auto remove_stmt = c.prepare(remove_old);
+  auto update_stmt = c.prepare(
+      "UPDATE local_record_data SET fields = n.fields, updated_at_utc_ms = ?4 FROM (SELECT jsonb_patch(fields, ?2) "
+      "AS fields FROM local_record_data WHERE record_id = ?1 AND table_id = ?3) n "
+      "WHERE record_id = ?1 AND table_id = ?3 AND n.fields IS NOT local_record_data.fields");
+  if (!remove_stmt) return std::unexpected(remove_stmt.error());
+  if (!update_stmt) return std::unexpected(update_stmt.error());
+  auto run_for = [&](Statement& stmt, const RecordPatch& p) -> Result<void> {
+    stmt.reset();
+    if (auto ok = bind_all(stmt, p.record_id, p.patch, table_id); !ok) return ok;
+    return stmt.run();
+  };
+
   if (auto ok = run_sql(c, "INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)"); !ok) return ok;
-  auto updated = run_sql(c,
-                         "UPDATE local_record_data SET fields = jsonb_patch(fields, (SELECT p.value ->> 1 FROM "
-                         "json_each(?1) p WHERE (p.value ->> 0) = record_id)), updated_at_utc_ms = ?3 "
-                         "WHERE record_id IN (SELECT value ->> 0 FROM json_each(?1)) AND table_id = ?2 "
-                         "AND json(jsonb_patch(fields, (SELECT p.value ->> 1 FROM json_each(?1) p "
-                         "WHERE (p.value ->> 0) = record_id))) IS NOT json(fields)",
-                         patch_list, table_id, now);
+  auto written = [&]() -> Result<void> {
+    for (const auto& p : patches) {
+      if (auto ok = run_for(*remove_stmt, p); !ok) return ok;
+      if (*uncapped) {
+        if (auto ok = run_sql(c, clear_uncapped, p.record_id, p.patch, table_id); !ok) return ok;
+      }
+      if (*unskipped) {
+        if (auto ok = run_sql(c, clear_unskipped, p.record_id, p.patch, table_id); !ok) return ok;
+      }
+      update_stmt->reset();
+      if (auto ok = bind_all(*update_stmt, p.record_id, p.patch, table_id, now); !ok) return ok;
+      if (auto ok = update_stmt->run(); !ok) return ok;
+    }
+    return {};
+  }();
   auto released = run_sql(c, "DELETE FROM local_search_write_owner WHERE id = 1");
-  if (!updated) return updated;
+  if (!written) return written;
   if (!released) return released;
-  return run_with_list(c, insert_new, patch_list, table_id);
+  std::optional<std::string> no_record;
+  return run_sql(c, insert_new, patch_list_json(patches), no_record, table_id);
+}
+
+Result<void> patch_record_data(WorkspaceStore& store, std::string_view table_id,
+                               const std::set<std::string, std::less<>>& touched_field_ids,
+                               std::string_view patch_list, std::int64_t now) {
+  auto list = json::parse(patch_list);
+  if (!list || !list->is_array()) return invalid_value("record fields");
+  std::vector<RecordPatch> patches;
+  for (const auto& pair : list->as_array()) {
+    const auto* items = pair.if_array();
+    if (items == nullptr || items->size() != 2 || !(*items)[0].is_string() || !(*items)[1].is_string()) {
+      return invalid_value("record fields");
+    }
+    patches.push_back(RecordPatch{(*items)[0].as_string(), (*items)[1].as_string()});
+  }
+  return patch_record_data(store, table_id, touched_field_ids, patches, now);
 }
 
 Result<void> write_cell_values(WorkspaceStore& store, std::string_view table_id, std::string_view record_id,

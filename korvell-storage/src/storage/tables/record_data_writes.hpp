@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/storage_result.hpp"
 
@@ -24,7 +25,15 @@ inline constexpr std::int64_t kSearchSlotsPerRecord = 1024;
 
 // Gives the field a free slot (0 to 1023) when it has none.
 Result<void> ensure_search_slot(Connection& connection, std::string_view table_id, std::string_view field_id);
+struct RecordPatch {
+  std::string record_id;
+  std::string patch;  // the merge patch object as JSON text
+};
+
 // `patch_list` is the JSON array of [record id, merge patch text] pairs.
+Result<void> patch_record_data(WorkspaceStore& store, std::string_view table_id,
+                               const std::set<std::string, std::less<>>& touched_field_ids,
+                               const std::vector<RecordPatch>& patches, std::int64_t now);
 Result<void> patch_record_data(WorkspaceStore& store, std::string_view table_id,
                                const std::set<std::string, std::less<>>& touched_field_ids,
                                std::string_view patch_list, std::int64_t now);

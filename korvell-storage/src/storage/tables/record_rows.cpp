@@ -7,6 +7,7 @@
 #include "json/write.hpp"
 #include "model/identifier.hpp"
 #include "validation/cell_checks.hpp"
+#include "storage/commit_metadata.hpp"
 #include "storage/tables/cell_json.hpp"
 #include "storage/tables/record_data_writes.hpp"
 #include "storage/tables/sql_steps.hpp"
@@ -100,7 +101,7 @@ Result<void> apply_cell_patches(WorkspaceStore& store, const FieldIdSet& field_s
                                 const std::vector<RecordCellPatch>& patches, std::int64_t now) {
   std::set<std::string, std::less<>> seen_records;
   std::set<std::string, std::less<>> touched;
-  json::Array list;
+  std::vector<RecordPatch> list;
   for (const auto& patch : patches) {
     if (!seen_records.insert(patch.record_id).second) return invalid_value("record");
     if (patch.cells.empty()) continue;
@@ -123,17 +124,19 @@ Result<void> apply_cell_patches(WorkspaceStore& store, const FieldIdSet& field_s
         object.append(field_id, std::move(value));
       }
     }
-    list.push_back(json::Value(json::Array{json::Value(patch.record_id), json::Value(json::write(json::Value(std::move(object))))}));
+    list.push_back(RecordPatch{patch.record_id, json::write(json::Value(std::move(object)))});
   }
   if (list.empty()) return {};
-  std::string patch_list = json::write(json::Value(std::move(list)));
+  std::vector<std::string> ids;
+  ids.reserve(list.size());
+  for (const auto& p : list) ids.push_back(p.record_id);
   auto missing = query_int(store.connection(),
                            "SELECT COUNT(*) FROM json_each(?1) p WHERE NOT EXISTS (SELECT 1 FROM local_record_data d "
-                           "WHERE d.record_id = (p.value ->> 0) AND d.table_id = ?2)",
-                           patch_list, table_id);
+                           "WHERE d.record_id = p.value AND d.table_id = ?2)",
+                           json_string_array(ids), table_id);
   if (!missing) return std::unexpected(missing.error());
   if (*missing > 0) return storage_failed();
-  return patch_record_data(store, table_id, touched, patch_list, now);
+  return patch_record_data(store, table_id, touched, list, now);
 }
 
 }  // namespace korvell::storage
