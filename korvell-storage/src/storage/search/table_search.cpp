@@ -172,9 +172,19 @@ Result<TableSearchPlanOutcome> plan_table_search(WorkspaceStore& store, std::str
   return TableSearchPlanOutcome(std::move(plan));
 }
 
-Result<SearchHitCounts> count_search_hits(WorkspaceStore& store, std::string_view table_id,
-                                          const model::FilterSpec& filter, const std::vector<std::string>& field_ids,
-                                          const TableSearchPlan& plan) {
+namespace {
+
+// The hits of the count statement, read instead of counted: the stored
+// position, record id and field id of at most 10001 cells.
+struct CountedHits {
+  SearchHitCounts counts;
+  std::vector<SearchHit> hits;
+};
+
+// REQUIRES for `collect`: a match expression.
+Result<CountedHits> run_count_statement(WorkspaceStore& store, std::string_view table_id,
+                                        const model::FilterSpec& filter, const std::vector<std::string>& field_ids,
+                                        const TableSearchPlan& plan, bool collect) {
   auto context = workspace_date_context(store);
   if (!context) return std::unexpected(context.error());
   auto compiled = query::compile_view_query_sql(filter.root, plan.table_fields, *context);
@@ -191,11 +201,12 @@ Result<SearchHitCounts> count_search_hits(WorkspaceStore& store, std::string_vie
              placeholders(field_ids.size()) + ")";
     clause = value_clause(kScanValue);
   }
+  const std::string hits = "FROM " + source + " " + (indexed ? compiled->join : std::string()) +
+                           " WHERE r.table_id = ? AND (" + compiled->where.sql + ") AND " + clause + " LIMIT ?";
   const std::string sql =
-      "SELECT COUNT(*) AS cell_hits, COUNT(DISTINCT hit.record_id) AS record_matches FROM (SELECT r.id AS record_id "
-      "FROM " +
-      source + " " + (indexed ? compiled->join : std::string()) + " WHERE r.table_id = ? AND (" +
-      compiled->where.sql + ") AND " + clause + " LIMIT ?) AS hit";
+      collect ? "SELECT r.position, r.id, sl.field_id " + hits
+              : "SELECT COUNT(*) AS cell_hits, COUNT(DISTINCT hit.record_id) AS record_matches FROM (SELECT r.id AS "
+                "record_id " + hits + ") AS hit";
   auto stmt = store.connection().prepare(sql);
   if (!stmt) return std::unexpected(stmt.error());
   Result<int> next = 1;
@@ -207,13 +218,54 @@ Result<SearchHitCounts> count_search_hits(WorkspaceStore& store, std::string_vie
   if (next) next = bind_text(*stmt, *next, plan.like_pattern);
   if (!next) return std::unexpected(next.error());
   if (auto ok = stmt->bind(*next, kSearchCountCap + 1); !ok) return std::unexpected(ok.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return storage_failed();
-  const std::int64_t cells = stmt->column_int64(0);
-  const std::int64_t records = stmt->column_int64(1);
-  return SearchHitCounts{std::min(cells, kSearchCountCap), std::min(records, kSearchCountCap),
-                         cells > kSearchCountCap};
+
+  CountedHits result;
+  std::int64_t cells = 0;
+  std::int64_t records = 0;
+  if (collect) {
+    std::set<std::string> distinct;
+    while (true) {
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+      result.hits.push_back(SearchHit{stmt->column_int64(0), stmt->column_text(1), stmt->column_text(2)});
+      distinct.insert(result.hits.back().record_id);
+    }
+    cells = static_cast<std::int64_t>(result.hits.size());
+    records = static_cast<std::int64_t>(distinct.size());
+  } else {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return storage_failed();
+    cells = stmt->column_int64(0);
+    records = stmt->column_int64(1);
+  }
+  result.counts = SearchHitCounts{std::min(cells, kSearchCountCap), std::min(records, kSearchCountCap),
+                                  cells > kSearchCountCap};
+  return result;
+}
+
+// The page the index form would read, taken from all the hits: ordered by
+// position and field id, after the cursor, cut at the limit.
+std::vector<SearchHit> page_of_hits(std::vector<SearchHit> hits, std::optional<std::int64_t> cursor,
+                                    std::int64_t limit) {
+  if (cursor) std::erase_if(hits, [&](const SearchHit& h) { return h.query_position <= *cursor; });
+  std::sort(hits.begin(), hits.end(), [](const SearchHit& a, const SearchHit& b) {
+    if (a.query_position != b.query_position) return a.query_position < b.query_position;
+    return a.field_id < b.field_id;
+  });
+  if (static_cast<std::int64_t>(hits.size()) > limit) hits.resize(static_cast<std::size_t>(limit));
+  return hits;
+}
+
+}  // namespace
+
+Result<SearchHitCounts> count_search_hits(WorkspaceStore& store, std::string_view table_id,
+                                          const model::FilterSpec& filter, const std::vector<std::string>& field_ids,
+                                          const TableSearchPlan& plan) {
+  auto counted = run_count_statement(store, table_id, filter, field_ids, plan, false);
+  if (!counted) return std::unexpected(counted.error());
+  return counted->counts;
 }
 
 Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::string_view table_id,
@@ -226,15 +278,41 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
   auto* plan = std::get_if<TableSearchPlan>(&*planned);
   if (plan == nullptr) return TableSearchResult{};
 
-  auto counts = count_search_hits(store, table_id, filter, field_ids, *plan);
-  if (!counts) return std::unexpected(counts.error());
   auto context = workspace_date_context(store);
   if (!context) return std::unexpected(context.error());
+  if (auto checked = query::compile_view_query_sql(filter.root, plan->table_fields, *context); !checked) {
+    return std::unexpected(checked.error());
+  }
   auto compiled = query::compile_record_query_sql(filter.root, sort.keys, plan->table_fields, *context);
   if (!compiled) return std::unexpected(compiled.error());
-
   auto by_position = ranks_are_positions(store, table_id, filter, *compiled);
   if (!by_position) return std::unexpected(by_position.error());
+
+  // When ranks are stored positions, the count statement over the index
+  // already reads every hit (unless there are too many), so the page is
+  // cut from them instead of running the index a second time.
+  const bool collect = plan->match_expression && *by_position;
+  auto counted = run_count_statement(store, table_id, filter, field_ids, *plan, collect);
+  if (!counted) return std::unexpected(counted.error());
+  const SearchHitCounts* counts = &counted->counts;
+  auto finish = [&](std::vector<SearchHit> hits) {
+    auto field_rank = [&](const std::string& id) {
+      return std::find(field_ids.begin(), field_ids.end(), id) - field_ids.begin();
+    };
+    std::stable_sort(hits.begin(), hits.end(), [&](const SearchHit& a, const SearchHit& b) {
+      if (a.query_position != b.query_position) return a.query_position < b.query_position;
+      return field_rank(a.field_id) < field_rank(b.field_id);
+    });
+    TableSearchResult result;
+    result.hits = std::move(hits);
+    result.record_matches = counts->record_matches;
+    result.cell_hits = counts->cell_hits;
+    result.more_than_limit = counts->cell_hits > plan->limit;
+    result.hits_capped = counts->hits_capped;
+    return result;
+  };
+  if (collect && !counts->hits_capped) return finish(page_of_hits(std::move(counted->hits), cursor, plan->limit));
+
   const std::string position = *by_position ? "r.position" : "ROW_NUMBER() OVER (ORDER BY " + compiled->order_by + ") - 1";
   const bool scan = !plan->match_expression || (*by_position && counts->hits_capped);
 
@@ -276,25 +354,14 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
   if (!next) return std::unexpected(next.error());
   if (auto ok = stmt->bind(*next, plan->limit); !ok) return std::unexpected(ok.error());
 
-  TableSearchResult result;
+  std::vector<SearchHit> hits;
   while (true) {
     auto row = stmt->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
-    result.hits.push_back(SearchHit{stmt->column_int64(0), stmt->column_text(1), stmt->column_text(2)});
+    hits.push_back(SearchHit{stmt->column_int64(0), stmt->column_text(1), stmt->column_text(2)});
   }
-  auto field_rank = [&](const std::string& id) {
-    return std::find(field_ids.begin(), field_ids.end(), id) - field_ids.begin();
-  };
-  std::stable_sort(result.hits.begin(), result.hits.end(), [&](const SearchHit& a, const SearchHit& b) {
-    if (a.query_position != b.query_position) return a.query_position < b.query_position;
-    return field_rank(a.field_id) < field_rank(b.field_id);
-  });
-  result.record_matches = counts->record_matches;
-  result.cell_hits = counts->cell_hits;
-  result.more_than_limit = counts->cell_hits > plan->limit;
-  result.hits_capped = counts->hits_capped;
-  return result;
+  return finish(std::move(hits));
 }
 
 }  // namespace korvell::storage::search
