@@ -1,0 +1,152 @@
+#include "storage/cloud/audit_event_storage.hpp"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <span>
+
+#include "json/read.hpp"
+#include "json/value.hpp"
+#include "model/identifier.hpp"
+#include "storage/commits/sync_operations.hpp"
+#include "storage/sync_state.hpp"
+#include "storage/workspace_store.hpp"
+
+namespace korvell::storage {
+
+namespace {
+
+namespace json = platform::json;
+
+// In the order of the enumerations of the audit log.
+constexpr std::array<std::string_view, 12> kCapabilities = {
+    "Read", "TableTransform", "Write", "ProviderCall", "CredentialUse", "Network",
+    "Shell", "Sync", "Export", "Import", "Share", "Destructive"};
+constexpr std::array<std::string_view, 2> kActions = {"CommitWritten", "ProviderResultApplied"};
+constexpr std::array<std::string_view, 1> kDecisions = {"Approved"};
+
+template <typename E, std::size_t N>
+std::expected<E, std::string> parse_name(std::string_view name, const std::array<std::string_view, N>& names) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == name) return static_cast<E>(i);
+  }
+  std::string message = "unknown variant `" + std::string(name) + "`, expected ";
+  message += N == 1 ? "`" : "one of `";
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) message += "`, `";
+    message += names[i];
+  }
+  return std::unexpected(message + "`");
+}
+
+std::expected<std::string, std::string> json_string(const std::string& text) {
+  auto value = json::parse(text);
+  if (!value || !value->is_string()) return std::unexpected(std::string("invalid type: expected a string"));
+  return value->as_string();
+}
+
+std::expected<std::vector<std::string>, std::string> json_string_list(const std::string& text) {
+  auto value = json::parse(text);
+  if (!value || !value->is_array()) return std::unexpected(std::string("invalid type: expected a sequence"));
+  std::vector<std::string> out;
+  for (const auto& item : value->as_array()) {
+    if (!item.is_string()) return std::unexpected(std::string("invalid type: expected a string"));
+    out.push_back(item.as_string());
+  }
+  return out;
+}
+
+Result<void> check_event_ids(const WorkspaceStore& store, const AuditEvent& event) {
+  if (event.workspace_id != store.workspace_id()) return fail(ModelError::AuthorizationRevoked{});
+  if (!model::is_valid_identifier(event.actor_id)) return invalid_value("actor");
+  if (!model::is_valid_identifier(event.workspace_id)) return invalid_value("workspace");
+  return {};
+}
+
+// The stored JSON string, then its name.
+template <typename E>
+std::expected<E, std::string> parse_stored(const std::string& text,
+                                           std::expected<E, std::string> (*parse)(std::string_view)) {
+  auto name = json_string(text);
+  if (!name) return std::unexpected(name.error());
+  return parse(*name);
+}
+
+}  // namespace
+
+std::expected<AuditCapability, std::string> parse_audit_capability(std::string_view name) {
+  return parse_name<AuditCapability>(name, kCapabilities);
+}
+std::expected<AuditAction, std::string> parse_audit_action(std::string_view name) {
+  return parse_name<AuditAction>(name, kActions);
+}
+std::expected<AuditDecision, std::string> parse_audit_decision(std::string_view name) {
+  return parse_name<AuditDecision>(name, kDecisions);
+}
+
+Result<void> record_audit_batch(WorkspaceStore& store, const std::vector<AuditEvent>& events) {
+  if (store.connection().in_transaction()) return storage_failed();
+  return store.write([&]() -> Result<void> {
+    for (const auto& event : events) {
+      if (auto r = check_event_ids(store, event); !r) return r;
+      if (auto r = append_scoped_audit_event(store.connection(), event); !r) return r;
+    }
+    return {};
+  });
+}
+
+Result<void> record_workspace_audit_event(WorkspaceStore& store, const AuditEvent& event) {
+  if (event.workspace_id != store.workspace_id()) return fail(ModelError::AuthorizationRevoked{});
+  if (!model::is_valid_identifier(event.actor_id)) return invalid_value("actor");
+  auto scope = active_native_cloud_scope(store);
+  if (!scope) return std::unexpected(scope.error());
+  if (scope->has_value()) {
+    auto mode = workspace_data_mode(store);
+    if (!mode) return std::unexpected(mode.error());
+    if (event.workspace_id != (*scope)->workspace_id || !mode->has_value() ||
+        (*mode)->workspace_id != (*scope)->workspace_id) {
+      return fail(ModelError::AuthorizationRevoked{});
+    }
+  }
+  return append_scoped_audit_event(store.connection(), event);
+}
+
+std::expected<AuditEvent, std::string> read_audit_event(const Statement& row) {
+  // Columns 6 and 9 may be NULL; every other one must hold its type.
+  constexpr std::array<int, 12> kTypes = {SQLITE_TEXT, SQLITE_TEXT, SQLITE_TEXT,    SQLITE_TEXT,
+                                          SQLITE_TEXT, SQLITE_TEXT, SQLITE_TEXT,    SQLITE_TEXT,
+                                          SQLITE_TEXT, SQLITE_TEXT, SQLITE_INTEGER, SQLITE_TEXT};
+  for (int i = 0; i < 12; ++i) {
+    const int type = row.column_type(i);
+    if ((i == 6 || i == 9) && type == SQLITE_NULL) continue;
+    if (type != kTypes[static_cast<std::size_t>(i)]) {
+      return std::unexpected("invalid column type at index " + std::to_string(i));
+    }
+  }
+  AuditEvent event;
+  event.actor_id = row.column_text(0);
+  event.workspace_id = row.column_text(1);
+  auto capability = parse_stored<AuditCapability>(row.column_text(2), parse_audit_capability);
+  if (!capability) return std::unexpected(capability.error());
+  event.capability = *capability;
+  auto action = parse_stored<AuditAction>(row.column_text(3), parse_audit_action);
+  if (!action) return std::unexpected(action.error());
+  event.action = *action;
+  auto objects = json_string_list(row.column_text(4));
+  if (!objects) return std::unexpected(objects.error());
+  event.object_ids = std::move(*objects);
+  auto egress = json_string_list(row.column_text(5));
+  if (!egress) return std::unexpected(egress.error());
+  event.egress_fields = std::move(*egress);
+  event.approval_id = row.column_optional_text(6);
+  auto decision = parse_stored<AuditDecision>(row.column_text(7), parse_audit_decision);
+  if (!decision) return std::unexpected(decision.error());
+  event.decision = *decision;
+  event.request_id = row.column_text(8);
+  event.commit_id = row.column_optional_text(9);
+  event.created_at_utc_ms = row.column_int64(10);
+  event.redacted_metadata = row.column_text(11);
+  return event;
+}
+
+}  // namespace korvell::storage
