@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "json_forms2_fixtures.hpp"
 
 #include <string>
 #include <vector>
@@ -11,7 +10,6 @@
 namespace korvell::storage::json_forms {
 namespace {
 
-using testing::InstalledEnrichmentForm;
 
 constexpr std::string_view kBase =
     R"({"provider_id":"p","method_id":"m","input_map":{},"output_path":"/","scope":{"kind":"first_n","n":5,"cap":50})";
@@ -114,7 +112,6 @@ TEST(EnrichmentConfigJson, HashIsOverTheCanonicalText) {
 }
 
 TEST(EnrichmentConfigJson, EnrichmentFieldTypesReadAndWrite) {
-  const InstalledEnrichmentForm installed;
   const std::string text = R"({"Enrichment":)" + with(R"(,"web_research":{"prompt":"{a}"})") + "}";
   auto type = deserialize_field_type(text);
   ASSERT_TRUE(type) << type.error().to_string();

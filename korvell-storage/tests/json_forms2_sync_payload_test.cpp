@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "json_forms2_fixtures.hpp"
 
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 namespace korvell::storage::json_forms {
 namespace {
 
-using testing::InstalledEnrichmentForm;
 
 namespace json = platform::json;
 
@@ -90,7 +88,6 @@ TEST(SyncPayloadJson, FieldChangePayloads) {
 }
 
 TEST(SyncPayloadJson, HeldEnrichmentTypesTakeEmptyNameObjects) {
-  const InstalledEnrichmentForm installed;
   const std::string config =
       R"({"provider_id":"custom_http","method_id":"m","input_map":{},"output_path":"/","scope":{"kind":"first_n","n":1,"cap":1},)"
       R"("custom_http":{"methodId":"m","label":"L","httpMethod":{"POST":{}},"endpoint":"https://a.io","bindings":[],)"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "json/read.hpp"
+#include "model/enrichment_config.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 
 namespace korvell::storage::json_forms {
@@ -218,10 +219,23 @@ TEST(FieldTypeJson, StoredRowsCompleteABareFormulaFromTheFormulaColumn) {
   EXPECT_FALSE(field_type_from_stored_row(R"("Formula")", "{").has_value());
 }
 
-TEST(FieldTypeJson, EnrichmentNeedsItsInstalledForm) {
-  auto read = deserialize_field_type(R"({"Enrichment": {"provider_id": "p"}})");
-  ASSERT_FALSE(read.has_value());
-  EXPECT_EQ(read.error().message, "the enrichment configuration form is not available");
+TEST(FieldTypeJson, EnrichmentTypesRoundTripWithoutSetUp) {
+  const std::string text =
+      R"({"Enrichment":{"provider_id":"p","method_id":"m","input_map":{},"output_path":"/",)"
+      R"("scope":{"kind":"first_n","n":5,"cap":50}}})";
+  auto read = deserialize_field_type(text);
+  ASSERT_TRUE(read) << read.error().to_string();
+  ASSERT_TRUE(read->is<FieldType::Enrichment>());
+  EXPECT_EQ(read->get_if<FieldType::Enrichment>()->config->method_id, "m");
+  EXPECT_EQ(serialize_field_type(*read).value_or(""), text);
+
+  // The payload's own faults come from the configuration reader.
+  auto partial = deserialize_field_type(R"({"Enrichment": {"provider_id": "p"}})");
+  ASSERT_FALSE(partial);
+  EXPECT_EQ(partial.error().message, "missing field `method_id`");
+  auto scalar = deserialize_field_type(R"({"Enrichment": 1})");
+  ASSERT_FALSE(scalar);
+  EXPECT_EQ(scalar.error().message, "invalid type: number, expected struct EnrichmentConfig");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "json/write.hpp"
 #include "model/display_format.hpp"
 #include "storage/json_forms/custom_http_json.hpp"
-#include "storage/json_forms/field_type_json.hpp"
 #include "storage/json_forms/input_binding_json.hpp"
 #include "storage/json_forms/name_choice.hpp"
 
@@ -188,18 +187,6 @@ std::expected<std::string, json::Error> enrichment_config_hash(const EnrichmentC
   if (!text) return std::unexpected(std::move(text.error()));
   const auto digest = platform::crypto::sha256(platform::as_bytes(*text));
   return platform::encoding::hex_encode(digest);
-}
-
-void install_enrichment_config_json_form() {
-  install_enrichment_config_form({
-        .write = [](const EnrichmentConfig& config) { return enrichment_config_to_value(config); },
-        .read = [](const json::Value& payload,
-                   const json::ReadContext& context) -> std::expected<model::FieldType, json::Error> {
-          auto config = deserialize_enrichment_config(payload, context);
-          if (!config) return std::unexpected(std::move(config.error()));
-          return model::FieldType(model::FieldType::Enrichment{model::Indirect<EnrichmentConfig>(std::move(*config))});
-        },
-  });
 }
 
 }  // namespace korvell::storage::json_forms

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 
 #include "json/read.hpp"
 #include "json/write.hpp"
+#include "storage/json_forms/enrichment_config_json.hpp"
 #include "storage/json_forms/name_choice.hpp"
 
 namespace korvell::storage::json_forms {
@@ -47,21 +47,6 @@ const std::array<std::string_view, 4>& result_type_names() {
   return names;
 }
 constexpr std::array<std::string_view, 2> kFormulaFormatNames = {"number", "date"};
-
-struct InstalledForm {
-  std::mutex mutex;
-  EnrichmentConfigForm form;
-};
-InstalledForm& installed_form() {
-  static InstalledForm installed;
-  return installed;
-}
-EnrichmentConfigForm enrichment_form() {
-  auto& installed = installed_form();
-  std::lock_guard lock(installed.mutex);
-  return installed.form;
-}
-constexpr std::string_view kNoEnrichmentForm = "the enrichment configuration form is not available";
 
 json::Position name_place(const json::Value& object_value, std::size_t index, const json::ReadContext& context) {
   const auto& positions = object_value.as_object().name_positions();
@@ -195,15 +180,10 @@ std::expected<FieldType, json::Error> field_type_payload(FieldTypeKind kind, con
     case FieldTypeKind::MultiSelect:
       return wrap(select_config_from_value(payload, context),
                   [](SelectConfig c) { return FieldType::MultiSelect{std::move(c)}; });
-    case FieldTypeKind::Enrichment: {
-      if (!payload.is_object()) {
-        return std::unexpected(
-            json::invalid_type(json::describe_unexpected(payload), "struct EnrichmentConfig", context.place_of(payload)));
-      }
-      const auto form = enrichment_form();
-      if (!form.read) return std::unexpected(json::Error{std::string(kNoEnrichmentForm), context.place_of(payload)});
-      return form.read(payload, context);
-    }
+    case FieldTypeKind::Enrichment:
+      return wrap(deserialize_enrichment_config(payload, context), [](model::EnrichmentConfig c) {
+        return FieldType::Enrichment{model::Indirect<model::EnrichmentConfig>(std::move(c))};
+      });
   }
   return std::unexpected(json::Error{"unknown field type", context.place_of(payload)});
 }
@@ -237,12 +217,6 @@ json::Value tagged(FieldTypeKind kind, json::Value payload) {
 }
 
 }  // namespace
-
-void install_enrichment_config_form(EnrichmentConfigForm form) {
-  auto& installed = installed_form();
-  std::lock_guard lock(installed.mutex);
-  installed.form = std::move(form);
-}
 
 std::expected<model::ChoiceColor, json::Error> choice_color_from_name(std::string_view name) {
   const auto& names = color_names();
@@ -449,9 +423,7 @@ std::expected<json::Value, json::Error> field_type_to_value(const FieldType& typ
     case FieldTypeKind::SingleSelect:
     case FieldTypeKind::MultiSelect: return tagged(kind, select_config_to_value(*type.select_config()));
     case FieldTypeKind::Enrichment: {
-      const auto form = enrichment_form();
-      if (!form.write) return std::unexpected(json::Error{std::string(kNoEnrichmentForm), {}});
-      auto payload = form.write(*type.get_if<FieldType::Enrichment>()->config);
+      auto payload = enrichment_config_to_value(*type.get_if<FieldType::Enrichment>()->config);
       if (!payload) return std::unexpected(std::move(payload.error()));
       return tagged(kind, std::move(*payload));
     }

@@ -32,7 +32,6 @@
 #pragma once
 
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,17 +85,5 @@ platform::json::Value number_format_to_value(const model::NumberFormat& format);
 platform::json::Value date_options_to_value(const model::DateOptions& options);
 // "comma_period", "period_comma", "space_comma" (also the regional number format).
 platform::json::Value number_separators_to_value(model::NumberSeparators separators);
-
-// The enrichment column configuration has a JSON form of its own, which the
-// Enrichment variant hands its payload to. It is installed once at start-up;
-// until then an Enrichment type can be neither written nor read.
-struct EnrichmentConfigForm {
-  std::function<std::expected<platform::json::Value, platform::json::Error>(const model::EnrichmentConfig&)> write;
-  // Reads the payload object into an Enrichment field type.
-  std::function<std::expected<model::FieldType, platform::json::Error>(const platform::json::Value&,
-                                                                      const platform::json::ReadContext&)>
-      read;
-};
-void install_enrichment_config_form(EnrichmentConfigForm form);
 
 }  // namespace korvell::storage::json_forms
