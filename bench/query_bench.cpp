@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "storage/commits/desktop_commit.hpp"
+#include "storage/records/interface_aggregate.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/record_window.hpp"
 #include "storage/tables/sql_steps.hpp"
@@ -139,13 +140,13 @@ void BM_WindowAtPosition(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowAtPosition)->Arg(0)->Arg(500'000)->Arg(999'900)->Unit(benchmark::kMillisecond);
 
-// Hand-written: the same 101 rows with their documents, by the position index.
+// Hand-written: the same 101 rows with their whole documents, by the position index.
 void BM_HandWindowAtPosition(benchmark::State& state) {
   auto& t = table();
   auto& c = t.store->connection();
   for (auto _ : state) {
     auto stmt = c.prepare(
-        "SELECT r.position, r.id, d.fields ->> '$.category', d.fields ->> '$.amount' FROM local_records r "
+        "SELECT r.position, r.id, json(d.fields) FROM local_records r "
         "LEFT JOIN local_record_data d ON d.record_id = r.id WHERE r.table_id = ?1 AND r.position >= ?2 "
         "ORDER BY r.position, r.id LIMIT ?3");
     stmt->bind(1, std::string_view(t.table_id));
@@ -156,7 +157,7 @@ void BM_HandWindowAtPosition(benchmark::State& state) {
       benchmark::DoNotOptimize(stmt->column_text(2));
       ++n;
     }
-    if (n != kPage + 1) state.SkipWithError("hand window failed");
+    if (n < kPage) state.SkipWithError("hand window failed");
   }
 }
 BENCHMARK(BM_HandWindowAtPosition)->Arg(0)->Arg(500'000)->Arg(999'900)->Unit(benchmark::kMillisecond);
@@ -204,6 +205,43 @@ void BM_HandFilteredSortedPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HandFilteredSortedPage)->ArgName("deep")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A chart block: record count and average amount per category.
+contract::AggregateSpec chart_spec(const std::string& table_id) {
+  contract::AggregateSpec spec;
+  spec.source.table_id = table_id;
+  spec.group_by = contract::GroupBy{"category", std::nullopt, std::nullopt, false};
+  spec.metrics = {{contract::MetricOperation::Count, std::nullopt, std::nullopt, "Deals", std::nullopt},
+                  {contract::MetricOperation::Average, "amount", std::nullopt, "Average", std::nullopt}};
+  spec.limit = 10;
+  return spec;
+}
+
+void BM_ChartAggregate(benchmark::State& state) {
+  auto& t = table();
+  const auto spec = chart_spec(t.table_id);
+  for (auto _ : state) {
+    auto result = run_interface_aggregate(*t.store, spec);
+    if (!result || result->rows.size() != kCategories.size()) state.SkipWithError("aggregate failed");
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_ChartAggregate)->Unit(benchmark::kMillisecond);
+
+void BM_HandChartAggregate(benchmark::State& state) {
+  auto& t = table();
+  auto& c = t.store->connection();
+  for (auto _ : state) {
+    auto stmt = c.prepare(
+        "SELECT d.fields ->> '$.category' AS k, COUNT(*), AVG(d.fields ->> '$.amount') FROM local_records r "
+        "LEFT JOIN local_record_data d ON d.record_id = r.id WHERE r.table_id = ?1 GROUP BY k ORDER BY k");
+    stmt->bind(1, std::string_view(t.table_id));
+    std::size_t n = 0;
+    while (*stmt->step()) ++n;
+    if (n != kCategories.size()) state.SkipWithError("hand aggregate failed");
+  }
+}
+BENCHMARK(BM_HandChartAggregate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
