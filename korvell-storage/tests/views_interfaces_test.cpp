@@ -68,16 +68,23 @@ TEST_F(InterfaceStoreTest, UnchangedSaveKeepsTheRevisionAndWritesACommit) {
 }
 
 TEST_F(InterfaceStoreTest, LimitsAndOwnership) {
-  auto base = document("iface_size", "Sized", "");
-  auto probe = save(base, std::nullopt).value();
+  // Text blocks hold at most 16384 bytes each: fill the document through two.
+  auto sized = [&](std::size_t first, std::size_t second) {
+    auto d = document("iface_size", "Sized", std::string(first, 'x'));
+    auto extra = d.pages[0].blocks[0];
+    extra.id = "block_2";
+    extra.content = contract::TextContent{std::string(second, 'y')};
+    d.pages[0].blocks.push_back(extra);
+    return d;
+  };
+  auto probe = save(sized(0, 0), std::nullopt).value();
   std::size_t size = static_cast<std::size_t>(
       count("SELECT length(CAST(definition_json AS BLOB)) FROM local_interfaces WHERE id = 'iface_size'"));
-  auto exact = document("iface_size", "Sized", std::string(kMaxInterfaceJsonBytes - size, 'x'));
-  auto stored = save(exact, probe.revision);
+  std::size_t room = kMaxInterfaceJsonBytes - size;
+  auto stored = save(sized(16000, room - 16000), probe.revision);
   ASSERT_TRUE(stored.has_value()) << stored.error().message();
   EXPECT_EQ(count("SELECT length(CAST(definition_json AS BLOB)) FROM local_interfaces WHERE id = 'iface_size'"), 32768);
-  auto over = document("iface_size", "Sized", std::string(kMaxInterfaceJsonBytes - size + 1, 'x'));
-  EXPECT_EQ(save(over, stored->revision).error(), ModelError::InvalidValue{"interface json"});
+  EXPECT_EQ(save(sized(16000, room - 16000 + 1), stored->revision).error(), ModelError::InvalidValue{"interface json"});
 
   auto foreign = document("iface_b");
   foreign.workspace_id = "ws_other";
@@ -122,11 +129,15 @@ TEST_F(InterfaceStoreTest, BlockProblemsOnLoad) {
   table_block.id = "block_t";
   table_block.title = "Rows";
   table_block.position = 1;
+  std::string other = create_table_command(store(), std::string("Other")).value();
   contract::TableBlockSource source;
-  source.table_id = "table_gone";
+  source.table_id = other;
   table_block.content = contract::TableContent{source};
   doc.pages[0].blocks.push_back(table_block);
-  ASSERT_TRUE(save(doc, std::nullopt).has_value());
+  auto saved = save(doc, std::nullopt);
+  ASSERT_TRUE(saved.has_value()) << saved.error().message();
+  EXPECT_TRUE(saved->problems.empty());
+  ASSERT_TRUE(delete_table(store(), other).has_value());
   ASSERT_TRUE(db().exec("UPDATE local_interfaces SET definition_json = json_insert(definition_json, "
                         "'$.pages[0].blocks[#]', json('{\"id\":\"block_x\",\"title\":\"X\",\"position\":2,"
                         "\"kind\":\"hologram\",\"depth\":3}'))"));
@@ -134,9 +145,15 @@ TEST_F(InterfaceStoreTest, BlockProblemsOnLoad) {
   EXPECT_EQ(loaded.problems,
             (std::vector<BlockProblem>{{"page_1", "block_t", "table was deleted"},
                                        {"page_1", "block_x", "block type is not supported by this version"}}));
-  // The unknown block is written back as it was read.
-  ASSERT_TRUE(save(loaded.interface, loaded.revision).has_value());
-  EXPECT_EQ(text("SELECT json_extract(definition_json, '$.pages[0].blocks[2].kind') FROM local_interfaces"), "hologram");
+  // Once the block over the deleted table goes, the unknown block is written
+  // back as it was read.
+  auto kept = loaded.interface;
+  kept.pages[0].blocks.erase(kept.pages[0].blocks.begin() + 1);
+  auto resaved = save(kept, loaded.revision);
+  ASSERT_TRUE(resaved.has_value()) << resaved.error().message();
+  EXPECT_EQ(text("SELECT json_extract(definition_json, '$.pages[0].blocks[1].kind') FROM local_interfaces"), "hologram");
+  EXPECT_EQ(text("SELECT json_extract(definition_json, '$.pages[0].blocks[1].depth') FROM local_interfaces"), "3");
+  EXPECT_EQ(save(loaded.interface, resaved->revision).error(), ModelError::InvalidValue{"table"});
 }
 
 TEST_F(InterfaceStoreTest, RemovalAndSync) {

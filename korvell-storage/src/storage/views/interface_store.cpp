@@ -14,6 +14,7 @@
 #include "storage/stored_forms/stored_interface.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
+#include "storage/views/interface_checks.hpp"
 #include "storage/views/journal_operation.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
@@ -58,11 +59,20 @@ Result<std::string> document_text(const contract::Interface& document) {
   return json::write(*value);
 }
 
-// The main table of a chart or table block, when the block names one.
-std::optional<std::string> block_table(const contract::InterfaceBlock& block) {
-  if (const auto* chart = std::get_if<contract::ChartContent>(&block.content)) return chart->query.source.table_id;
-  if (const auto* table = std::get_if<contract::TableContent>(&block.content)) return table->source.table_id;
-  return std::nullopt;
+// The fixed text shown on a block whose check failed.
+std::string problem_text(const ModelError& error) {
+  if (const auto* invalid = error.get_if<ModelError::InvalidValue>()) {
+    static const std::map<std::string, std::string, std::less<>> kTexts = {
+        {"kpi grouping", "KPI requires an ungrouped total"},
+        {"chart series", "chart configuration no longer matches its metrics"},
+        {"metric field type", "not supported for this field type"},
+        {"interface source view", "saved view no longer exists"},
+        {"interface filter binding", "filter target no longer exists"},
+        {"interface source view query", "saved view query no longer matches its fields"},
+    };
+    if (auto it = kTexts.find(invalid->subject); it != kTexts.end()) return it->second;
+  }
+  return std::string(kProblemFieldGone);
 }
 
 Result<void> begin_checks(std::string_view workspace_id, std::string_view interface_id) {
@@ -111,18 +121,23 @@ Result<std::optional<contract::Interface>> read_stored_interface(Connection& con
 std::vector<BlockProblem> interface_block_problems(WorkspaceStore& store, std::string_view workspace_id,
                                                    const contract::Interface& document) {
   std::vector<BlockProblem> problems;
-  std::map<std::string, bool> table_present;  // one look-up per table for the whole load
+  InterfaceCheckContext context{store, std::string(workspace_id), {}};
   for (const auto& page : document.pages) {
     for (const auto& block : page.blocks) {
       if (std::holds_alternative<contract::UnsupportedContent>(block.content)) {
         problems.push_back({page.id, block.id, std::string(kProblemUnsupportedBlock)});
         continue;
       }
-      auto table = block_table(block);
-      if (!table) continue;
-      auto [it, inserted] = table_present.emplace(*table, false);
-      if (inserted) it->second = ensure_table_in_workspace(store.connection(), workspace_id, *table).has_value();
-      if (!it->second) problems.push_back({page.id, block.id, std::string(kProblemTableDeleted)});
+      if (auto table = block_table_id(block)) {
+        if (!block_table_fields(context, *table)) {
+          problems.push_back({page.id, block.id, std::string(kProblemTableDeleted)});
+          continue;
+        }
+      }
+      Result<void> checked = validate_block_content(block, context);
+      if (checked) checked = validate_filter_control_targets(block, page.blocks);
+      if (checked) checked = validate_block_section(block, page.blocks, context);
+      if (!checked) problems.push_back({page.id, block.id, problem_text(checked.error())});
     }
   }
   return problems;
@@ -188,6 +203,10 @@ Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_i
   Connection& c = store.connection();
   auto stored = read_stored_interface(c, workspace_id, document.id);
   if (!stored) return std::unexpected(stored.error());
+  InterfaceCheckContext context{store, std::string(workspace_id), {}};
+  auto checked = *stored ? validate_interface_update(document, **stored, context)
+                         : validate_interface_document(document, std::nullopt, context);
+  if (!checked) return checked;
   auto text = document_text(document);
   if (!text) return std::unexpected(text.error());
   if (text->size() > kMaxInterfaceJsonBytes) return invalid_value("interface json");

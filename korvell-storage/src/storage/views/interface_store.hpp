@@ -41,6 +41,7 @@ struct BlockProblem {
 
 inline constexpr std::string_view kProblemUnsupportedBlock = "block type is not supported by this version";
 inline constexpr std::string_view kProblemTableDeleted = "table was deleted";
+inline constexpr std::string_view kProblemFieldGone = "field no longer exists";
 
 struct LoadedInterface {
   contract::Interface interface;
