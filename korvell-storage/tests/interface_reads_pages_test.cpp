@@ -3,6 +3,7 @@
 #include <string>
 
 #include "search_test_tables.hpp"
+#include "storage/interface_reads/export_preview.hpp"
 #include "storage/interface_reads/id_window.hpp"
 #include "storage/interface_reads/table_page.hpp"
 #include "storage/json_forms/filter_json.hpp"
@@ -168,7 +169,13 @@ TEST_F(InterfaceReadsPages, TableBlocksReadWithTheirSourceAndPageFilter) {
          s.field_ids = {"f_kind"};
        }),
        0, ModelError::invalid_value("interface table source")},
-      {"bad view id", store.workspace_id(), with([](auto& s) { s.source_view_id = "view-1"; }), 0,
+      {"bad view id", store.workspace_id(),
+       with([](auto& s) {
+         s.source_view_id = "view-1";
+         s.field_ids = {"f_kind"};
+         s.filter.reset();
+       }),
+       0,
        ModelError::invalid_value("interface source view")},
   };
   for (const auto& c : cases) {
@@ -240,6 +247,25 @@ TEST_F(InterfaceReadsPages, IdWindows) {
   EXPECT_EQ(query_window_at_offset(store, std::string(129, 't'), {}, {}, 1, 0).error(), ModelError::invalid_value("table"));
   EXPECT_EQ(query_window_at_offset(store, "t-1", {}, {}, 1, 0).error(), ModelError::invalid_value("table"));
   EXPECT_EQ(query_window_at_offset(store, "t1", {}, {}, 1, -1).error(), ModelError::invalid_value("offset"));
+}
+
+TEST_F(InterfaceReadsPages, ExportPreviewSummarisesThePlan) {
+  make(12);
+  exec_bound(store, "UPDATE local_tables SET name = 'Q3 leads/2026' WHERE id = 't1'", {});
+  ExportRequest request;
+  request.table_id = "t1";
+  request.scope.scope = ExportScope::AllRows{};
+  auto csv = prepare_export_preview(store, request);
+  ASSERT_TRUE(csv) << csv.error().message();
+  EXPECT_EQ(csv->table_name, "Q3 leads/2026");
+  EXPECT_EQ(csv->file_name, "Q3_leads_2026.csv");
+  EXPECT_EQ(csv->row_count, 12u);
+  EXPECT_FALSE(csv->columns.empty());
+  request.options.format = ExportFormat::Json;
+  EXPECT_EQ(prepare_export_preview(store, request).value().file_name, "Q3_leads_2026.json");
+
+  exec_bound(store, "UPDATE local_table_stats SET record_count = 100001 WHERE table_id = 't1'", {});
+  EXPECT_EQ(prepare_export_preview(store, request).error(), ModelError::invalid_value("export rows"));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "interface/filter_walk.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/counts/count_cache.hpp"
-#include "storage/interface_reads/table_block_request.hpp"
+#include "storage/records/export_plan.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/tables/field_rows.hpp"
 #include "storage/views/active_view.hpp"
@@ -117,7 +117,7 @@ Result<TablePage> read_interface_table_block(WorkspaceStore& store, std::string_
                                              std::int64_t row_offset) {
   auto table = load_workspace_table(store, workspace_id, source.table_id);
   if (!table) return std::unexpected(table.error());
-  if (auto ok = check_table_block_request(source, table->fields); !ok) return std::unexpected(ok.error());
+  if (auto ok = validate_table_block_source(source, table->fields); !ok) return std::unexpected(ok.error());
   model::FilterGroup filter;
   std::vector<model::SortKey> sort;
   if (source.source_view_id) {
