@@ -128,3 +128,47 @@ TEST(LocalDatabaseName, OnlyTheExactFileName) {
 
 }  // namespace
 }  // namespace korvell::storage
+
+namespace korvell::storage {
+namespace {
+
+using namespace testing;
+
+class AdoptedMigrationTest : public AdoptedStoreTest {};
+
+TEST_F(AdoptedMigrationTest, OlderSchemaIsMigratedOrPutBackWhole) {
+  struct Case {
+    std::string name;
+    std::string setup;  // leaves the file one version behind
+    bool migrates;
+  };
+  std::vector<Case> cases = {
+      {"last step undone", "DROP TABLE agent_browser_cookies", true},
+      {"last step's table still there", "SELECT 1", false},
+  };
+  for (const auto& c : cases) {
+    {
+      auto conn = Connection::open(entry.path, OpenOptions{.create = false}).value();
+      ASSERT_TRUE(apply_database_key(conn, test_key(5)));
+      ASSERT_TRUE(conn.exec(c.setup + "; PRAGMA user_version = 61; "
+                            "INSERT OR REPLACE INTO storage_metadata (key, value) VALUES ('m', 'kept')"));
+    }
+    auto r = open(scope);
+    EXPECT_EQ(r.has_value(), c.migrates) << c.name;
+    DatabaseKey key = test_key(5);
+    EXPECT_EQ(read_text_with_key(entry.path, key, "PRAGMA user_version"), c.migrates ? "62" : "61") << c.name;
+    EXPECT_EQ(read_text_with_key(entry.path, key, "SELECT value FROM storage_metadata WHERE key = 'm'"), "kept")
+        << c.name;
+    for (const auto& item : std::filesystem::directory_iterator(data() / "projects")) {
+      EXPECT_EQ(item.path().filename().native().find(".pre-migration."), std::string::npos) << item.path();
+    }
+    if (!c.migrates) {
+      auto conn = Connection::open(entry.path, OpenOptions{.create = false}).value();
+      ASSERT_TRUE(apply_database_key(conn, test_key(5)));
+      ASSERT_TRUE(conn.exec("PRAGMA user_version = 62"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvell::storage
