@@ -140,3 +140,29 @@ TEST(InterfaceChanges, PagesAndCopies) {
 
 }  // namespace
 }  // namespace korvell::query
+
+#include "interface/suggested_chart.hpp"
+
+namespace korvell::query {
+namespace {
+
+TEST(SuggestedChart, BarChartsAreOrderedByTheirMetric) {
+  formula::FieldDef amount{"amount", "amount", "Amount", model::FieldType(model::FieldType::Number{})};
+  auto bar = build_suggested_chart_block("t", std::string(70, 'x'), contract::ChartKind::Bar,
+                                         contract::MetricOperation::Sum, &amount,
+                                         contract::GroupBy{"stage", std::nullopt, std::nullopt, false});
+  EXPECT_EQ(bar.title.size(), 64u);
+  EXPECT_EQ(bar.content.query.limit, 24u);
+  EXPECT_EQ(bar.content.query.metrics[0].label, "Amount");
+  ASSERT_TRUE(bar.content.query.order);
+  EXPECT_EQ(bar.content.query.order->metric_index, 0u);
+  EXPECT_EQ(bar.content.display->series[0].label, "Amount");
+  auto kpi = build_suggested_chart_block("t", "Total", contract::ChartKind::Kpi, contract::MetricOperation::Count,
+                                         nullptr, std::nullopt);
+  EXPECT_EQ(kpi.content.query.limit, 1u);
+  EXPECT_EQ(kpi.content.query.metrics[0].label, "Rows");
+  EXPECT_FALSE(kpi.content.query.order);
+}
+
+}  // namespace
+}  // namespace korvell::query
