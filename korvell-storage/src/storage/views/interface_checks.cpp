@@ -221,7 +221,7 @@ Result<void> validate_block_content(const contract::InterfaceBlock& block, Inter
     return {};
   }
   if (const auto* control = std::get_if<contract::FilterControlContent>(&block.content)) {
-    if (control->bindings.empty() || control->bindings.size() > kMaxPageBlocks) {
+    if (control->bindings.empty() || control->bindings.size() > query::kMaxPageBlocks) {
       return invalid_value("interface filter binding");
     }
     std::set<std::string_view> bound;
@@ -282,7 +282,7 @@ Result<void> validate_interface_document(const contract::Interface& document,
   if (document.table_id && !model::is_valid_identifier(*document.table_id)) return invalid_value("table");
   if (document.container_id && !model::is_valid_identifier(*document.container_id)) return invalid_value("container");
   if (auto ok = check_interface_name(document.name); !ok) return ok;
-  if (document.pages.size() > kMaxInterfacePages) return invalid_value("interface pages");
+  if (document.pages.size() > query::kMaxInterfacePages) return invalid_value("interface pages");
   std::set<std::string_view> page_ids;
   for (const auto& page : document.pages) {
     if (!model::is_valid_identifier(page.id)) return invalid_value("interface page");
@@ -298,7 +298,7 @@ Result<void> validate_interface_document(const contract::Interface& document,
       return invalid_value("page source table");
     }
     if (page.source_view_id && is_blank(*page.source_view_id)) return invalid_value("page source view");
-    if (page.blocks.size() > kMaxPageBlocks) return invalid_value("interface blocks");
+    if (page.blocks.size() > query::kMaxPageBlocks) return invalid_value("interface blocks");
     std::set<std::string_view> block_ids;
     for (const auto& block : page.blocks) {
       if (!model::is_valid_identifier(block.id)) return invalid_value("interface block");

@@ -12,14 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "interface/interface_changes.hpp"
 #include "interface/interface_document.hpp"
 #include "storage/tables/table_schema.hpp"
 
 namespace korvell::storage {
 
 inline constexpr std::size_t kMaxInterfaceNameChars = 64;
-inline constexpr std::size_t kMaxInterfacePages = 8;
-inline constexpr std::size_t kMaxPageBlocks = 24;
 inline constexpr std::size_t kMaxTextBlockBytes = 16384;
 inline constexpr std::size_t kMaxSectionDescriptionChars = 280;
 

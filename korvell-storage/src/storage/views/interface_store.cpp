@@ -260,6 +260,26 @@ Result<LoadedInterface> save_interface(WorkspaceStore& store, std::string_view w
   return loaded;
 }
 
+Result<LoadedInterface> apply_interface_block_change(WorkspaceStore& store, std::string_view workspace_id,
+                                                     std::string_view interface_id, std::string_view page_id,
+                                                     const query::InterfaceBlockChange& change,
+                                                     const std::string& expected_revision, const CommitRecord& commit) {
+  Connection& c = store.connection();
+  auto tx = begin_write_transaction(c);
+  if (!tx) return std::unexpected(tx.error());
+  auto stored = read_stored_interface(c, workspace_id, interface_id);
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored) return invalid_value("interface revision");
+  if (auto ok = check_revision(*stored, expected_revision); !ok) return std::unexpected(ok.error());
+  auto changed = query::apply_interface_block_change(**stored, page_id, change);
+  if (!changed) return std::unexpected(changed.error());
+  if (auto ok = write_interface(store, workspace_id, *changed, commit); !ok) return std::unexpected(ok.error());
+  auto loaded = load_interface(store, workspace_id, changed->id);
+  if (!loaded) return loaded;
+  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  return loaded;
+}
+
 Result<void> remove_interface(WorkspaceStore& store, std::string_view workspace_id, std::string_view interface_id,
                               const std::string& expected_revision, const CommitRecord& commit) {
   if (auto ok = begin_checks(workspace_id, interface_id); !ok) return ok;

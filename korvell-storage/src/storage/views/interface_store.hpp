@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "interface/interface_changes.hpp"
 #include "interface/interface_document.hpp"
 #include "json/value.hpp"
 #include "storage/commits/commit_record.hpp"
@@ -73,6 +74,12 @@ Result<LoadedInterface> save_interface(WorkspaceStore& store, std::string_view w
 // The only writer of rows; inside the caller's transaction.
 Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_id, const contract::Interface& document,
                              const CommitRecord& commit);
+// One change of the blocks of one page of a stored interface, under the
+// revision read.
+Result<LoadedInterface> apply_interface_block_change(WorkspaceStore& store, std::string_view workspace_id,
+                                                     std::string_view interface_id, std::string_view page_id,
+                                                     const query::InterfaceBlockChange& change,
+                                                     const std::string& expected_revision, const CommitRecord& commit);
 Result<void> remove_interface(WorkspaceStore& store, std::string_view workspace_id, std::string_view interface_id,
                               const std::string& expected_revision, const CommitRecord& commit);
 // None when nothing is stored; StorageFailed for a text that does not read.

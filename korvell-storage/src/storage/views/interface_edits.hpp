@@ -1,0 +1,40 @@
+// Building a new interface document and editing an open one in memory:
+// removing and renaming a page, moving a block to another page. Nothing is
+// written; the caller saves the document through the interface store, which
+// checks it. Every refusal leaves the document exactly as it was. Also the
+// texts the grid shows when a block cannot be moved or resized further.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "interface/interface_document.hpp"
+#include "storage/storage_result.hpp"
+
+namespace korvell::storage {
+
+inline constexpr std::string_view kUntitledInterfaceName = "Untitled interface";
+inline constexpr std::string_view kDefaultPageName = "Overview";
+
+Result<contract::Interface> new_interface_document(std::string_view workspace_id,
+                                                   const std::optional<std::string>& table_id,
+                                                   const std::optional<std::string>& name,
+                                                   const std::optional<std::vector<contract::InterfacePage>>& pages);
+Result<void> remove_interface_page(contract::Interface& document, std::string_view page_id);
+Result<void> rename_interface_page(contract::Interface& document, std::string_view page_id, std::string_view name);
+Result<void> move_block_to_page(contract::Interface& document, std::string_view from_page_id,
+                                std::string_view block_id, std::string_view to_page_id);
+
+// Why a grid operation left a block where it was; all but the first carry
+// the block's title.
+struct BlockLayoutRefusal {
+  enum class Kind : std::uint8_t { BlockGone, Narrowest, FullWidth, NoRoomAbove, TopRow, OwnRow };
+  Kind kind = Kind::BlockGone;
+  std::string title;
+};
+std::string block_layout_refusal_text(const BlockLayoutRefusal& refusal);
+
+}  // namespace korvell::storage
