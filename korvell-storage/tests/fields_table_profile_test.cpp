@@ -47,7 +47,7 @@ TEST_F(ProfileStore, KindsFillAndMaskedSamples) {
   EXPECT_EQ(profile->record_count, 4u);
   EXPECT_EQ(profile->more_fields, 0u);
   const auto& mail = field(*profile, "f_mail");
-  EXPECT_EQ(mail.kind, K::EmailAddress);
+  EXPECT_EQ(mail.kind, K::Email);
   EXPECT_EQ(mail.fill, 1.0);
   EXPECT_EQ(mail.samples, (std::vector<std::string>{"a***@acme.com", "b***@acme.com"}));
   const auto& note = field(*profile, "f_note");
@@ -59,7 +59,7 @@ TEST_F(ProfileStore, KindsFillAndMaskedSamples) {
   EXPECT_EQ(field(*profile, "f_country").kind, K::Country);
   EXPECT_EQ(field(*profile, "f_country").fill, 0.75);
   EXPECT_EQ(field(*profile, "f_region").kind, K::State);
-  EXPECT_EQ(field(*profile, "f_li").kind, K::CompanyLinkedIn);
+  EXPECT_EQ(field(*profile, "f_li").kind, K::CompanyLinkedinUrl);
   const auto& json = field(*profile, "f_json");
   EXPECT_EQ(json.kind, std::nullopt);
   EXPECT_EQ(json.paths, (std::vector<std::string>{"/a/b", "/c/0/d", "/e", "/f", "/g", "/h"}));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "formula/semantic/field_semantic.hpp"
+#include "model/field_semantics/mod.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
 #include "model/json_path.hpp"
@@ -72,7 +72,7 @@ std::string label_from_path(std::string_view path, std::size_t n) {
   std::size_t first = segments.size() > n ? segments.size() - n : 0;
   std::string label;
   for (std::size_t i = first; i < segments.size(); ++i) {
-    for (const auto& word : formula::split_name_words(segments[i])) {
+    for (const auto& word : model::split_name_words(segments[i])) {
       if (!label.empty()) label += " ";
       label += word_label(word);
     }

@@ -17,8 +17,8 @@ bool names_profiled_field(const std::vector<FieldProfile>& fields, const std::st
                      [&](const FieldProfile& f) { return f.id == text || formula::ascii_lower(f.label) == wanted; });
 }
 
-std::vector<formula::FieldCandidate> candidates_of(const std::vector<FieldProfile>& fields) {
-  std::vector<formula::FieldCandidate> candidates;
+std::vector<model::FieldCandidate> candidates_of(const std::vector<FieldProfile>& fields) {
+  std::vector<model::FieldCandidate> candidates;
   for (const auto& f : fields) {
     if (f.type == "json" || f.type == "enrichment") continue;
     candidates.push_back({f.id, f.label, f.kind});
@@ -27,20 +27,20 @@ std::vector<formula::FieldCandidate> candidates_of(const std::vector<FieldProfil
 }
 
 void bind_input(model::EnrichmentConfig& config, std::vector<MappedInput>& mapped, const std::string& input,
-          const formula::FieldMatch& match) {
+          const model::FieldMatch& match) {
   config.input_map[input] = InputBinding{InputBinding::Field{match.field_id}};
   mapped.push_back({input, match.field_id, match.field_label, match.reason});
 }
 
 }  // namespace
 
-std::optional<formula::FieldMatch> match_input_to_field(const std::vector<formula::FieldCandidate>& candidates,
+std::optional<model::FieldMatch> match_input_to_field(const std::vector<model::FieldCandidate>& candidates,
                                                         std::string_view input) {
   std::string name(input);
   std::replace(name.begin(), name.end(), '_', ' ');
-  auto result = formula::semantic_field_matches(name, candidates);
-  if (result.kind != formula::SemanticFieldMatches::Kind::Matched || result.matches.empty()) return std::nullopt;
-  return result.matches.front();
+  auto result = model::semantic_field_matches(name, candidates);
+  if (const auto* matched = std::get_if<model::SemanticFieldMatches::Matched>(&result.result)) return matched->match;
+  return std::nullopt;
 }
 
 Result<std::pair<model::EnrichmentConfig, std::vector<MappedInput>>> auto_map_inputs(
@@ -50,16 +50,16 @@ Result<std::pair<model::EnrichmentConfig, std::vector<MappedInput>>> auto_map_in
   for (auto& [input, binding] : config.input_map) {
     auto* field = std::get_if<InputBinding::Field>(&binding.kind);
     if (!field || names_profiled_field(fields, field->field_id)) continue;
-    auto result = formula::semantic_field_matches(field->field_id, candidates);
-    if (result.kind == formula::SemanticFieldMatches::Kind::Candidates) {
+    auto result = model::semantic_field_matches(field->field_id, candidates);
+    if (const auto* close = std::get_if<model::SemanticFieldMatches::Candidates>(&result.result)) {
       ModelError::UnresolvedName unresolved{field->field_id, {}};
-      for (std::size_t i = 0; i < result.matches.size() && i < 3; ++i) {
-        unresolved.candidates.push_back(result.matches[i].field_label);
+      for (std::size_t i = 0; i < close->matches.size() && i < 3; ++i) {
+        unresolved.candidates.push_back(close->matches[i].field_label);
       }
       return fail(std::move(unresolved));
     }
-    if (result.kind == formula::SemanticFieldMatches::Kind::Matched) {
-      const auto& match = result.matches.front();
+    if (const auto* matched = std::get_if<model::SemanticFieldMatches::Matched>(&result.result)) {
+      const auto& match = matched->match;
       field->field_id = match.field_id;
       mapped.push_back({input, match.field_id, match.field_label, match.reason});
     }

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "formula/semantic_matches.hpp"
+#include "model/field_semantics/matcher.hpp"
 #include "model/enrichment_config.hpp"
 #include "storage/fields/table_profile.hpp"
 
@@ -29,7 +29,7 @@ struct MappedInput {
 Result<std::pair<model::EnrichmentConfig, std::vector<MappedInput>>> auto_map_inputs(
     model::EnrichmentConfig config, const std::vector<FieldProfile>& fields);
 // The unique match for an input name ("_" read as a space), or none.
-std::optional<formula::FieldMatch> match_input_to_field(const std::vector<formula::FieldCandidate>& candidates,
+std::optional<model::FieldMatch> match_input_to_field(const std::vector<model::FieldCandidate>& candidates,
                                                         std::string_view input);
 
 }  // namespace korvell::storage

@@ -42,8 +42,8 @@ std::string type_text(const FieldType& type) {
 }
 
 bool is_value_form_kind(K k) {
-  return k == K::EmailAddress || k == K::PhoneNumber || k == K::Domain || k == K::Website || k == K::LinkedIn ||
-         k == K::CompanyLinkedIn || k == K::State || k == K::Country;
+  return k == K::Email || k == K::Phone || k == K::Domain || k == K::Url || k == K::LinkedinUrl ||
+         k == K::CompanyLinkedinUrl || k == K::State || k == K::Country;
 }
 
 std::optional<K> value_rule(const std::vector<std::string>& values, std::optional<K> h, bool is_url) {
@@ -67,26 +67,26 @@ std::optional<K> value_rule(const std::vector<std::string>& values, std::optiona
   if (v) {
     if (!h) return v;
     if (*v == K::State || *v == K::Country) return (*h == K::State || *h == K::Country || *h == K::Location) ? h : v;
-    if (*v == K::LinkedIn) return *h == K::CompanyLinkedIn ? K::CompanyLinkedIn : K::LinkedIn;
+    if (*v == K::LinkedinUrl) return *h == K::CompanyLinkedinUrl ? K::CompanyLinkedinUrl : K::LinkedinUrl;
     return v;
   }
-  if (!h) return is_url ? std::optional<K>(K::Website) : std::nullopt;
+  if (!h) return is_url ? std::optional<K>(K::Url) : std::nullopt;
   if (!is_url) return h;
-  return is_value_form_kind(*h) ? h : std::optional<K>(K::Website);
+  return is_value_form_kind(*h) ? h : std::optional<K>(K::Url);
 }
 
 std::optional<K> field_kind(const FieldDef& field, const std::vector<std::string>& values) {
   const auto& type = field.type;
   if (type.is<FieldType::Json>() || type.is<FieldType::Enrichment>()) return std::nullopt;
-  std::optional<K> h = formula::match_field_semantic(field.label);
+  std::optional<K> h = model::match_field_semantic(field.label);
   switch (type.kind()) {
     case FieldTypeKind::Number:
       return (h == K::Headcount || h == K::Zip) ? h : std::nullopt;
-    case FieldTypeKind::Email: return K::EmailAddress;
-    case FieldTypeKind::Phone: return K::PhoneNumber;
+    case FieldTypeKind::Email: return K::Email;
+    case FieldTypeKind::Phone: return K::Phone;
     case FieldTypeKind::Url: {
       const auto& options = type.get_if<FieldType::Url>()->options;
-      if (options.linkedin_canonical) return h == K::CompanyLinkedIn ? K::CompanyLinkedIn : K::LinkedIn;
+      if (options.linkedin_canonical) return h == K::CompanyLinkedinUrl ? K::CompanyLinkedinUrl : K::LinkedinUrl;
       if (options.domain_only) return K::Domain;
       return value_rule(values, h, true);
     }
@@ -106,12 +106,12 @@ std::string mask_value(const std::string& value, std::optional<K> kind) {
   auto at = value.find('@');
   if (at != std::string::npos) {
     std::string_view after = std::string_view(value).substr(at + 1);
-    if (kind == K::EmailAddress || after.empty() || !holds_white_space(after)) {
+    if (kind == K::Email || after.empty() || !holds_white_space(after)) {
       std::string before(platform::unicode::truncate_chars(value.substr(0, at), 1));
       return shorten_text(before + "***@" + std::string(after), kSampleChars);
     }
   }
-  if (kind == K::PhoneNumber) {
+  if (kind == K::Phone) {
     std::string digits;
     for (char c : value) {
       if (c >= '0' && c <= '9') digits.push_back(c);

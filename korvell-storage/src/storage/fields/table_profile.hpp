@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formula/semantic/field_semantic.hpp"
+#include "model/field_semantics/mod.hpp"
 #include "storage/tables/record_reading.hpp"
 
 namespace korvell::storage {
@@ -26,7 +26,7 @@ inline constexpr std::size_t kProfileSamples = 2;
 inline constexpr std::size_t kProfilePaths = 6;
 inline constexpr std::size_t kSampleChars = 32;
 
-using SemanticKind = formula::FieldSemantic;
+using SemanticKind = model::FieldSemantic;
 
 struct FieldProfile {
   std::string id;
