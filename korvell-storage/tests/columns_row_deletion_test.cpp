@@ -88,7 +88,7 @@ TEST_F(RowDeletionTest, CloudWorkspacesGetChunksOfAHundred) {
   add_rows(160);
   bind_cloud();
   auto result = delete_rows(table_id_, ids(0, 150));
-  ASSERT_TRUE(result.has_value()) << result.error().message() << db().last_error_message();
+  ASSERT_TRUE(result.has_value()) << result.error().message();
   auto deleted = *result;
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_records"), 10);
   EXPECT_EQ(count("SELECT MAX(position) FROM local_records"), 9);
