@@ -4,7 +4,8 @@
 // common one. Also a filtered record count, cold and from the count memo.
 // The table is generated once per process in memory (KORVELL_BENCH_ROWS
 // overrides the row count). At the end the ratio of search to bare MATCH is
-// printed for each query.
+// printed for each query, against the bare first page and against a bare
+// read of as many hits as the search counts.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -125,8 +126,9 @@ void search_first_page(benchmark::State& state, const Query& q) {
 }
 
 // The bare MATCH takes the same trigram expression the search builds (a
-// detail=none index answers no phrase queries) and confirms nothing.
-void bare_match_first_page(benchmark::State& state, const Query& q) {
+// detail=none index answers no phrase queries) and confirms nothing. With
+// `counted` it reads up to 10,001 hits, as the search must to count them.
+void bare_match(benchmark::State& state, const Query& q, bool counted) {
   auto& t = table();
   auto match = search::build_search_match(*t.store, q.text);
   const auto* expression = match ? std::get_if<std::string>(&*match) : nullptr;
@@ -136,7 +138,7 @@ void bare_match_first_page(benchmark::State& state, const Query& q) {
   for (auto _ : state) {
     stmt->reset();
     (void)stmt->bind(1, std::string_view(*expression));
-    (void)stmt->bind(2, kPage);
+    (void)stmt->bind(2, counted ? search::kSearchCountCap + 1 : kPage);
     std::int64_t n = 0;
     for (auto row = stmt->step(); row && *row; row = stmt->step()) ++n;
     if (n == 0) {
@@ -146,6 +148,9 @@ void bare_match_first_page(benchmark::State& state, const Query& q) {
     benchmark::DoNotOptimize(n);
   }
 }
+
+void bare_match_first_page(benchmark::State& state, const Query& q) { bare_match(state, q, false); }
+void bare_match_counted(benchmark::State& state, const Query& q) { bare_match(state, q, true); }
 
 model::FilterGroup berlin_filter() {
   model::FilterGroup g;
@@ -168,8 +173,10 @@ void count_cached(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(search_first_page, selective, kSelective)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bare_match_first_page, selective, kSelective)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bare_match_counted, selective, kSelective)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search_first_page, common, kCommon)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bare_match_first_page, common, kCommon)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bare_match_counted, common, kCommon)->Unit(benchmark::kMillisecond);
 BENCHMARK(count_cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(count_cached)->Unit(benchmark::kMicrosecond);
 
@@ -187,8 +194,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (std::string q : {"selective", "common"}) {
       auto s = seconds_.find("search_first_page/" + q);
       auto b = seconds_.find("bare_match_first_page/" + q);
+      auto c = seconds_.find("bare_match_counted/" + q);
       if (s != seconds_.end() && b != seconds_.end() && b->second > 0) {
-        fmt::print("search / bare MATCH ({}): {:.2f}x\n", q, s->second / b->second);
+        fmt::print("search / bare MATCH first page ({}): {:.2f}x\n", q, s->second / b->second);
+      }
+      if (s != seconds_.end() && c != seconds_.end() && c->second > 0) {
+        fmt::print("search / bare MATCH of up to 10,001 hits ({}): {:.2f}x\n", q, s->second / c->second);
       }
     }
     auto cold = seconds_.find("count_cold");

@@ -123,5 +123,23 @@ TEST_F(CountsFilteredCount, MemoBounds) {
   EXPECT_LE(store.count_memo()->key_bytes, kCountMemoMaxWeight);
 }
 
+TEST_F(CountsFilteredCount, AFilterTooHeavyForTheMemoIsCountedEveryTime) {
+  ASSERT_TRUE(cached("t1", city_is("Paris")));
+  model::FilterGroup heavy;
+  for (int c = 0; c < 6; ++c) {
+    model::FilterCondition any;
+    any.field_id = "f_city";
+    any.op = model::FilterOperator::IsNoneOf;
+    std::vector<std::string> values;
+    for (int v = 0; v < 50; ++v) values.push_back(std::string(1000, static_cast<char>('a' + c)) + std::to_string(v));
+    any.value = model::FilterValue::TextList{values};
+    heavy.items.push_back(any);
+  }
+  EXPECT_EQ(cached("t1", heavy).value(), 3);
+  EXPECT_EQ(cached("t1", heavy).value(), 3);
+  // Not stored, and the lighter entry stays.
+  EXPECT_EQ(store.count_memo()->counts.size(), 1u);
+}
+
 }  // namespace
 }  // namespace korvell::storage

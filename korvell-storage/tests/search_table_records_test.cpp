@@ -5,6 +5,7 @@
 
 #include "search_test_tables.hpp"
 #include "storage/search/table_search.hpp"
+#include "unicode/utf8.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -114,6 +115,31 @@ TEST_F(SearchTableRecords, HitsAreConfirmedSubstrings) {
     SCOPED_TRACE(c.query);
     EXPECT_EQ(hit_cells(c.query), c.cells);
   }
+}
+
+TEST_F(SearchTableRecords, ShortQueriesWithManyTrigramsFallBackToTheScan) {
+  // 600 distinct trigrams start with "xq": more than the 512 the search reads.
+  std::vector<std::string> ids;
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (int i = 0; i < 600; ++i) {
+    std::string value = "xq";
+    platform::unicode::append_utf8(value, static_cast<char32_t>(0x4E00 + i));
+    ids.push_back("m" + std::to_string(i));
+    rows.emplace_back(ids.back(), "{\"f_note\":\"" + value + "\"}");
+  }
+  add_records(store, "t1", ids);
+  put_fields(store, rows);
+  auto match = search::build_search_match(store, "xq");
+  ASSERT_TRUE(match);
+  EXPECT_TRUE(std::holds_alternative<search::UseScan>(*match));
+  auto r = find("XQ", {"f_note"}, std::nullopt, 5);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->cell_hits, 600);
+  EXPECT_EQ(r->hits.front(), (SearchHit{6, "m0", "f_note"}));
+  // A query holding U+001F never reads the index.
+  auto unit = search::build_search_match(store, "ab\x1f");
+  ASSERT_TRUE(unit);
+  EXPECT_TRUE(std::holds_alternative<search::UseScan>(*unit));
 }
 
 TEST_F(SearchTableRecords, HitsOfARecordFollowTheCallersFieldOrder) {
