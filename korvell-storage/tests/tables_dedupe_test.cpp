@@ -50,9 +50,14 @@ TEST_F(DedupeTable, DeletionKeepsPositionsDense) {
     ids.push_back("r" + std::to_string(i));
     ASSERT_TRUE(ensure_record_row(store_, ids.back(), plan_.id, i, 1, true));
   }
-  auto deleted = store_.write([&] { return delete_records(store_.connection(), plan_.id, {"r2", "r5", "r5", "nope"}); });
+  auto other = testing::make_table(store_, "Other");
+  ASSERT_TRUE(ensure_record_row(store_, "elsewhere", other.id, 0, 1, true));
+  auto deleted =
+      store_.write([&] { return delete_records(store_.connection(), plan_.id, {"r2", "r5", "r5", "nope", "elsewhere"}); });
   ASSERT_TRUE(deleted);
   EXPECT_EQ(*deleted, 2u);
+  EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM local_records WHERE id = 'elsewhere'"), 1);
+  ASSERT_TRUE(run_sql(store_.connection(), "DELETE FROM local_records WHERE id = 'elsewhere'"));
   EXPECT_EQ(positions(), "r0@0 r1@1 r3@2 r4@3 r6@4 r7@5 ");
   EXPECT_EQ(count_rows(store_, "SELECT record_count * 10 + next_position FROM local_table_stats WHERE table_id = '" +
                                    plan_.id + "'"),

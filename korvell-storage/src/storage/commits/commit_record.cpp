@@ -6,6 +6,7 @@
 #include "json/write.hpp"
 #include "model/identifier.hpp"
 #include "storage/tables/ids.hpp"
+#include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -16,6 +17,8 @@ namespace {
 
 // The commit row layout this writer produces.
 constexpr std::int64_t kCommitSchemaVersion = 1;
+// Random short ids tried after the derived one is taken.
+constexpr int kShortIdAttempts = 7;
 
 json::Value optional_text(const std::optional<std::string>& text) {
   return text ? json::Value(*text) : json::Value(nullptr);
@@ -105,7 +108,7 @@ Result<CommitRecord> build_commit(CommitRecord prepared, const std::optional<std
     return fail(ModelError::ParentMismatch{expected_parent, prepared.parent_id});
   }
   if (auto ok = check_commit_record(prepared); !ok) return std::unexpected(ok.error());
-  prepared.short_id = new_commit_short_id();
+  prepared.short_id = derived_commit_short_id(prepared.id);
   return prepared;
 }
 
@@ -132,6 +135,16 @@ Result<void> write_commit(Connection& connection, std::string_view workspace_id,
   if (!head) return std::unexpected(head.error());
   if (*head != commit.parent_id) return fail(ModelError::ParentMismatch{commit.parent_id, *head});
 
+  // Short ids are unique per workspace; a taken one is replaced by random ones.
+  std::string short_id = commit.short_id.empty() ? derived_commit_short_id(commit.id) : commit.short_id;
+  for (int attempt = 0;; ++attempt) {
+    auto taken = query_int(connection, "SELECT EXISTS (SELECT 1 FROM commits WHERE workspace_id = ?1 AND short_id = ?2)",
+                           workspace_id, short_id);
+    if (!taken) return std::unexpected(taken.error());
+    if (*taken == 0) break;
+    if (attempt == kShortIdAttempts) return storage_failed();
+    short_id = new_commit_short_id();
+  }
   std::string kind_json = commit_kind_json(commit.kind);
   std::string scope_json = commit_scope_json(commit.scope);
   std::string summary_json = commit_summary_json(commit.summary);
@@ -150,7 +163,7 @@ Result<void> write_commit(Connection& connection, std::string_view workspace_id,
         !s.bind(8, commit.created_at_utc_ms) || !s.bind(9, kCommitSchemaVersion) ||
         !s.bind(10, std::string_view(source_json)) || !s.bind(11, std::string_view(kind_json)) ||
         !s.bind(12, std::string_view(scope_json)) || !s.bind(13, std::string_view(summary_json)) ||
-        !s.bind(14, std::string_view(commit.short_id))) {
+        !s.bind(14, std::string_view(short_id))) {
       return storage_failed();
     }
     if (auto r = s.run(); !r) return r;

@@ -12,11 +12,13 @@ Result<std::uint64_t> delete_records(Connection& connection, std::string_view ta
   std::uint64_t deleted = 0;
   std::optional<std::int64_t> smallest;
   {
-    auto stmt = connection.prepare("DELETE FROM local_records WHERE id = ?1 RETURNING position");
+    // Restricted to the table whose counters are repaired below: an id of
+    // another table is skipped rather than deleted behind its table's back.
+    auto stmt = connection.prepare("DELETE FROM local_records WHERE id = ?1 AND table_id = ?2 RETURNING position");
     if (!stmt) return std::unexpected(stmt.error());
     for (const auto& id : record_ids) {
       stmt->reset();
-      if (!stmt->bind(1, std::string_view(id))) return storage_failed();
+      if (!bind_all(*stmt, id, table_id)) return storage_failed();
       while (true) {
         auto row = stmt->step();
         if (!row) return std::unexpected(row.error());

@@ -14,7 +14,8 @@ namespace korvell::storage {
 
 class Connection;
 
-// The number of records deleted; ids naming no record are skipped.
+// The number of records deleted; ids naming no record of the table are
+// skipped.
 Result<std::uint64_t> delete_records(Connection& connection, std::string_view table_id,
                                      const std::vector<std::string>& record_ids);
 
