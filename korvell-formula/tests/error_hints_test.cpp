@@ -69,11 +69,7 @@ TEST(FormulaErrorHintsTest, FullMessageEndsWithTheSyntaxSummary) {
                                   "names); text in double quotes; operators + - * / & == != < > <= >= ?? "));
 }
 
-TEST(FormulaErrorHintsTest, DistancesAndFunctionLines) {
-  EXPECT_EQ(function_name_distance("SUMM", "SUM"), 1u);
-  EXPECT_EQ(function_name_distance("héllo", "hello"), 1u);
-  EXPECT_EQ(function_name_distance("", "abc"), 3u);
-  EXPECT_EQ(function_name_distance("sum", "SUM"), 3u);
+TEST(FormulaErrorHintsTest, ClosestFunctionsAndFunctionLines) {
   EXPECT_EQ(closest_formula_function("ZZZZZZZZ"), nullptr);
 
   const auto* if_row = find_formula_function("IF");

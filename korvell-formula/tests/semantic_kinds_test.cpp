@@ -8,7 +8,7 @@
 namespace korvell::formula {
 namespace {
 
-using S = FieldSemantic;
+using S = model::FieldSemantic;
 using model::FieldType;
 
 FieldDef field(std::string id, std::string label, FieldType type = FieldType::Text{}) {
@@ -22,48 +22,20 @@ FieldType url_field(bool linkedin, bool domain_only) {
   return url;
 }
 
-TEST(FieldSemanticTest, LabelsNameKinds) {
-  struct Case {
-    std::string label;
-    std::optional<S> match;
-    std::optional<S> guess;
-  };
-  const std::vector<Case> cases = {
-      {"Work Email", S::EmailAddress, S::EmailAddress},
-      {"Primary Contact Email Address", S::EmailAddress, S::EmailAddress},
-      {"Product Name", std::nullopt, std::nullopt},
-      {"Name", S::FullName, S::FullName},
-      {"Company Size", S::Headcount, S::Headcount},
-      {"Shoe Size", std::nullopt, std::nullopt},
-      {"Team Lead Name", S::FullName, S::FullName},
-      {"Company (website)", S::Website, S::Website},
-      {"Zip Code US", std::nullopt, S::Zip},
-      {"Email Address (Work)", std::nullopt, S::EmailAddress},
-      {"Page URL", std::nullopt, std::nullopt},
-      {"firstName", S::FirstName, S::FirstName},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(match_field_semantic(c.label), c.match) << c.label;
-    EXPECT_EQ(guess_field_semantic(c.label), c.guess) << c.label;
-  }
-  EXPECT_EQ(split_name_words("address2Line"), (std::vector<std::string>{"address2", "line"}));
-  EXPECT_EQ(split_name_words("HTTPServer"), (std::vector<std::string>{"httpserver"}));
-}
-
 TEST(SemanticKindsTest, KindsOfFields) {
   struct Case {
     FieldDef field;
     std::optional<S> kind;
   };
   const std::vector<Case> cases = {
-      {field("a", "Company LinkedIn", url_field(true, false)), S::CompanyLinkedIn},
+      {field("a", "Company LinkedIn", url_field(true, false)), S::CompanyLinkedinUrl},
       {field("a", "Company LinkedIn", url_field(false, true)), S::Domain},
-      {field("a", "Company", url_field(false, false)), S::Website},
-      {field("a", "Email", FieldType::Number{}), S::EmailAddress},
+      {field("a", "Company", url_field(false, false)), S::Url},
+      {field("a", "Email", FieldType::Number{}), S::Email},
       {field("a", "Notes", FieldType::Number{}), std::nullopt},
       {field("a", "Headcount", FieldType::Number{}), S::Headcount},
       {field("a", "Email", FieldType::Formula{}), std::nullopt},
-      {field("a", "Anything", FieldType::Email{}), S::EmailAddress},
+      {field("a", "Anything", FieldType::Email{}), S::Email},
       {field("a", "Country", FieldType::Boolean{}), S::Country},
       {field("a", "Seniority", FieldType::Json{}), S::Seniority},
       {field("a", "Country", FieldType::Text{}), S::Country},
@@ -71,7 +43,7 @@ TEST(SemanticKindsTest, KindsOfFields) {
   for (const auto& c : cases) EXPECT_EQ(semantic_kind_of_field(c.field), c.kind) << c.field.label;
 
   const std::vector<FieldDef> table = {field("f1", "Email", FieldType::Formula{}), field("f2", "E-mail")};
-  EXPECT_EQ(field_of_semantic_kind(table, S::EmailAddress), "f2");
+  EXPECT_EQ(field_of_semantic_kind(table, S::Email), "f2");
   EXPECT_EQ(field_of_semantic_kind(table, S::City), std::nullopt);
 }
 
@@ -91,13 +63,13 @@ TEST(SemanticKindsTest, KindsOfValues) {
     std::vector<S> kinds;
   };
   const std::vector<Case> cases = {
-      {"jane@example.com", {S::EmailAddress}},
-      {"https://www.linkedin.com/in/jane", {S::LinkedIn}},
-      {"linkedin.com/company/acme", {S::CompanyLinkedIn}},
+      {"jane@example.com", {S::Email}},
+      {"https://www.linkedin.com/in/jane", {S::LinkedinUrl}},
+      {"linkedin.com/company/acme", {S::CompanyLinkedinUrl}},
       {"WWW.EXAMPLE.COM/", {S::Domain}},
-      {"https://example.com", {S::Website}},
-      {"shop.example.com", {S::Website}},
-      {"+1 415 555 0100", {S::PhoneNumber}},
+      {"https://example.com", {S::Url}},
+      {"shop.example.com", {S::Url}},
+      {"+1 415 555 0100", {S::Phone}},
       {"4155550100", {}},
       {"1234-5678-9012-3456", {}},
       {"Georgia", {S::State, S::Country}},

@@ -48,6 +48,7 @@ TEST(FieldSemantics, MatchAndGuess) {
       {"Email Address (Work)", std::nullopt, S::Email},
       {"Pa\xC3\xADs", S::Country, S::Country},
       {"Empresa", S::CompanyName, S::CompanyName},
+      {"firstName", S::FirstName, S::FirstName},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(match_field_semantic(c.name), c.match) << c.name;
@@ -107,11 +108,29 @@ TEST(FieldSemantics, ScoringAndOutcome) {
   EXPECT_TRUE(std::holds_alternative<SemanticFieldMatches::NoMatch>(semantic_field_matches("Zebra", {{"a", "Apple", {}}}).result));
 }
 
+TEST(FieldSemantics, NamesMatchByKeyOrIdAndWeakWordsFallAway) {
+  struct Case {
+    std::string_view name;
+    std::vector<FieldCandidate> fields;
+    std::vector<std::pair<std::string, double>> scored;
+  };
+  const Case cases[] = {
+      {"E-mail", {{"f1", "Email", S::Email}}, {{"f1", 1.0}}},
+      {"f_1", {{"f_1", "Score", std::nullopt}}, {{"f_1", 1.0}}},
+      {"Citywide", {{"x", "City", S::City}}, {{"x", 0.4}}},
+      // One shared word of three: 0.23, and no phrase credit once a word is shared.
+      {"Mailing Address Line", {{"x", "Address", S::Location}}, {}},
+      {"Revenue", {{"c", "Company ID", std::nullopt}}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scored(semantic_field_matches(c.name, c.fields)), c.scored) << c.name;
+}
+
 TEST(FieldSemantics, EditDistance) {
   EXPECT_EQ(edit_distance("flaw", "lawn"), 2u);
   EXPECT_EQ(edit_distance("", "abc"), 3u);
   EXPECT_EQ(edit_distance("\xC3\xBC", "u"), 1u);
   EXPECT_EQ(edit_distance("kitten", "sitting"), 3u);
+  EXPECT_EQ(edit_distance("sum", "SUM"), 3u);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "formula/error_hints.hpp"
 
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "formula/char_class.hpp"
+#include "model/field_semantics/matcher.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -28,7 +28,7 @@ std::string closest_three_names(std::string_view name) {
   const auto catalogue = formula_function_catalogue();
   std::vector<std::pair<std::size_t, std::size_t>> ranked;  // distance, row
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
-    ranked.emplace_back(function_name_distance(upper, catalogue[i].name), i);
+    ranked.emplace_back(model::edit_distance(upper, catalogue[i].name), i);
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string out;
@@ -41,24 +41,6 @@ std::string closest_three_names(std::string_view name) {
 
 }  // namespace
 
-std::size_t function_name_distance(std::string_view a, std::string_view b) {
-  const auto x = decode_utf8(a).chars;
-  const auto y = decode_utf8(b).chars;
-  std::vector<std::size_t> row(y.size() + 1);
-  std::iota(row.begin(), row.end(), 0);
-  for (std::size_t i = 1; i <= x.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= y.size(); ++j) {
-      const std::size_t above = row[j];
-      const std::size_t cost = x[i - 1] == y[j - 1] ? 0 : 1;
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + cost});
-      diagonal = above;
-    }
-  }
-  return row[y.size()];
-}
-
 const FormulaFunctionSpec* closest_formula_function(std::string_view name) {
   const std::string upper = ascii_upper(name);
   const auto catalogue = formula_function_catalogue();
@@ -70,7 +52,7 @@ const FormulaFunctionSpec* closest_formula_function(std::string_view name) {
   const FormulaFunctionSpec* best = nullptr;
   std::size_t best_distance = 3;
   for (const auto& row : catalogue) {
-    const std::size_t d = function_name_distance(upper, row.name);
+    const std::size_t d = model::edit_distance(upper, row.name);
     if (d < best_distance) {
       best = &row;
       best_distance = d;

@@ -21,8 +21,6 @@ std::string formula_error_message(FormulaError error);
 
 // By alias first, then the nearest name within 2 edits (earliest row wins ties).
 const FormulaFunctionSpec* closest_formula_function(std::string_view name);
-// Levenshtein distance over Unicode characters; case-sensitive.
-std::size_t function_name_distance(std::string_view a, std::string_view b);
 
 std::string formula_function_line(const FormulaFunctionSpec& row);
 

@@ -6,12 +6,10 @@
 #include <fmt/format.h>
 
 #include "formula/char_class.hpp"
-#include "formula/error_hints.hpp"
 #include "formula/parser.hpp"
-#include "formula/semantic/field_semantic.hpp"
-#include "formula/semantic_matches.hpp"
 #include "formula/stacked_steps.hpp"
 #include "formula/token.hpp"
+#include "model/field_semantics/matcher.hpp"
 #include "model/unicode_text.hpp"
 
 namespace korvell::formula {
@@ -23,7 +21,7 @@ constexpr std::size_t kMaxCandidateLabels = 50;
 // Labels close to the text by key: within half the longer key's length in
 // edits, or one key containing or starting the other.
 std::vector<std::string> key_suggestions(std::string_view text, std::span<const FieldDef> fields) {
-  const std::string key = normalize_match_key(text);
+  const std::string key = model::normalize_match_key(text);
   if (key.empty()) return {};
   struct Candidate {
     std::size_t distance;
@@ -31,8 +29,8 @@ std::vector<std::string> key_suggestions(std::string_view text, std::span<const 
   };
   std::vector<Candidate> candidates;
   for (const auto& field : fields) {
-    const std::string label_key = normalize_match_key(field.label);
-    const std::size_t distance = function_name_distance(key, label_key);
+    const std::string label_key = model::normalize_match_key(field.label);
+    const std::size_t distance = model::edit_distance(key, label_key);
     const std::size_t longer = std::max(key.size(), label_key.size());
     if (2 * distance <= longer || label_key.find(key) != std::string::npos ||
         (!label_key.empty() && key.starts_with(label_key))) {
@@ -73,11 +71,17 @@ std::expected<const FieldDef*, std::string> resolve_formula_field_name(std::span
   }
   if (match != nullptr) return match;
 
-  std::vector<FieldCandidate> candidates;
-  for (const auto& field : fields) candidates.push_back({field.id, field.label, match_field_semantic(field.label)});
-  const SemanticFieldMatches semantic = semantic_field_matches(trimmed, candidates);
+  std::vector<model::FieldCandidate> candidates;
+  for (const auto& field : fields) {
+    candidates.push_back({field.id, field.label, model::match_field_semantic(field.label)});
+  }
+  const auto semantic = model::semantic_field_matches(trimmed, candidates);
   std::vector<std::string> suggestions;
-  for (const auto& match : semantic.matches) suggestions.push_back(match.field_label);
+  if (const auto* one = std::get_if<model::SemanticFieldMatches::Matched>(&semantic.result)) {
+    suggestions.push_back(one->match.field_label);
+  } else if (const auto* some = std::get_if<model::SemanticFieldMatches::Candidates>(&semantic.result)) {
+    for (const auto& match : some->matches) suggestions.push_back(match.field_label);
+  }
   if (suggestions.empty()) suggestions = key_suggestions(trimmed, fields);
   if (suggestions.empty()) return std::unexpected(fmt::format("no field is named \"{}\"", trimmed));
   std::string listed;

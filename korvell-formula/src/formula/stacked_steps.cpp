@@ -6,6 +6,7 @@
 #include "formula/char_class.hpp"
 #include "formula/error_hints.hpp"
 #include "formula/token.hpp"
+#include "model/field_semantics/matcher.hpp"
 #include "model/unicode_text.hpp"
 
 namespace korvell::formula {
@@ -76,7 +77,7 @@ FormulaProblem unknown_field_problem(std::string_view formula, std::string_view 
   const std::string* best = nullptr;
   std::size_t best_distance = allowed + 1;
   for (const auto& field_name : field_names) {
-    const std::size_t d = function_name_distance(wanted, model::unicode_lower(model::trim_unicode(field_name)));
+    const std::size_t d = model::edit_distance(wanted, model::unicode_lower(model::trim_unicode(field_name)));
     if (d < best_distance) {
       best = &field_name;
       best_distance = d;

@@ -11,13 +11,13 @@
 namespace korvell::formula {
 namespace {
 
-using S = FieldSemantic;
+using S = model::FieldSemantic;
 using model::FieldTypeKind;
 
 // Kinds whose meaning comes from a value's form rather than from the label alone.
 bool is_address_like(S kind) {
-  return kind == S::EmailAddress || kind == S::PhoneNumber || kind == S::Domain || kind == S::Website ||
-         kind == S::LinkedIn || kind == S::CompanyLinkedIn || kind == S::State || kind == S::Country;
+  return kind == S::Email || kind == S::Phone || kind == S::Domain || kind == S::Url ||
+         kind == S::LinkedinUrl || kind == S::CompanyLinkedinUrl || kind == S::State || kind == S::Country;
 }
 
 bool is_phone_text(std::string_view text) {
@@ -56,36 +56,36 @@ std::string bare_domain_form(std::string_view text) {
 
 }  // namespace
 
-std::optional<FieldSemantic> semantic_kind_of_field(const FieldDef& field) {
-  const auto m = match_field_semantic(field.label);
+std::optional<S> semantic_kind_of_field(const FieldDef& field) {
+  const auto m = model::match_field_semantic(field.label);
   switch (field.type.kind()) {
     case FieldTypeKind::Formula: return std::nullopt;
     case FieldTypeKind::Text:
-    case FieldTypeKind::SingleSelect: return m ? m : guess_field_semantic(field.label);
+    case FieldTypeKind::SingleSelect: return m ? m : model::guess_field_semantic(field.label);
     case FieldTypeKind::Number:
       if (m == S::Headcount || m == S::Zip) return m;
-      return guess_field_semantic(field.label);
+      return model::guess_field_semantic(field.label);
     case FieldTypeKind::Url: {
       const auto& options = field.type.get_if<model::FieldType::Url>()->options;
-      if (options.linkedin_canonical) return m == S::CompanyLinkedIn ? S::CompanyLinkedIn : S::LinkedIn;
+      if (options.linkedin_canonical) return m == S::CompanyLinkedinUrl ? S::CompanyLinkedinUrl : S::LinkedinUrl;
       if (options.domain_only) return S::Domain;
       if (m && is_address_like(*m)) return m;
-      return S::Website;
+      return S::Url;
     }
-    case FieldTypeKind::Email: return S::EmailAddress;
-    case FieldTypeKind::Phone: return S::PhoneNumber;
+    case FieldTypeKind::Email: return S::Email;
+    case FieldTypeKind::Phone: return S::Phone;
     case FieldTypeKind::Boolean:
     case FieldTypeKind::Date:
     case FieldTypeKind::Json:
     case FieldTypeKind::Enrichment:
     case FieldTypeKind::MultiSelect:
       if (m && !is_address_like(*m)) return m;
-      return guess_field_semantic(field.label);
+      return model::guess_field_semantic(field.label);
   }
   return std::nullopt;
 }
 
-std::optional<std::string> field_of_semantic_kind(std::span<const FieldDef> fields, FieldSemantic wanted) {
+std::optional<std::string> field_of_semantic_kind(std::span<const FieldDef> fields, S wanted) {
   for (const auto& field : fields) {
     if (semantic_kind_of_field(field) == wanted) return field.id;
   }
@@ -93,20 +93,20 @@ std::optional<std::string> field_of_semantic_kind(std::span<const FieldDef> fiel
 }
 
 std::vector<DedupeTier> suggest_dedupe_tiers(std::span<const FieldDef> fields) {
-  auto name = field_of_semantic_kind(fields, S::FullName);
-  if (!name) name = field_of_semantic_kind(fields, S::Company);
+  auto name = field_of_semantic_kind(fields, S::PersonName);
+  if (!name) name = field_of_semantic_kind(fields, S::CompanyName);
   std::vector<DedupeTier> tiers;
-  if (auto email = field_of_semantic_kind(fields, S::EmailAddress)) tiers.push_back({*email});
-  if (auto linkedin = field_of_semantic_kind(fields, S::LinkedIn)) tiers.push_back({*linkedin});
+  if (auto email = field_of_semantic_kind(fields, S::Email)) tiers.push_back({*email});
+  if (auto linkedin = field_of_semantic_kind(fields, S::LinkedinUrl)) tiers.push_back({*linkedin});
   if (auto domain = field_of_semantic_kind(fields, S::Domain); domain && name) tiers.push_back({*domain, *name});
   return tiers;
 }
 
-std::vector<FieldSemantic> value_semantic_kinds(std::string_view text) {
+std::vector<S> value_semantic_kinds(std::string_view text) {
   if (text.size() > 512) return {};
-  if (model::check_email(text)) return {S::EmailAddress};
+  if (model::check_email(text)) return {S::Email};
   if (auto linkedin = linkedin_profile_url(text)) {
-    return {linkedin->find("/company/") != std::string::npos ? S::CompanyLinkedIn : S::LinkedIn};
+    return {linkedin->find("/company/") != std::string::npos ? S::CompanyLinkedinUrl : S::LinkedinUrl};
   }
   if (!model::contains_unicode_white_space(text) && text.find('.') != std::string_view::npos) {
     model::UrlOptions domain_only;
@@ -114,12 +114,12 @@ std::vector<FieldSemantic> value_semantic_kinds(std::string_view text) {
     if (auto domain = model::normalize_url(text, domain_only); domain && *domain == bare_domain_form(text)) {
       return {S::Domain};
     }
-    if (model::normalize_url(text, model::UrlOptions{})) return {S::Website};
+    if (model::normalize_url(text, model::UrlOptions{})) return {S::Url};
   }
-  if (is_phone_text(text)) return {S::PhoneNumber};
+  if (is_phone_text(text)) return {S::Phone};
   if (holds_letter(text)) {
     if (text.size() > 60) return {};
-    std::vector<FieldSemantic> kinds;
+    std::vector<S> kinds;
     if (us_state_code(text)) kinds.push_back(S::State);
     if (country_code(text)) kinds.push_back(S::Country);
     return kinds;

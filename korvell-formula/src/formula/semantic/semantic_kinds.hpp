@@ -11,20 +11,20 @@
 
 #include "formula/field_def.hpp"
 #include "formula/match_keys/dedupe.hpp"
-#include "formula/semantic/field_semantic.hpp"
+#include "model/field_semantics/mod.hpp"
 
 namespace korvell::formula {
 
 // The kind of a field as tables are searched for one; none for formula fields.
-std::optional<FieldSemantic> semantic_kind_of_field(const FieldDef& field);
+std::optional<model::FieldSemantic> semantic_kind_of_field(const FieldDef& field);
 
 // The id of the first field, in table order, of the wanted kind.
-std::optional<std::string> field_of_semantic_kind(std::span<const FieldDef> fields, FieldSemantic wanted);
+std::optional<std::string> field_of_semantic_kind(std::span<const FieldDef> fields, model::FieldSemantic wanted);
 
 // Up to three tiers, in the order e-mail, LinkedIn, domain with the name field.
 std::vector<DedupeTier> suggest_dedupe_tiers(std::span<const FieldDef> fields);
 
 // The kinds a text looks like: at most two, and two only as State then Country.
-std::vector<FieldSemantic> value_semantic_kinds(std::string_view text);
+std::vector<model::FieldSemantic> value_semantic_kinds(std::string_view text);
 
 }  // namespace korvell::formula
