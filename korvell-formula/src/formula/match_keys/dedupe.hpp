@@ -19,6 +19,7 @@
 #include "model/cell_value.hpp"
 #include "model/field_type.hpp"
 #include "model/model_error.hpp"
+#include "model/table_dedupe.hpp"
 
 namespace korvell::formula {
 
@@ -30,12 +31,7 @@ inline constexpr std::size_t kMaxDedupeFieldIdBytes = 128;
 inline constexpr char kDedupeKeySeparator = '\x1F';
 
 // A table's stored de-duplication setting.
-struct TableDedupe {
-  bool enabled = false;
-  std::vector<DedupeTier> tiers;
-  bool keep_newest = false;
-  bool operator==(const TableDedupe&) const = default;
-};
+using model::TableDedupe;
 
 // The tiers in force and the survivor rule (false keeps the oldest record).
 struct DedupeSpec {
