@@ -154,6 +154,37 @@ TEST_F(TableMethodStore, SendListItemsKeysAndSkips) {
   EXPECT_EQ(empty->get("sent")->as_number().text(), "0");
 }
 
+TEST_F(TableMethodStore, CloudRunQueuesTargetRowsBeforeResultCellsInOneChain) {
+  testing::bind_cloud(store_);
+  add_column("send", method_type("send_list", {{"target_table", field_input(accounts_.id)},
+                                               {"list", field_input("l_list")},
+                                               {"item_key", constant(R"(["/k"])")},
+                                               {"mapping", constant(R"([{"from":"k","to":"a_note"}])")}}));
+  add_row(store_, leads_.id, "lead1", {{"l_list", CellValue::json(R"([{"k":"a"},{"k":"b"}])")}});
+  add_row(store_, leads_.id, "lead2", {{"l_list", CellValue::json(R"([{"k":"c"}])")}});
+  auto run = run_table_method(store_, leads_.id, "send", {"lead1", "lead2"});
+  ASSERT_TRUE(run) << run.error().message();
+  std::vector<std::string> ops;
+  auto stmt = store_.connection().prepare(
+      "SELECT id, payload_json ->> '$.table_id', coalesce(payload_json ->> '$.parent_commit_id', '') "
+      "FROM sync_outbox WHERE local_commit_id = ?1 ORDER BY rowid");
+  ASSERT_TRUE(stmt->bind(1, std::string_view(*run->commit_id)));
+  std::vector<std::string> tables, parents;
+  while (*stmt->step()) {
+    ops.push_back(stmt->column_text(0));
+    tables.push_back(stmt->column_text(1));
+    parents.push_back(stmt->column_text(2));
+  }
+  ASSERT_EQ(ops.size(), 5u);
+  EXPECT_EQ(tables, (std::vector<std::string>{accounts_.id, accounts_.id, accounts_.id, leads_.id, leads_.id}));
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    EXPECT_EQ(ops[i], *run->commit_id + "_op" + std::to_string(i));
+    if (i > 0) {
+      EXPECT_EQ(parents[i], ops[i - 1]);
+    }
+  }
+}
+
 TEST(SendListKeys, KeysFromPathsIndexesAndDigests) {
   auto item = [](const std::string& json) { return *platform::json::parse(json); };
   EXPECT_EQ(list_item_key(item(R"({"k":7})"), {"/k"}, 0), "7");
