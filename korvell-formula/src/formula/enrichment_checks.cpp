@@ -4,7 +4,6 @@
 #include <variant>
 
 #include "formula/parser.hpp"
-#include "model/identifier.hpp"
 #include "model/input_binding.hpp"
 #include "model/unicode_text.hpp"
 
@@ -34,17 +33,9 @@ bool carries_web_research(const model::EnrichmentConfig& config) {
 model::ModelResult<void> validate_enrichment_config(const model::EnrichmentConfig& config,
                                                     const FieldIdSet& table_field_ids,
                                                     const FieldIdSet& required_input_keys) {
-  if (!model::is_valid_identifier(config.provider_id)) return fail("provider");
-  if (!model::is_valid_identifier(config.method_id)) return fail("method");
-  if (config.credential_id && (!model::is_valid_identifier(*config.credential_id) ||
-                               config.credential_source == model::CredentialSource::Managed)) {
-    return fail("credential");
-  }
+  if (auto ok = model::validate_enrichment_provider(config); !ok) return ok;
   if (model::trim_unicode(config.output_path).empty()) return fail("enrichment output path");
-  const auto& scope = config.scope.first_n;
-  if (scope.cap < 1 || scope.cap > model::kMaxEnrichmentScopeCap || scope.n < 1 || scope.n > scope.cap) {
-    return fail("enrichment scope");
-  }
+  if (auto ok = model::validate_enrichment_scope(config.scope); !ok) return ok;
   if (config.run_condition) {
     const std::set<std::string> ids(table_field_ids.begin(), table_field_ids.end());
     if (auto ok = check_enrichment_run_condition(config.run_condition->expression, ids); !ok) return ok;

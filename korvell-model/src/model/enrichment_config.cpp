@@ -48,8 +48,7 @@ ModelResult<void> check_custom_http(const EnrichmentConfig& config) {
 
 }  // namespace
 
-ModelResult<void> validate_enrichment_config(const EnrichmentConfig& config,
-                                             const std::set<std::string, std::less<>>& table_field_ids) {
+ModelResult<void> validate_enrichment_provider(const EnrichmentConfig& config) {
   if (!is_valid_identifier(config.provider_id)) return std::unexpected(invalid("provider"));
   if (!is_valid_identifier(config.method_id)) return std::unexpected(invalid("method"));
   if (config.credential_id) {
@@ -57,10 +56,21 @@ ModelResult<void> validate_enrichment_config(const EnrichmentConfig& config,
       return std::unexpected(invalid("credential"));
     }
   }
-  const auto& scope = config.scope.first_n;
-  if (scope.n < 1 || scope.n > scope.cap || scope.cap > kMaxEnrichmentScopeCap) {
+  return {};
+}
+
+ModelResult<void> validate_enrichment_scope(const EnrichmentScope& scope) {
+  const auto& first_n = scope.first_n;
+  if (first_n.n < 1 || first_n.n > first_n.cap || first_n.cap > kMaxEnrichmentScopeCap) {
     return std::unexpected(invalid("enrichment scope"));
   }
+  return {};
+}
+
+ModelResult<void> validate_enrichment_config(const EnrichmentConfig& config,
+                                             const std::set<std::string, std::less<>>& table_field_ids) {
+  if (auto ok = validate_enrichment_provider(config); !ok) return ok;
+  if (auto ok = validate_enrichment_scope(config.scope); !ok) return ok;
   if (config.run_condition) {
     if (auto ok = check_run_condition(*config.run_condition, table_field_ids); !ok) return ok;
   }

@@ -66,6 +66,11 @@ struct EnrichmentConfig {
   bool operator==(const EnrichmentConfig&) const = default;
 };
 
+// The provider, method and credential ids ("provider", "method", "credential").
+ModelResult<void> validate_enrichment_provider(const EnrichmentConfig& config);
+// 1 <= n <= cap <= the largest cap ("enrichment scope").
+ModelResult<void> validate_enrichment_scope(const EnrichmentScope& scope);
+
 // The column check, first fault only: "provider", "method", "credential",
 // "enrichment scope", "enrichment run condition", "web research config" (and
 // the web research checks), "custom http config" (and the custom HTTP method
