@@ -5,15 +5,13 @@
 #include "compute/formula_plan.hpp"
 #include "filter/waterfall.hpp"
 #include "formula/field_names.hpp"
-#include "storage/clock.hpp"
 #include "storage/columns/field_edit_guard.hpp"
 #include "storage/columns/label_repair.hpp"
 #include "storage/commits/desktop_commit.hpp"
-#include "storage/commits/sync_operations.hpp"
+#include "storage/fields/field_update.hpp"
 #include "storage/regional_settings.hpp"
 #include "storage/tables/commit_scopes.hpp"
 #include "storage/tables/field_creation.hpp"
-#include "storage/tables/field_rows.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -24,30 +22,6 @@ using formula::FormulaOutputType;
 namespace {
 
 constexpr std::string_view kWaterfallReason = "this column belongs to a waterfall: change it with Edit waterfall";
-
-// Rewrites an existing field (same id) at its position with the commit and
-// its "upsert_field" operation, in one write transaction.
-Result<void> rewrite_field(WorkspaceStore& store, std::string_view table_id, const FieldDef& field,
-                           std::int64_t position, const CommitRecord& commit) {
-  const std::string& workspace_id = store.workspace_id();
-  if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
-  if (auto ok = refuse_kit_field(store, field.id); !ok) return ok;
-  auto fields = load_table_fields(store, table_id);
-  if (!fields) return std::unexpected(fields.error());
-  FieldDef written = field;
-  written.label = unique_field_label(field.label, *fields, field.id);
-  auto now = now_utc_ms();
-  if (!now) return std::unexpected(now.error());
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  if (auto ok = insert_field(store, table_id, written, position, *now); !ok) return ok;
-  if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return ok;
-  if (auto ok = queue_commit_sync_op(store, commit, table_id, written, position); !ok) return ok;
-  return tx->commit();
-}
 
 struct FormulaField {
   TableSchema table;
@@ -80,7 +54,10 @@ Result<ColumnChange> commit_field_rewrite(WorkspaceStore& store, std::string_vie
   auto commit = record_desktop_commit(store, false, std::move(message), CommitKind::ManualEditBatch,
                                       commit_scope_for_field(table_id, field.id), summary, true);
   if (!commit) return std::unexpected(commit.error());
-  if (auto ok = rewrite_field(store, table_id, field, position, *commit); !ok) return std::unexpected(ok.error());
+  if (auto ok = update_field(store, store.workspace_id(), table_id, field, static_cast<std::uint64_t>(position), *commit);
+      !ok) {
+    return std::unexpected(ok.error());
+  }
   return ColumnChange{field.id, commit->id};
 }
 
