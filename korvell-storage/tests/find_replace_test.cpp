@@ -51,7 +51,7 @@ class FindReplaceStore : public ::testing::Test {
 };
 
 TEST_F(FindReplaceStore, PreviewFollowsMatchingRules) {
-  rows("f_text", {"a.c", "abc", "left-right", "ABC", "ab", "  ", std::nullopt, "cost 5"});
+  rows("f_text", {"a.c", "abc", "left-right", "ABC", "ab", "  ", std::nullopt, "cost 5", "1+1 (a|b) [x]{2} ^$ #&-~"});
   struct Case {
     FindReplaceOptions options;
     std::vector<std::pair<std::string, std::string>> expected;  // (record, after)
@@ -76,6 +76,7 @@ TEST_F(FindReplaceStore, PreviewFollowsMatchingRules) {
       {whole_alt, {}},
       {fill, {{"r5", "filled"}, {"r6", "filled"}}},
       {regex("^$", "E"), {{"r6", "E"}}},
+      {literal("1+1 (a|b) [x]{2} ^$ #&-~", "ok"), {{"r8", "ok"}}},
   };
   for (const auto& c : cases) {
     auto preview = preview_find_replace(store_, plan_.id, "f_text", c.options);
