@@ -154,7 +154,8 @@ TEST_F(NativeCopyTest, InterruptedForgettingNeverLeavesAnEntryWithoutItsFileOrKe
                                              [step](ForgetStep at) { return at == step; });
     ASSERT_FALSE(r.has_value());
     // Whatever the registry still lists keeps its database and key.
-    for (const auto& e : read_workspace_registry(data()).value().workspaces) {
+    auto listed = read_workspace_registry(data()).value();
+    for (const auto& e : listed.workspaces) {
       EXPECT_NE(e.id, entry.id);
     }
     EXPECT_EQ(forget_native_workspace_entries(data(), 5, key_remover(), "acct_1", "cloud_ws_1").value(), 0u);

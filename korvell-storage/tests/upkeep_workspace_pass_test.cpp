@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -229,6 +230,25 @@ TEST_F(UpkeepPassTest, DailyReportsOnlyWhenDue) {
   EXPECT_EQ(events[1].name, "desktop_storage_daily");
   EXPECT_EQ(events[1].properties.at(0), (std::pair<std::string, std::string>{"outbox_age", "under_1d"}));
   EXPECT_EQ(events[1].properties.back(), (std::pair<std::string, std::string>{"tables", "0"}));
+}
+
+TEST_F(UpkeepPassTest, TheUpkeepThreadRunsPassesUntilTheStoreIsDropped) {
+  auto passes = std::make_shared<std::atomic<int>>(0);
+  env.daily_report_due = [passes] {
+    ++*passes;
+    return false;
+  };
+  thread("t_old", 0);
+  trash("t_old", 0);
+  std::thread upkeep = start_workspace_upkeep(lock, kLocalRetentionPolicy, dir.path(), workspace_upkeep_pass(env),
+                                              milliseconds(5));
+  while (passes->load() < 3) std::this_thread::sleep_for(milliseconds(1));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM agent_threads"), 0);
+  lock.reset();  // the window drops the store; the thread ends
+  upkeep.join();
+  const int seen = passes->load();
+  std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_EQ(passes->load(), seen);
 }
 
 TEST(UsageBuckets, CountsFallIntoTheirRanges) {
