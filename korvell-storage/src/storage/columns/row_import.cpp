@@ -76,6 +76,42 @@ std::string json_text_array(const std::vector<RecordRow>& rows) {
   return out;
 }
 
+// The records of an import that queues no grant events, written set-based:
+// what appending each record on its own gives (new ids only, positions from
+// the table's next position on, empty data rows, raised counters) in three
+// statements instead of five per record.
+Result<void> append_new_records(Connection& c, std::string_view table_id, const std::string& record_ids_json,
+                                std::size_t count, std::int64_t first_position, std::int64_t now) {
+  auto taken = query_optional_int(
+      c, "SELECT 1 FROM local_records WHERE id IN (SELECT value FROM json_each(?1)) LIMIT 1", record_ids_json);
+  if (!taken) return std::unexpected(taken.error());
+  if (*taken) return invalid_value("record position");
+  if (auto ok = run_sql(c,
+                        "INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
+                        "SELECT value, ?2, ?3 + key, ?4, ?4 FROM json_each(?1)",
+                        record_ids_json, table_id, first_position, now);
+      !ok) {
+    return ok;
+  }
+  if (auto ok = run_sql(c,
+                        "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
+                        "SELECT value, ?2, jsonb('{}'), ?3 FROM json_each(?1)",
+                        record_ids_json, table_id, now);
+      !ok) {
+    return ok;
+  }
+  auto n = static_cast<std::int64_t>(count);
+  if (auto ok = run_sql(c,
+                        "UPDATE local_table_stats SET record_count = record_count + ?2, "
+                        "next_position = next_position + ?2, updated_at_utc_ms = ?3 WHERE table_id = ?1",
+                        table_id, n, now);
+      !ok) {
+    return ok;
+  }
+  if (changed_rows(c) != 1) return storage_failed();
+  return {};
+}
+
 }  // namespace
 
 bool check_run_after_import_fields(const std::vector<std::string>& field_ids, const std::vector<FieldDef>& fields) {
@@ -183,14 +219,20 @@ Result<ImportOutcome> import_rows(WorkspaceStore& store, std::string_view worksp
   }
   auto first_position = read_next_record_position(c, table_id);
   if (!first_position) return std::unexpected(first_position.error());
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    if (auto ok = ensure_record_row(store, rows[k].id, table_id, *first_position + static_cast<std::int64_t>(k), *now,
-                                    skip_grant_events);
-        !ok) {
+  std::string record_ids_json = json_text_array(rows);
+  if (skip_grant_events) {
+    if (auto ok = append_new_records(c, table_id, record_ids_json, rows.size(), *first_position, *now); !ok) {
       return std::unexpected(ok.error());
     }
+  } else {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (auto ok = ensure_record_row(store, rows[k].id, table_id, *first_position + static_cast<std::int64_t>(k), *now,
+                                      skip_grant_events);
+          !ok) {
+        return std::unexpected(ok.error());
+      }
+    }
   }
-  std::string record_ids_json = json_text_array(rows);
   if (auto ok = write_imported_cells(store, record_ids_json, cells, *now); !ok) return std::unexpected(ok.error());
   std::vector<std::pair<std::string, std::vector<std::string>>> key_pairs;
   std::size_t keyed = std::min(request.rows.size(), plan->row_keys.size());
