@@ -1,0 +1,182 @@
+#include "storage/cloud/unsent_edits_export.hpp"
+
+#include <unistd.h>
+
+#include <array>
+
+#include "crypto/random_bytes.hpp"
+#include "encoding/hex.hpp"
+#include "json/read.hpp"
+#include "json/value.hpp"
+#include "json/write.hpp"
+#include "model/identifier.hpp"
+#include "storage/cloud/workspace_rows.hpp"
+#include "storage/durable_files.hpp"
+#include "storage/sync_state.hpp"
+#include "storage/workspace_store.hpp"
+
+namespace korvell::storage {
+
+namespace {
+
+namespace json = platform::json;
+
+UnsentEditsFailure storage_failure(ModelError error) {
+  return UnsentEditsFailure{UnsentEditsFailure::Kind::Storage, std::move(error)};
+}
+
+std::string audit_summary(std::uint64_t ops, std::uint64_t bytes) {
+  json::Object o;
+  o.set("kind", "unsent_edits");
+  o.set("op_count", ops);
+  o.set("byte_count", bytes);
+  return json::write(json::Value(std::move(o)));
+}
+
+// The operation in its journal form, members in their fixed order; the
+// workspace must be the recorded scope's (or a local id when none is).
+Result<json::Value> checked_operation(const std::string& payload, const std::optional<std::string>& expected) {
+  auto parsed = json::parse(payload, json::ReadOptions{.duplicates = json::DuplicateMembers::Refuse});
+  if (!parsed || !parsed->is_object()) return storage_failed();
+  const json::Object& in = parsed->as_object();
+  auto text = [&](std::string_view name) -> const json::Value* {
+    const auto* v = in.find(name);
+    return v != nullptr && v->is_string() ? v : nullptr;
+  };
+  const auto* workspace = text("workspace_id");
+  const auto* payload_member = in.find("payload");
+  const auto* created = in.find("created_at_utc_ms");
+  const auto* parent = in.find("parent_commit_id");
+  const auto* commit = in.find("commit_id");
+  if (text("id") == nullptr || text("idempotency_key") == nullptr || workspace == nullptr ||
+      text("table_id") == nullptr || text("actor_id") == nullptr || created == nullptr || !created->is_number() ||
+      payload_member == nullptr || !payload_member->is_object() || payload_member->get("kind") == nullptr ||
+      !payload_member->get("kind")->is_string() || (parent != nullptr && !parent->is_string() && !parent->is_null()) ||
+      (commit != nullptr && !commit->is_string() && !commit->is_null())) {
+    return storage_failed();
+  }
+  const std::string& id = workspace->as_string();
+  if (expected) {
+    if (id != *expected) return fail(ModelError::AuthorizationRevoked{});
+    if (!is_cloud_identifier(id)) return invalid_value("workspace");
+  } else if (!model::is_valid_identifier(id)) {
+    return invalid_value("workspace");
+  }
+  json::Object out;
+  for (std::string_view name : {"id", "idempotency_key", "workspace_id", "table_id", "actor_id"}) {
+    out.set(std::string(name), *in.find(name));
+  }
+  out.set("parent_commit_id", parent != nullptr ? *parent : json::Value());
+  if (commit != nullptr && commit->is_string()) out.set("commit_id", *commit);
+  out.set("created_at_utc_ms", *created);
+  out.set("payload", *payload_member);
+  return json::Value(std::move(out));
+}
+
+Result<std::string> state_text(const std::string& push_state, bool quarantined) {
+  if (push_state == "pending" || push_state == "inflight") return push_state;
+  if (push_state == "failed") return std::string(quarantined ? "quarantined" : "failed");
+  if (push_state == "acked") return storage_failed();
+  return invalid_value("push state");
+}
+
+// The lines of the export, or the first failure.
+Result<std::string> export_lines(WorkspaceStore& store) {
+  auto scope = active_native_cloud_scope(store);
+  if (!scope) return std::unexpected(scope.error());
+  std::optional<std::string> expected;
+  if (scope->has_value()) expected = (*scope)->workspace_id;
+  auto stmt = store.connection().prepare(
+      "SELECT id, payload_json, local_commit_id, created_at_utc_ms, push_state, push_attempts, "
+      "push_state = 'failed' AND COALESCE(last_error_redacted, '') GLOB 'quarantined:*' "
+      "FROM sync_outbox WHERE push_state <> 'acked' ORDER BY rowid");
+  if (!stmt) return std::unexpected(stmt.error());
+  std::string lines;
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    auto operation = checked_operation(stmt->column_text(1), expected);
+    if (!operation) return std::unexpected(operation.error());
+    auto state = state_text(stmt->column_text(4), stmt->column_int64(6) != 0);
+    if (!state) return std::unexpected(state.error());
+    json::Object line;
+    line.set("outbox_id", stmt->column_text(0));
+    auto commit = stmt->column_optional_text(2);
+    line.set("local_commit_id", commit ? json::Value(*commit) : json::Value());
+    line.set("created_at_utc_ms", stmt->column_int64(3));
+    line.set("state", *state);
+    line.set("push_attempts", stmt->column_int64(5));
+    line.set("operation", std::move(*operation));
+    lines += json::write(json::Value(std::move(line)));
+    lines += '\n';
+  }
+  return lines;
+}
+
+// ".{name}.{16 hex digits}.part" beside the destination.
+std::optional<std::filesystem::path> staging_path(const std::filesystem::path& destination) {
+  std::array<std::uint8_t, 8> random{};
+  if (!platform::crypto::fill_random(random)) return std::nullopt;
+  return destination.parent_path() /
+         ("." + destination.filename().string() + "." + platform::encoding::hex_encode(random) + ".part");
+}
+
+}  // namespace
+
+Result<UnsentOutboxTotals> unsent_outbox_totals(WorkspaceStore& store) {
+  auto stmt = store.connection().prepare(
+      "SELECT COUNT(*), COALESCE(SUM(length(CAST(payload_json AS BLOB))), 0), COALESCE(MAX(rowid), 0) "
+      "FROM sync_outbox WHERE push_state <> 'acked'");
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->step();
+  if (!row || !*row) return storage_failed();
+  const std::int64_t count = stmt->column_int64(0);
+  const std::int64_t bytes = stmt->column_int64(1);
+  if (count < 0 || bytes < 0) return storage_failed();
+  if (static_cast<std::uint64_t>(count) > kMaxExportRows) return invalid_value("export rows");
+  if (static_cast<std::uint64_t>(bytes) > kMaxExportBytes) return invalid_value("export size");
+  return UnsentOutboxTotals{static_cast<std::uint64_t>(count), static_cast<std::uint64_t>(bytes),
+                            stmt->column_int64(2)};
+}
+
+UnsentEditsResult<UnsentEditsPreview> preview_unsent_edits(WorkspaceStore& store, const ExportAuditRecorder& audit) {
+  auto totals = unsent_outbox_totals(store);
+  if (!totals) return std::unexpected(storage_failure(totals.error()));
+  if (audit) {
+    if (auto r = audit(audit_summary(totals->count, totals->payload_bytes), false); !r) {
+      return std::unexpected(storage_failure(r.error()));
+    }
+  }
+  return UnsentEditsPreview{std::string(kUnsentEditsFileName), store.workspace_id(), totals->count,
+                            totals->payload_bytes, totals->last_row};
+}
+
+UnsentEditsResult<std::uint64_t> save_unsent_edits(WorkspaceStore& store, const UnsentEditsPreview& preview,
+                                                   const std::filesystem::path& destination,
+                                                   const ExportAuditRecorder& audit) {
+  if (preview.workspace_id != store.workspace_id()) {
+    return std::unexpected(UnsentEditsFailure{UnsentEditsFailure::Kind::Unauthorized, std::nullopt});
+  }
+  auto staging = staging_path(destination);
+  if (!staging) return std::unexpected(storage_failure(ModelError::EntropyUnavailable{}));
+  auto totals = unsent_outbox_totals(store);
+  if (!totals) return std::unexpected(storage_failure(totals.error()));
+  if (*totals != UnsentOutboxTotals{preview.op_count, preview.byte_count, preview.last_row}) {
+    return std::unexpected(UnsentEditsFailure{UnsentEditsFailure::Kind::StalePreview, std::nullopt});
+  }
+  auto lines = export_lines(store);
+  if (!lines) return std::unexpected(storage_failure(lines.error()));
+  if (!write_file_durably(*staging, *lines) || !replace_file_durably(*staging, destination)) {
+    ::unlink(staging->c_str());
+    return std::unexpected(UnsentEditsFailure{UnsentEditsFailure::Kind::FileWrite, std::nullopt});
+  }
+  if (audit) {
+    if (auto r = audit(audit_summary(preview.op_count, lines->size()), true); !r) {
+      return std::unexpected(storage_failure(r.error()));
+    }
+  }
+  return static_cast<std::uint64_t>(lines->size());
+}
+
+}  // namespace korvell::storage

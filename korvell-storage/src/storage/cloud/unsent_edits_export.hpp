@@ -1,0 +1,73 @@
+// Saving the edits a cloud copy could not send: every sync_outbox row not yet
+// acknowledged, one compact JSON object per line in outbox order, written to
+// the file the user chose after checking that nothing changed since the
+// preview. The outbox itself is not changed.
+//
+// File format (JSON Lines, UTF-8, each line ending in one line feed):
+//   {"outbox_id":..,"local_commit_id":<text|null>,"created_at_utc_ms":n,
+//    "state":"pending"|"inflight"|"failed"|"quarantined","push_attempts":n,
+//    "operation":{"id","idempotency_key","workspace_id","table_id","actor_id",
+//                 "parent_commit_id"[,"commit_id"],"created_at_utc_ms","payload"}}
+// Audit summary of the preview and the save: {"kind":"unsent_edits","op_count":n,"byte_count":n}.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "storage/storage_result.hpp"
+
+namespace korvell::storage {
+
+class WorkspaceStore;
+
+inline constexpr std::string_view kUnsentEditsFileName = "Unsent edits.jsonl";
+inline constexpr std::uint64_t kMaxExportRows = 100000;
+inline constexpr std::uint64_t kMaxExportBytes = 52428800;
+
+struct UnsentOutboxTotals {
+  std::uint64_t count = 0;
+  std::uint64_t payload_bytes = 0;
+  std::int64_t last_row = 0;
+  bool operator==(const UnsentOutboxTotals&) const = default;
+};
+
+struct UnsentEditsPreview {
+  std::string file_name;
+  std::string workspace_id;
+  std::uint64_t op_count = 0;
+  std::uint64_t byte_count = 0;
+  std::int64_t last_row = 0;
+};
+
+// Why a preview or save failed. The desktop layer turns these into its user
+// errors: Unauthorized is "Workspace access is unavailable.", StalePreview
+// "The export changed. Preview it again before saving.", FileWrite "Korvell
+// could not write the export file.", and Storage maps its ModelError (the
+// limits "export rows" and "export size" are the too-large export).
+struct UnsentEditsFailure {
+  enum class Kind { Unauthorized, StalePreview, FileWrite, Storage };
+  Kind kind = Kind::Storage;
+  std::optional<ModelError> error;
+};
+
+template <typename T>
+using UnsentEditsResult = std::expected<T, UnsentEditsFailure>;
+
+// Records the export's audit event (completed false for the preview); the
+// caller owns the audit log of exports.
+using ExportAuditRecorder = std::function<Result<void>(std::string_view summary_json, bool completed)>;
+
+// More than 100,000 rows: InvalidValue "export rows"; more than 50 MiB of
+// payload: InvalidValue "export size".
+Result<UnsentOutboxTotals> unsent_outbox_totals(WorkspaceStore& store);
+UnsentEditsResult<UnsentEditsPreview> preview_unsent_edits(WorkspaceStore& store, const ExportAuditRecorder& audit);
+// The bytes written; nothing is left at the destination on failure.
+UnsentEditsResult<std::uint64_t> save_unsent_edits(WorkspaceStore& store, const UnsentEditsPreview& preview,
+                                                   const std::filesystem::path& destination,
+                                                   const ExportAuditRecorder& audit);
+
+}  // namespace korvell::storage
