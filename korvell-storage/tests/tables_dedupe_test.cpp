@@ -188,75 +188,45 @@ TEST_F(DedupeTable, AddRowChecks) {
   EXPECT_EQ(count_rows(store_, "SELECT position FROM local_records WHERE id = '" + *empty + "'"), 1);
 }
 
-TEST(DedupeRules, IncomingDecisions) {
-  using Keys = std::vector<std::vector<std::string>>;
-  using Stored = std::map<std::string, std::vector<std::string>>;
-  struct Case {
-    Stored stored;
-    Keys rows;
-    bool keep_newest;
-    std::vector<std::size_t> skipped;
-    std::vector<std::string> deleted;
-    std::map<std::size_t, DuplicateOf> matches;
+TEST_F(DedupeTable, IncomingRowsAgainstStoredAndEachOther) {
+  auto stored = add({{"f_email", CellValue::text("a@x.com")}});
+  set_spec(TableDedupe{true, {{"f_email"}, {"f_company", "f_domain"}}, false});
+  std::vector<CellMap> incoming = {
+      {{"f_email", CellValue::text("A@x.com")}},
+      {{"f_email", CellValue::text("new@x.com")}, {"f_company", CellValue::text("Acme")},
+       {"f_domain", CellValue::text("acme.com")}},
+      {{"f_company", CellValue::text(" acme ")}, {"f_domain", CellValue::text("acme.com")}},
+      {{"f_company", CellValue::text("Solo")}},
   };
-  using E = DuplicateOf::ExistingRecord;
-  using I = DuplicateOf::IncomingRow;
-  std::vector<Case> cases = {
-      {{}, {{"k"}, {"k"}}, false, {1}, {}, {{1, DuplicateOf{I{0}}}}},
-      {{{"k", {"r2", "r7"}}}, {{"k"}}, false, {0}, {}, {{0, DuplicateOf{E{"r2"}}}}},
-      {{{"a", {"r1"}}}, {{"a", "b"}, {"c", "b"}}, false, {0}, {}, {{0, DuplicateOf{E{"r1"}}}}},
-      {{}, {{"k"}, {"k"}}, true, {0}, {}, {{0, DuplicateOf{I{1}}}}},
-      {{{"k", {"r5"}}}, {{"k"}, {"k"}}, true, {0}, {"r5"}, {{0, DuplicateOf{I{1}}}, {1, DuplicateOf{E{"r5"}}}}},
-      {{}, {{}, {}}, true, {}, {}, {}},
-  };
-  for (const auto& c : cases) {
-    auto d = decide_incoming_duplicates(c.stored, c.rows, c.keep_newest);
-    EXPECT_EQ(d.skipped_rows, c.skipped);
-    EXPECT_EQ(d.deleted_record_ids, c.deleted);
-    EXPECT_EQ(d.row_matches, c.matches);
-  }
+  auto outcome = records_by_dedupe_keys(store_, plan_.id, incoming, nullptr);
+  ASSERT_TRUE(outcome) << outcome.error().message();
+  EXPECT_EQ(outcome->skipped_rows, (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(outcome->row_matches.at(0), DuplicateOf{DuplicateOf::ExistingRecord{stored}});
+  EXPECT_EQ(outcome->row_matches.at(2), DuplicateOf{DuplicateOf::IncomingRow{1}});
+  ASSERT_EQ(outcome->row_keys.size(), 4u);
+  EXPECT_TRUE(outcome->row_keys[3].empty());
+
+  // The exclusion predicate hides stored records from the matching.
+  auto excluded = records_by_dedupe_keys(store_, plan_.id, {incoming[0]},
+                                         [&](std::string_view id) { return id == stored; });
+  ASSERT_TRUE(excluded);
+  EXPECT_TRUE(excluded->skipped_rows.empty());
+
+  set_spec(TableDedupe{true, {{"f_email"}}, true});
+  auto newest = records_by_dedupe_keys(store_, plan_.id, {incoming[0], incoming[0]}, nullptr);
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(newest->skipped_rows, (std::vector<std::size_t>{0}));
+  EXPECT_EQ(newest->deleted_record_ids, (std::vector<std::string>{stored}));
 }
 
-TEST(DedupeRules, MatchKeysAndPlans) {
-  FieldTypeMap stored{{"e", FieldType::Email{}}, {"t", FieldType::Text{}}, {"u", FieldType::Url{}}};
-  EXPECT_EQ(cell_match_key(FieldType::Email{}, CellValue::text(" Ada@Example.COM ")), "ada@example.com");
-  EXPECT_EQ(cell_match_key(FieldType::Text{}, CellValue::text("  Big   Corp ")), "big corp");
-  EXPECT_EQ(cell_match_key(FieldType::Number{}, CellValue::number(2)), "2");
-  EXPECT_EQ(cell_match_key(FieldType::Text{}, CellValue::text("   ")), std::nullopt);
-  EXPECT_EQ(cell_match_key(FieldType::Boolean{}, CellValue::boolean(false)), "false");
-  auto keys = dedupe_record_keys({{"e", CellValue::text("a@b.co")}, {"t", CellValue::text("X")}}, stored,
-                                 {{"e"}, {"t", "u"}, {"t"}});
-  EXPECT_EQ(keys, (std::vector<std::string>{"0\x1F" "a@b.co", "2\x1Fx"}));
-  EXPECT_FALSE(active_dedupe_plan(TableDedupe{false, {{"e"}}, false}, stored));
-  EXPECT_FALSE(active_dedupe_plan(TableDedupe{true, {{"calc"}}, false}, stored));
-  auto plan = active_dedupe_plan(TableDedupe{true, {{"calc"}, {"e"}}, true}, stored);
-  ASSERT_TRUE(plan);
-  EXPECT_EQ(plan->tiers, (std::vector<std::vector<std::string>>{{"e"}}));
-}
-
-TEST(DedupeRules, GroupsChainAndFill) {
-  FieldTypeMap stored{{"email", FieldType::Email{}}, {"domain", FieldType::Text{}}, {"company", FieldType::Text{}},
-                      {"phone", FieldType::Text{}}};
-  std::vector<ScanRow> rows = {
-      {"a", 2000, {{"email", CellValue::text("x@y.com")}, {"phone", CellValue::text("  ")}}},
-      {"b", 1000, {{"email", CellValue::text("x@y.com")}, {"domain", CellValue::text("y.com")},
-                   {"company", CellValue::text("Y")}}},
-      {"c", 3000, {{"domain", CellValue::text("y.com")}, {"company", CellValue::text("Y")},
-                   {"phone", CellValue::text("555")}}},
-      {"d", 1000, {{"phone", CellValue::text("777")}}},
-      {"e", 1000, {}},
-  };
-  DedupePlan plan{{{"email"}, {"domain", "company"}}, false};
-  auto groups = dedupe(rows, stored, plan);
-  ASSERT_TRUE(groups);
-  ASSERT_EQ(groups->size(), 1u);
-  EXPECT_EQ((*groups)[0].keep_record_id, "b");
-  EXPECT_EQ((*groups)[0].remove_record_ids, (std::vector<std::string>{"a", "c"}));
-  EXPECT_EQ((*groups)[0].fill, (CellMap{{"phone", CellValue::text("555")}}));
-  plan.keep_newest = true;
-  EXPECT_EQ((*dedupe(rows, stored, plan))[0].keep_record_id, "c");
-  EXPECT_EQ(dedupe(rows, stored, DedupePlan{{{"nope"}}, false}).error(),
-            ModelError(ModelError::InvalidValue{"dedupe keys"}));
+TEST_F(DedupeTable, NoSpecOrOnlyFormulaTiersMatchNothing) {
+  add({{"f_email", CellValue::text("a@x.com")}});
+  std::vector<CellMap> incoming = {{{"f_email", CellValue::text("a@x.com")}}};
+  auto none = records_by_dedupe_keys(store_, plan_.id, incoming, nullptr);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->skipped_rows.empty() && none->row_keys.empty());
+  set_spec(TableDedupe{false, {{"f_email"}}, false});
+  EXPECT_TRUE(records_by_dedupe_keys(store_, plan_.id, incoming, nullptr)->row_keys.empty());
 }
 
 }  // namespace

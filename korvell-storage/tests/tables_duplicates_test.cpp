@@ -84,10 +84,10 @@ TEST_F(Duplicates, KeepNewestAndTies) {
   auto groups = find_duplicate_groups(store_, plan_.id, by_email(true));
   ASSERT_TRUE(groups);
   ASSERT_EQ(groups->groups.size(), 1u);
-  EXPECT_EQ(groups->groups[0].keep_record_id, newer);
+  EXPECT_EQ(groups->groups[0].keep_id, newer);
   ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_records SET created_at_utc_ms = 5"));
   groups = find_duplicate_groups(store_, plan_.id, by_email(true));
-  EXPECT_EQ(groups->groups[0].keep_record_id, std::min(older, newer));
+  EXPECT_EQ(groups->groups[0].keep_id, std::min(older, newer));
 }
 
 TEST_F(Duplicates, HeldGroupsAreSkipped) {

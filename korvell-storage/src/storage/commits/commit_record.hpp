@@ -86,7 +86,8 @@ std::string commit_summary_json(const CommitSummaryRecord& summary);
 // The record checks of a commit, first fault only.
 Result<void> check_commit_record(const CommitRecord& commit);
 // ParentMismatch when the expected parent differs, then the record checks;
-// gives the record its short id.
+// gives the record the short id derived from its id (the writer replaces it
+// by a random one in the rare case that another commit holds it).
 Result<CommitRecord> build_commit(CommitRecord prepared, const std::optional<std::string>& expected_parent);
 // Inside the caller's write transaction.
 Result<void> write_commit(Connection& connection, std::string_view workspace_id, const CommitRecord& commit);

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "json/read.hpp"
+#include "model/identifier.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
-#include "model/identifier.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 #include "storage/json_forms/table_dedupe_json.hpp"
@@ -18,16 +18,7 @@ namespace korvell::storage {
 namespace json = platform::json;
 
 Result<void> check_dedupe_tiers(const std::vector<std::vector<std::string>>& tiers) {
-  if (tiers.empty() || tiers.size() > kMaxDedupeTiers) return invalid_value("dedupe keys");
-  for (const auto& tier : tiers) {
-    if (tier.empty() || tier.size() > kMaxDedupeTierFields) return invalid_value("dedupe keys");
-  }
-  for (const auto& tier : tiers) {
-    for (const auto& id : tier) {
-      if (!model::is_valid_identifier(id)) return invalid_value("field");
-    }
-  }
-  return {};
+  return formula::validate_dedupe_tiers(tiers);
 }
 
 Result<std::optional<model::TableDedupe>> read_table_dedupe(WorkspaceStore& store, std::string_view table_id) {
@@ -151,6 +142,7 @@ Result<std::int64_t> refresh_dedupe_index(WorkspaceStore& store, std::string_vie
   }
 
   FieldTypeMap all_types = field_type_map(fields);
+  formula::DedupeFieldMap kinds = dedupe_field_map(stored);
   std::int64_t budget = bounded ? kDedupeRefreshBatch : std::numeric_limits<std::int64_t>::max();
   while (budget > 0) {
     std::vector<std::pair<std::string, std::vector<std::string>>> batch;
@@ -165,7 +157,7 @@ Result<std::int64_t> refresh_dedupe_index(WorkspaceStore& store, std::string_vie
         if (!*row) break;
         auto values = decode_record_fields(stmt->column_text(1), all_types, false);
         if (!values) return std::unexpected(values.error());
-        batch.emplace_back(stmt->column_text(0), dedupe_record_keys(*values, stored, tiers));
+        batch.emplace_back(stmt->column_text(0), formula::dedupe_keys_for_record(*values, kinds, tiers));
       }
     }
     if (batch.empty()) break;
@@ -188,7 +180,7 @@ Result<std::int64_t> refresh_table_dedupe_keys(WorkspaceStore& store, std::strin
   if (!*spec) return 0;
   auto fields = load_table_fields(store, table_id);
   if (!fields) return std::unexpected(fields.error());
-  auto plan = active_dedupe_plan(**spec, stored_field_types(*fields));
+  auto plan = formula::active_dedupe_spec(**spec, dedupe_field_map(stored_field_types(*fields)));
   if (!plan) return 0;
   return refresh_dedupe_index(store, table_id, plan->tiers, *fields, true);
 }

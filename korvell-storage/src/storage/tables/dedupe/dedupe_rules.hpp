@@ -1,38 +1,24 @@
-// The matching rules of duplicate detection: the canonical key text of a
-// cell, the plan that a table's deduplication spec resolves to, the key texts
-// of a record, the decision over incoming rows, and the grouping of stored
-// rows. None of these touches the database.
-//
-// A record's key for plan tier i: the decimal i, U+001F, then the canonical
-// texts of the tier's fields joined by U+001F; no key when a field of the
-// tier is missing, blank or has no canonical text.
+// The storage side of the formula language's de-duplication rules: the plan
+// type, the stored (non-Formula) fields a plan may use, and what an incoming
+// row duplicates, in the form the table commands hand out.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <map>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
-#include "model/cell_value.hpp"
-#include "model/field_type.hpp"
-#include "model/table_dedupe.hpp"
+#include "formula/match_keys/dedupe.hpp"
+#include "formula/match_keys/incoming_duplicates.hpp"
 #include "storage/storage_result.hpp"
 #include "storage/tables/record_reading.hpp"
 
 namespace korvell::storage {
 
-inline constexpr char kKeySeparator = '\x1F';
-inline constexpr std::size_t kMaxDedupeTiers = 5;
-inline constexpr std::size_t kMaxDedupeTierFields = 4;
-
-struct DedupePlan {
-  std::vector<std::vector<std::string>> tiers;
-  bool keep_newest = false;
-  bool operator==(const DedupePlan&) const = default;
-};
+// Tiers of field ids and the survivor rule.
+using DedupePlan = formula::DedupeSpec;
+using formula::DuplicateGroup;
 
 struct DuplicateOf {
   struct ExistingRecord {
@@ -47,38 +33,12 @@ struct DuplicateOf {
   bool operator==(const DuplicateOf&) const = default;
 };
 
-struct IncomingDecision {
-  std::vector<std::size_t> skipped_rows;
-  std::vector<std::string> deleted_record_ids;
-  std::map<std::size_t, DuplicateOf> row_matches;
-};
-
-struct ScanRow {
-  std::string record_id;
-  std::int64_t created_at_utc_ms = 0;
-  CellMap values;
-};
-
-struct DuplicateGroup {
-  std::string keep_record_id;
-  std::vector<std::string> remove_record_ids;
-  CellMap fill;
-  bool operator==(const DuplicateGroup&) const = default;
-};
-
-// Blank: the empty value, or text that is empty or only white space.
-bool is_blank_cell(const model::CellValue& value);
-std::optional<std::string> cell_match_key(const model::FieldType& type, const model::CellValue& value);
+DuplicateOf duplicate_of(const formula::DuplicateTarget& target);
 // Every field of the table except Formula fields.
 FieldTypeMap stored_field_types(const std::vector<FieldDef>& fields);
-std::optional<DedupePlan> active_dedupe_plan(const model::TableDedupe& spec, const FieldTypeMap& stored);
-std::vector<std::string> dedupe_record_keys(const CellMap& values, const FieldTypeMap& stored,
-                                            const std::vector<std::vector<std::string>>& tiers);
-IncomingDecision decide_incoming_duplicates(const std::map<std::string, std::vector<std::string>>& stored_by_key,
-                                            const std::vector<std::vector<std::string>>& row_keys, bool keep_newest);
-// InvalidValue "dedupe keys" for a plan out of bounds or naming a field that
-// is not stored.
-Result<std::vector<DuplicateGroup>> dedupe(const std::vector<ScanRow>& rows, const FieldTypeMap& stored,
-                                           const DedupePlan& plan);
+formula::DedupeFieldMap dedupe_field_map(const FieldTypeMap& stored);
+// InvalidValue "dedupe keys" unless the plan has 1 to 5 tiers of 1 to 4
+// fields, every one a stored field.
+Result<void> check_plan_fields(const DedupePlan& plan, const FieldTypeMap& stored);
 
 }  // namespace korvell::storage

@@ -45,13 +45,13 @@ std::int64_t created_of(const std::map<std::string, std::int64_t>& times, const 
   return it == times.end() ? std::numeric_limits<std::int64_t>::max() : it->second;
 }
 
-Result<std::vector<ScanRow>> scan(WorkspaceStore& store, std::string_view table_id,
+Result<std::vector<formula::DedupeRecord>> scan(WorkspaceStore& store, std::string_view table_id,
                                   const std::map<std::string, std::int64_t>& times, const FieldTypeMap& stored,
                                   const std::set<std::string>* only_fields, const std::set<std::string>* only_records) {
-  std::vector<ScanRow> rows;
+  std::vector<formula::DedupeRecord> rows;
   auto visited = for_each_table_record(store, table_id, [&](const RecordRow& record) -> Result<void> {
     if (only_records != nullptr && !only_records->contains(record.id)) return {};
-    ScanRow row{record.id, created_of(times, record.id), {}};
+    formula::DedupeRecord row{record.id, created_of(times, record.id), {}};
     for (const auto& [field_id, value] : record.fields) {
       if (!stored.contains(field_id)) continue;
       if (only_fields != nullptr && !only_fields->contains(field_id)) continue;
@@ -89,6 +89,8 @@ Result<DuplicateGroups> find_duplicate_groups(WorkspaceStore& store, std::string
   auto fields = load_table_fields(store, table_id);
   if (!fields) return std::unexpected(fields.error());
   FieldTypeMap stored = stored_field_types(*fields);
+  if (auto ok = check_plan_fields(plan, stored); !ok) return std::unexpected(ok.error());
+  formula::DedupeFieldMap kinds = dedupe_field_map(stored);
   auto times = creation_times(store, table_id);
   if (!times) return std::unexpected(times.error());
   std::set<std::string> tier_fields;
@@ -96,16 +98,16 @@ Result<DuplicateGroups> find_duplicate_groups(WorkspaceStore& store, std::string
 
   auto first_rows = scan(store, table_id, *times, stored, &tier_fields, nullptr);
   if (!first_rows) return std::unexpected(first_rows.error());
-  auto first_groups = dedupe(*first_rows, stored, plan);
+  auto first_groups = formula::dedupe(*first_rows, kinds, plan);
   if (!first_groups) return std::unexpected(first_groups.error());
   std::set<std::string> members;
   for (const auto& g : *first_groups) {
-    members.insert(g.keep_record_id);
-    members.insert(g.remove_record_ids.begin(), g.remove_record_ids.end());
+    members.insert(g.keep_id);
+    members.insert(g.remove_ids.begin(), g.remove_ids.end());
   }
   auto full_rows = scan(store, table_id, *times, stored, nullptr, &members);
   if (!full_rows) return std::unexpected(full_rows.error());
-  auto groups = dedupe(*full_rows, stored, plan);
+  auto groups = formula::dedupe(*full_rows, kinds, plan);
   if (!groups) return std::unexpected(groups.error());
 
   auto held = enrichment_locked_records(store, table_id);
@@ -113,8 +115,8 @@ Result<DuplicateGroups> find_duplicate_groups(WorkspaceStore& store, std::string
   if (!*held) return invalid_value("enrichment running");
   DuplicateGroups out;
   for (auto& g : *groups) {
-    bool locked = (*held)->contains(g.keep_record_id) ||
-                  std::any_of(g.remove_record_ids.begin(), g.remove_record_ids.end(),
+    bool locked = (*held)->contains(g.keep_id) ||
+                  std::any_of(g.remove_ids.begin(), g.remove_ids.end(),
                               [&](const std::string& id) { return (*held)->contains(id); });
     if (locked) {
       ++out.held_group_count;
@@ -133,10 +135,10 @@ Result<DuplicatePreview> preview_duplicates(WorkspaceStore& store, std::string_v
   preview.groups_skipped = found->held_group_count;
   for (const auto& g : found->groups) {
     if (preview.samples.size() < kDuplicatePreviewSamples) {
-      preview.samples.push_back(DuplicateSample{g.keep_record_id, g.remove_record_ids});
+      preview.samples.push_back(DuplicateSample{g.keep_id, g.remove_ids});
     }
-    preview.rows_to_delete += g.remove_record_ids.size();
-    if (!g.fill.empty()) ++preview.survivors_to_fill;
+    preview.rows_to_delete += g.remove_ids.size();
+    if (!g.fills.empty()) ++preview.survivors_to_fill;
   }
   return preview;
 }
@@ -149,10 +151,10 @@ Result<RemoveDuplicatesOutcome> remove_duplicates(WorkspaceStore& store, std::st
   std::vector<const DuplicateGroup*> filled;
   std::uint64_t fill_entries = 0;
   for (const auto& g : found->groups) {
-    removal.insert(removal.end(), g.remove_record_ids.begin(), g.remove_record_ids.end());
-    if (!g.fill.empty()) {
+    removal.insert(removal.end(), g.remove_ids.begin(), g.remove_ids.end());
+    if (!g.fills.empty()) {
       filled.push_back(&g);
-      fill_entries += g.fill.size();
+      fill_entries += g.fills.size();
     }
   }
   if (removal.empty()) return invalid_value("no duplicates");
@@ -193,9 +195,9 @@ Result<RemoveDuplicatesOutcome> remove_duplicates(WorkspaceStore& store, std::st
   if (!fields) return std::unexpected(fields.error());
   FieldIdSet field_set = table_field_id_set(table_id, *fields);
   for (const DuplicateGroup* g : filled) {
-    if (auto ok = record_ref(table_id, g->keep_record_id); !ok) return std::unexpected(ok.error());
-    RecordCellPatch patch{g->keep_record_id, {}};
-    for (const auto& [field_id, value] : g->fill) {
+    if (auto ok = record_ref(table_id, g->keep_id); !ok) return std::unexpected(ok.error());
+    RecordCellPatch patch{g->keep_id, {}};
+    for (const auto& [field_id, value] : g->fills) {
       auto text = cell_value_text(value);
       if (!text) return std::unexpected(text.error());
       if (*text) patch.cells.push_back(CellChange{CellChange::Set{field_id, std::move(**text)}});
@@ -210,8 +212,8 @@ Result<RemoveDuplicatesOutcome> remove_duplicates(WorkspaceStore& store, std::st
   auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
     std::vector<SyncOperation> ops;
     for (const DuplicateGroup* g : filled) {
-      std::map<std::string, model::CellValue> cells(g->fill.begin(), g->fill.end());
-      auto cell_ops = cell_sync_operations(ws, *commit, table_id, g->keep_record_id, cells);
+      std::map<std::string, model::CellValue> cells(g->fills.begin(), g->fills.end());
+      auto cell_ops = cell_sync_operations(ws, *commit, table_id, g->keep_id, cells);
       if (!cell_ops) return std::unexpected(cell_ops.error());
       for (auto& op : *cell_ops) ops.push_back(std::move(op));
     }

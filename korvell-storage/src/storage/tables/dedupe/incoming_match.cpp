@@ -18,20 +18,21 @@ Result<IncomingDedupeOutcome> records_by_dedupe_keys(WorkspaceStore& store, std:
   auto fields = load_table_fields(store, table_id);
   if (!fields) return std::unexpected(fields.error());
   FieldTypeMap stored = stored_field_types(*fields);
-  auto plan = active_dedupe_plan(**spec, stored);
+  formula::DedupeFieldMap kinds = dedupe_field_map(stored);
+  auto plan = formula::active_dedupe_spec(**spec, kinds);
   if (!plan) return IncomingDedupeOutcome{};
 
   std::vector<std::vector<std::string>> row_keys;
   std::set<std::string> distinct;
   for (const auto& values : incoming) {
-    row_keys.push_back(dedupe_record_keys(values, stored, plan->tiers));
+    row_keys.push_back(formula::dedupe_keys_for_record(values, kinds, plan->tiers));
     distinct.insert(row_keys.back().begin(), row_keys.back().end());
   }
   if (distinct.empty()) return IncomingDedupeOutcome{};
   if (auto ok = refresh_dedupe_index(store, table_id, plan->tiers, *fields, false); !ok) {
     return std::unexpected(ok.error());
   }
-  std::map<std::string, std::vector<std::string>> stored_by_key;
+  std::map<std::string, std::vector<std::string>, std::less<>> stored_by_key;
   {
     auto stmt = store.connection().prepare(
         "SELECT k.dedupe_key, k.record_id FROM json_each(?2) j JOIN local_dedupe_keys k "
@@ -47,9 +48,11 @@ Result<IncomingDedupeOutcome> records_by_dedupe_keys(WorkspaceStore& store, std:
       stored_by_key[stmt->column_text(0)].push_back(std::move(record_id));
     }
   }
-  IncomingDecision decision = decide_incoming_duplicates(stored_by_key, row_keys, plan->keep_newest);
-  return IncomingDedupeOutcome{std::move(decision.skipped_rows), std::move(decision.deleted_record_ids),
-                               std::move(row_keys), std::move(decision.row_matches)};
+  auto decision = formula::plan_incoming_duplicates(stored_by_key, row_keys, plan->keep_newest);
+  IncomingDedupeOutcome outcome{std::move(decision.rows_to_drop), std::move(decision.records_to_replace),
+                                std::move(row_keys), {}};
+  for (const auto& [row, target] : decision.duplicate_of) outcome.row_matches.emplace(row, duplicate_of(target));
+  return outcome;
 }
 
 Result<IncomingDedupeOutcome> dedupe_incoming_rows(WorkspaceStore& store, std::string_view table_id,
