@@ -1,12 +1,10 @@
 #include "model/select_choices.hpp"
 
-#include <array>
 #include <unordered_set>
 
-#include "crypto/random_bytes.hpp"
-#include "encoding/hex.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
+#include "model/new_id.hpp"
 #include "model/unicode_text.hpp"
 
 namespace korvell::model {
@@ -14,8 +12,6 @@ namespace korvell::model {
 namespace json = platform::json;
 
 namespace {
-
-constexpr std::size_t kChoiceIdRandomBytes = 16;
 
 std::vector<std::string> all_names(std::span<const SelectChoice> choices) {
   std::vector<std::string> names;
@@ -104,11 +100,7 @@ CellValue choice_ids_to_json(std::span<const std::string> ids) {
   return CellValue::json(json::write(json::Value(std::move(array))));
 }
 
-ModelResult<std::string> new_choice_id() {
-  std::array<std::uint8_t, kChoiceIdRandomBytes> bytes{};
-  if (!platform::crypto::fill_random(bytes)) return std::unexpected(ModelError::entropy_unavailable());
-  return "choice_" + platform::encoding::hex_encode(platform::ByteView(bytes.data(), bytes.size()));
-}
+ModelResult<std::string> new_choice_id() { return new_prefixed_id("choice"); }
 
 ModelResult<std::vector<SelectChoice>> apply_choice_edits(std::span<const SelectChoice> current,
                                                           std::span<const ChoiceEdit> edits) {

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "crypto/random_bytes.hpp"
-#include "encoding/hex.hpp"
+#include "model/new_id.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 
 namespace korvell::storage {
@@ -74,11 +73,7 @@ void remap_field_ids_in_value(json::Value& value, const FieldIdMap& map) {
   }
 }
 
-model::ModelResult<std::string> new_field_id() {
-  std::array<std::uint8_t, 16> bytes{};
-  if (!platform::crypto::fill_random(bytes)) return std::unexpected(model::ModelError::entropy_unavailable());
-  return "field_" + platform::encoding::hex_encode(platform::ByteView(bytes.data(), bytes.size()));
-}
+model::ModelResult<std::string> new_field_id() { return model::new_prefixed_id("field"); }
 
 model::ModelResult<formula::FieldDef> remap_field_definition(const formula::FieldDef& field, const FieldIdMap& map) {
   static constexpr std::string_view kFieldTypeSubject = "field type";
