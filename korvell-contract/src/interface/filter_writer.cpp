@@ -16,6 +16,17 @@ json::Array texts(const std::vector<std::string>& values) {
   return json::Array(values.begin(), values.end());
 }
 
+json::Value write_filter_condition(const model::FilterCondition& condition) {
+  return json::Object{
+      {"field_id", condition.field_id},
+      {"operator", model::filter_operator_name(condition.op)},
+      {"value", write_filter_value(condition.value)},
+      {"json_path", optional_text(condition.json_path)},
+  };
+}
+
+}  // namespace
+
 json::Value write_filter_value(const model::FilterValue& value) {
   json::Object out;
   out.append("kind", json::Value(model::filter_value_kind_name(value.kind())));
@@ -48,17 +59,6 @@ json::Value write_filter_value(const model::FilterValue& value) {
   return out;
 }
 
-json::Value write_filter_condition(const model::FilterCondition& condition) {
-  return json::Object{
-      {"field_id", condition.field_id},
-      {"operator", model::filter_operator_name(condition.op)},
-      {"value", write_filter_value(condition.value)},
-      {"json_path", optional_text(condition.json_path)},
-  };
-}
-
-}  // namespace
-
 json::Value write_filter_group(const model::FilterGroup& group) {
   json::Array items;
   items.reserve(group.items.size());
@@ -84,22 +84,24 @@ json::Value write_optional_filter(const std::optional<model::FilterSpec>& filter
   return filter ? write_filter_spec(*filter) : json::Value(nullptr);
 }
 
-void write_sort_spec(json::Object& source, const std::optional<model::SortSpec>& sort) {
-  if (!sort) {
-    source.set("sort", nullptr);
-    return;
-  }
+json::Value write_sort_key(const model::SortKey& key) {
+  json::Object out{
+      {"field_id", key.field_id},
+      {"direction", model::sort_direction_name(key.direction)},
+  };
+  if (key.json_path) out.append("json_path", *key.json_path);
+  return out;
+}
+
+json::Value write_sort(const model::SortSpec& sort) {
   json::Array keys;
-  keys.reserve(sort->keys.size());
-  for (const auto& key : sort->keys) {
-    json::Object out{
-        {"field_id", key.field_id},
-        {"direction", model::sort_direction_name(key.direction)},
-    };
-    if (key.json_path) out.append("json_path", *key.json_path);
-    keys.push_back(std::move(out));
-  }
-  source.set("sort", json::Object{{"keys", std::move(keys)}});
+  keys.reserve(sort.keys.size());
+  for (const auto& key : sort.keys) keys.push_back(write_sort_key(key));
+  return json::Object{{"keys", std::move(keys)}};
+}
+
+void write_sort_spec(json::Object& source, const std::optional<model::SortSpec>& sort) {
+  source.set("sort", sort ? write_sort(*sort) : json::Value(nullptr));
 }
 
 }  // namespace korvell::contract

@@ -27,8 +27,11 @@ namespace korvell::contract {
 
 platform::json::Value write_filter_spec(const model::FilterSpec& filter);
 platform::json::Value write_filter_group(const model::FilterGroup& group);
+platform::json::Value write_filter_value(const model::FilterValue& value);
 // "filter": the filter object, or null when there is none.
 platform::json::Value write_optional_filter(const std::optional<model::FilterSpec>& filter);
+platform::json::Value write_sort(const model::SortSpec& sort);
+platform::json::Value write_sort_key(const model::SortKey& key);
 // Adds the member "sort" to a table source object under construction.
 void write_sort_spec(platform::json::Object& source, const std::optional<model::SortSpec>& sort);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "interface/filter_writer.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
 #include "storage/json_forms/filter_names.hpp"
@@ -19,11 +20,6 @@ using model::FilterValue;
 namespace {
 
 constexpr std::array<std::string_view, 2> kCombinatorNames = {"and", "or"};
-
-json::Value number_value(double v) {
-  auto number = json::Number::from_double(v);
-  return number ? json::Value(std::move(*number)) : json::Value(nullptr);
-}
 
 // Filter numbers must be finite: 1e400 is refused rather than kept as infinity.
 std::expected<double, json::Error> read_filter_number(const json::Value& value, const json::ReadContext& context) {
@@ -82,29 +78,6 @@ template <typename Kind>
 std::expected<FilterValue, json::Error> finish(const std::expected<void, json::Error>& done, Kind& kind) {
   if (!done) return std::unexpected(done.error());
   return FilterValue(std::move(kind));
-}
-
-json::Value condition_to_value(const FilterCondition& c) {
-  json::Object o;
-  o.set("field_id", c.field_id);
-  o.set("operator", model::filter_operator_name(c.op));
-  o.set("value", filter_value_to_value(c.value));
-  o.set("json_path", c.json_path ? json::Value(*c.json_path) : json::Value(nullptr));
-  return o;
-}
-
-json::Value group_to_value(const FilterGroup& g) {
-  json::Object o;
-  o.set("combinator", model::filter_combinator_name(g.combinator));
-  json::Array items;
-  for (const auto& c : g.items) items.push_back(condition_to_value(c));
-  o.set("items", std::move(items));
-  if (!g.groups.empty()) {
-    json::Array groups;
-    for (const auto& sub : g.groups) groups.push_back(group_to_value(sub));
-    o.set("groups", std::move(groups));
-  }
-  return o;
 }
 
 }  // namespace
@@ -197,41 +170,9 @@ std::expected<FilterSpec, json::Error> filter_spec_from_json(std::string_view te
   return json::read_text(text, filter_spec_from_value);
 }
 
-json::Value filter_value_to_value(const FilterValue& value) {
-  json::Object o;
-  o.set("kind", model::filter_value_kind_name(value.kind()));
-  std::visit(
-      [&](const auto& v) {
-        using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, FilterValue::Text> || std::is_same_v<V, FilterValue::Date> ||
-                      std::is_same_v<V, FilterValue::RelativeDate> || std::is_same_v<V, FilterValue::Boolean>) {
-          o.set("value", v.value);
-        } else if constexpr (std::is_same_v<V, FilterValue::Number>) {
-          o.set("value", number_value(v.value));
-        } else if constexpr (std::is_same_v<V, FilterValue::TextList>) {
-          json::Array values(v.values.begin(), v.values.end());
-          o.set("values", std::move(values));
-        } else if constexpr (std::is_same_v<V, FilterValue::NumberList>) {
-          json::Array values;
-          for (double d : v.values) values.push_back(number_value(d));
-          o.set("values", std::move(values));
-        } else if constexpr (std::is_same_v<V, FilterValue::NumberRange>) {
-          o.set("start", number_value(v.start));
-          o.set("end", number_value(v.end));
-        } else if constexpr (std::is_same_v<V, FilterValue::DateRange>) {
-          o.set("start", v.start);
-          o.set("end", v.end);
-        }
-      },
-      value.variant());
-  return o;
-}
+json::Value filter_value_to_value(const FilterValue& value) { return contract::write_filter_value(value); }
 
-json::Value filter_spec_to_value(const FilterSpec& filter) {
-  json::Object o;
-  o.set("root", group_to_value(filter.root));
-  return o;
-}
+json::Value filter_spec_to_value(const FilterSpec& filter) { return contract::write_filter_spec(filter); }
 
 std::string filter_spec_to_json(const FilterSpec& filter) { return json::write(filter_spec_to_value(filter)); }
 

@@ -12,8 +12,9 @@
 //                    number_list {"values": [1.0]}; number_range and date_range
 //                    {"start": ..., "end": ...}; none {}
 //
-// Written compact, members in the order above, numbers in their shortest
-// round-trip form with ".0" kept on whole numbers. Read with members in any
+// Written by the interface filter writer (interface/filter_writer.hpp):
+// compact, members in the order above, numbers in their shortest round-trip
+// form with ".0" kept on whole numbers. Read with members in any
 // order, the positional (array) form of every record, "fieldId" and
 // "jsonPath" as aliases, names also as {"name": null}; the empty filter is
 // {"root":{"combinator":"and","items":[]}}.

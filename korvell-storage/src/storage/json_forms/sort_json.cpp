@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "interface/filter_writer.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
 #include "storage/json_forms/name_choice.hpp"
@@ -52,21 +53,9 @@ std::expected<SortSpec, json::Error> sort_spec_from_json(std::string_view text) 
   return json::read_text(text, sort_spec_from_value);
 }
 
-json::Value sort_key_to_value(const SortKey& key) {
-  json::Object o;
-  o.set("field_id", key.field_id);
-  o.set("direction", model::sort_direction_name(key.direction));
-  if (key.json_path) o.set("json_path", *key.json_path);
-  return o;
-}
+json::Value sort_key_to_value(const SortKey& key) { return contract::write_sort_key(key); }
 
-json::Value sort_spec_to_value(const SortSpec& sort) {
-  json::Array keys;
-  for (const auto& key : sort.keys) keys.push_back(sort_key_to_value(key));
-  json::Object o;
-  o.set("keys", std::move(keys));
-  return o;
-}
+json::Value sort_spec_to_value(const SortSpec& sort) { return contract::write_sort(sort); }
 
 std::string sort_spec_to_json(const SortSpec& sort) { return json::write(sort_spec_to_value(sort)); }
 

@@ -4,6 +4,8 @@
 //   SortKey   {"field_id": "...", "direction": "asc"|"desc", "json_path": "..."}
 //             json_path written only when present
 //
+// Written by the interface sort writer (interface/filter_writer.hpp).
+//
 // Read with members in any order, the positional (array) form, "fieldId" and
 // "jsonPath" as aliases, a null json_path as none, the direction also as
 // {"desc": null}. The empty sort is {"keys":[]}.
