@@ -160,6 +160,22 @@ TEST_F(RelocationTest, EntryAlreadyAtItsFileRetiresOnlyAnUnclaimedSource) {
   EXPECT_FALSE(entry_exists(projects() / "local.sqlite3.migrated.2"));
 }
 
+TEST_F(RelocationTest, ASourceStillNamedByAnotherEntryIsNotRetired) {
+  // This entry already moved; another one still uses the first local database.
+  auto registry = read_workspace_registry(data()).value();
+  auto other = register_workspace(registry, data(), "Other", std::nullopt, std::nullopt).value();
+  registry.workspaces[1].path = source();
+  registry.workspaces[0].path = target();
+  ASSERT_TRUE(save_workspace_registry(registry, data()));
+  write_file(target(), "x");
+  auto r = relocate();
+  ASSERT_TRUE(r.has_value()) << r.error().message();
+  EXPECT_EQ(r->path, target());
+  EXPECT_TRUE(entry_exists(source()));
+  EXPECT_FALSE(entry_exists(projects() / "local.sqlite3.migrated"));
+  (void)other;
+}
+
 TEST_F(RelocationTest, RetiringTakesTheFirstFreeNumber) {
   write_file(projects() / "local.sqlite3.migrated", "a");
   write_file(projects() / "local.sqlite3.migrated.1", "b");
