@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "unicode/ascii_case.hpp"
 #include "unicode/case_mapping.hpp"
 #include "unicode/properties.hpp"
 #include "unicode/text_length.hpp"
@@ -118,6 +119,25 @@ TEST(CaseMapping, FullMappingsWithTheRootLocale) {
   std::string many;
   for (int i = 0; i < 2000; ++i) many += "\u00DF";
   EXPECT_EQ(to_upper(many).size(), 4000u);
+}
+
+TEST(AsciiCase, OnlyAsciiLettersChange) {
+  struct Case { std::string text, lower, upper; };
+  const Case cases[] = {
+      {"", "", ""},
+      {"Az@[`{09_", "az@[`{09_", "AZ@[`{09_"},
+      {"Stra\u00DFe \u00C9t\u00E9", "stra\u00DFe \u00C9t\u00E9", "STRA\u00DFE \u00C9T\u00E9"},
+      {"abc\xFF", "abc\xFF", "ABC\xFF"},  // bytes outside ASCII kept as they are
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ascii_lower(c.text), c.lower) << c.text;
+    EXPECT_EQ(ascii_upper(c.text), c.upper) << c.text;
+  }
+  EXPECT_TRUE(ascii_iequal("UTC", "utc"));
+  EXPECT_TRUE(ascii_iequal("", ""));
+  EXPECT_FALSE(ascii_iequal("\u00C9", "\u00E9"));
+  EXPECT_FALSE(ascii_iequal("@", "`"));  // one bit apart, but not letters
+  EXPECT_FALSE(ascii_iequal("ab", "abc"));
 }
 
 TEST(Trim, ByWhiteSpaceProperty) {

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "unicode/ascii_case.hpp"
+
 namespace korvell::formula {
 namespace {
 
@@ -87,17 +89,7 @@ constexpr std::array<FormulaFunctionSpec, kFormulaFunctionCount> kCatalogue{{
     {FormulaFunctionImpl::DesktopOnly, "TITLE_DEPARTMENT", "TITLE_DEPARTMENT(title)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
 }};
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
+using platform::unicode::ascii_iequal;
 
 struct RowAttachments {
   FormulaEvalFn evaluator = nullptr;

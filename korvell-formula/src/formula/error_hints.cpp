@@ -7,6 +7,7 @@
 
 #include "formula/char_class.hpp"
 #include "model/field_semantics/matcher.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -14,13 +15,7 @@ namespace {
 constexpr std::string_view kFieldByIdSuggestion = "Reference a field by id in braces, for example {field_email}.";
 constexpr std::string_view kGridOnlySentence = "Grid only: a formula using it cannot be filtered, sorted or charted.";
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+using platform::unicode::ascii_upper;
 
 // The three rows nearest to the name, catalogue order breaking ties.
 std::string closest_three_names(std::string_view name) {

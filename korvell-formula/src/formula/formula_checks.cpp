@@ -8,6 +8,7 @@
 #include "formula/parser.hpp"
 #include "model/field_type.hpp"
 #include "model/json_path.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -56,13 +57,7 @@ std::optional<FormulaOutputType> kind_output_type(Kind k) {
   return std::nullopt;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+using platform::unicode::ascii_lower;
 
 model::ModelResult<void> check_number_format(const model::NumberFormat& format) {
   if (format.currency) {

@@ -5,19 +5,12 @@
 #include "formula/catalogue.hpp"
 #include "formula/char_class.hpp"
 #include "model/unicode_text.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (x != b[i]) return false;
-  }
-  return true;
-}
+using platform::unicode::ascii_iequal;
 
 }  // namespace
 

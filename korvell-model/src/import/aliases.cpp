@@ -5,6 +5,7 @@
 #include "json/read.hpp"
 #include "model/date_time.hpp"
 #include "model/unicode_text.hpp"
+#include "unicode/ascii_case.hpp"
 #include "validation/cell_checks.hpp"
 #include "validation/email_address.hpp"
 #include "validation/url_normalization.hpp"
@@ -17,13 +18,7 @@ constexpr std::array<std::string_view, 9> kIdentifierWords = {"sic",         "na
                                                               "zip",         "place_id",   "placeid",
                                                               "linkedin_id", "account_id", "apollo_account"};
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
+using platform::unicode::ascii_lower;
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 

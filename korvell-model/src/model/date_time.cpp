@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "model/unicode_text.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::model {
 
@@ -17,16 +18,7 @@ namespace {
 
 using Int128 = __int128;
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+using platform::unicode::ascii_iequal;
 
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;

@@ -8,19 +8,13 @@
 
 #include <fmt/format.h>
 
+#include "unicode/ascii_case.hpp"
+
 namespace korvell::model {
 
 namespace {
 
-bool iequal_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (x != b[i]) return false;
-  }
-  return true;
-}
+using platform::unicode::ascii_iequal;
 
 }  // namespace
 
@@ -31,10 +25,10 @@ std::optional<double> parse_decimal_f64(std::string_view text) {
     text.remove_prefix(1);
   }
   const double sign = negative ? -1.0 : 1.0;
-  if (iequal_ascii(text, "inf") || iequal_ascii(text, "infinity")) {
+  if (ascii_iequal(text, "inf") || ascii_iequal(text, "infinity")) {
     return sign * std::numeric_limits<double>::infinity();
   }
-  if (iequal_ascii(text, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (ascii_iequal(text, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
   // Validate the grammar ourselves: from_chars has its own idea of what to
   // accept (hex forms, no leading "+").

@@ -12,6 +12,7 @@
 #include "model/number_text.hpp"
 #include "model/select_choices.hpp"
 #include "model/unicode_text.hpp"
+#include "unicode/ascii_case.hpp"
 #include "unicode/utf8.hpp"
 #include "validation/email_address.hpp"
 #include "validation/phone_text.hpp"
@@ -30,15 +31,7 @@ bool is_removed_mark(char32_t c) {
          (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF || c == 0x061C;
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (x != b[i]) return false;
-  }
-  return true;
-}
+using platform::unicode::ascii_iequal;
 
 bool json_parses(const std::string& text) { return json::parse(text).has_value(); }
 

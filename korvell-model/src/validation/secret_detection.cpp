@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "unicode/ascii_case.hpp"
+
 namespace korvell::model {
 
 namespace {
@@ -11,13 +13,7 @@ constexpr std::array<std::string_view, 10> kSecretNames = {
     "credential", "accesstoken", "clientsecret", "authorization", "proxyauthorization",
 };
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
+using platform::unicode::ascii_lower;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "formula/function_api.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 
@@ -28,8 +29,10 @@ std::string upper_text(std::string_view text);
 bool is_ascii(std::string_view text);
 
 // ASCII letter case only.
-std::string ascii_lower(std::string_view text);
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
+using platform::unicode::ascii_lower;
+inline bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+  return platform::unicode::ascii_iequal(a, b);
+}
 
 // Byte offset just after the first `chars` characters (the end when shorter).
 std::size_t byte_offset_of_char(std::string_view text, std::size_t chars);
