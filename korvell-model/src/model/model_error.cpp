@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "json/refusals.hpp"
+
 namespace korvell::model {
 
 namespace {
@@ -46,26 +48,7 @@ constexpr std::array<std::string_view, 24> kKindNames = {
 // Some("…") or None, the id quoted with backslash escapes as a debug print
 // writes it, so an id holding quotes or line breaks cannot blur the message.
 std::string debug_optional(const std::optional<std::string>& id) {
-  if (!id) return "None";
-  std::string out = "Some(\"";
-  for (unsigned char c : *id) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  out += "\")";
-  return out;
+  return id ? "Some(" + platform::json::debug_quoted(*id) + ")" : "None";
 }
 
 std::string joined_labels(const std::vector<FieldColumnRef>& columns) {

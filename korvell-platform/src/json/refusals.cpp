@@ -78,8 +78,8 @@ std::string describe_float(double value) {
   return fmt::format("floating point `{}`", text->text());
 }
 
-std::string describe_string(std::string_view text) {
-  std::string out = "string \"";
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -97,6 +97,8 @@ std::string describe_string(std::string_view text) {
   out += '"';
   return out;
 }
+
+std::string describe_string(std::string_view text) { return "string " + debug_quoted(text); }
 
 std::string describe_unexpected(const Value& value) {
   switch (value.kind()) {

@@ -49,5 +49,8 @@ std::string describe_integer(std::string_view digits);
 std::string describe_float(double value);
 // string "abc"
 std::string describe_string(std::string_view text);
+// "abc" in double quotes, with backslash escapes for quotes, backslashes and
+// control bytes as a debug print writes them: "a\"b\n\u{1b}".
+std::string debug_quoted(std::string_view text);
 
 }  // namespace korvell::platform::json
