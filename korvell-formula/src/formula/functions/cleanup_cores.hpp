@@ -27,6 +27,8 @@ bool is_role_email(std::string_view normalized);
 bool is_free_email(std::string_view normalized);
 
 std::vector<std::string> parse_person_name(std::string_view text);
+// The words with one space between each two.
+std::string join_words(const std::vector<std::string>& words);
 // The last name with the particles directly before it; none for one word.
 std::optional<std::string> last_name_of(const std::vector<std::string>& words);
 

@@ -62,15 +62,6 @@ FormulaEvalResult email_test(std::string_view function, FormulaArgs args) {
 FormulaEvalResult eval_is_free_email(FormulaArgs args) { return email_test<is_free_email>("IS_FREE_EMAIL", args); }
 FormulaEvalResult eval_is_role_email(FormulaArgs args) { return email_test<is_role_email>("IS_ROLE_EMAIL", args); }
 
-std::string join_words(const std::vector<std::string>& words) {
-  std::string out;
-  for (const auto& word : words) {
-    if (!out.empty()) out += ' ';
-    out += word;
-  }
-  return out;
-}
-
 FormulaEvalResult eval_person_name(FormulaArgs args) {
   return run_text_core("PERSON_NAME", args,
                        [](std::string_view text) { return text_or_blank(join_words(parse_person_name(text))); });

@@ -58,15 +58,6 @@ std::vector<std::string> split_at_spaces(const std::string& text) {
   return words;
 }
 
-std::string join_words(const std::vector<std::string>& words) {
-  std::string out;
-  for (const auto& word : words) {
-    if (!out.empty()) out += ' ';
-    out += word;
-  }
-  return out;
-}
-
 // "-"-separated parts, each with its first character in upper case and the rest in lower case.
 std::string title_case(std::string_view word) {
   std::string out;
@@ -112,6 +103,15 @@ std::string suffix_key(const std::vector<std::string>& words, std::size_t count)
 }
 
 }  // namespace
+
+std::string join_words(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& word : words) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
 
 std::string normalize_text(std::string_view text, bool drop_symbols) {
   std::string out;
