@@ -22,14 +22,6 @@ using model::UrlOptions;
 
 namespace {
 
-// The stored names of an enumeration, in its order, taken from the model.
-template <typename E, std::size_t N, typename F>
-std::array<std::string_view, N> names_of(F name_of) {
-  std::array<std::string_view, N> out{};
-  for (std::size_t i = 0; i < N; ++i) out[i] = name_of(static_cast<E>(i));
-  return out;
-}
-
 const std::array<std::string_view, 3>& separator_names() {
   static const auto names = names_of<model::NumberSeparators, 3>(model::number_separators_name);
   return names;

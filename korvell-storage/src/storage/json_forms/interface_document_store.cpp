@@ -16,13 +16,6 @@ using namespace contract;
 
 namespace {
 
-template <typename E, std::size_t N, typename F>
-std::array<std::string_view, N> names_of(F name_of) {
-  std::array<std::string_view, N> out{};
-  for (std::size_t i = 0; i < N; ++i) out[i] = name_of(static_cast<E>(i));
-  return out;
-}
-
 const auto kPageTypes = names_of<PageType, 2>(page_type_name);
 const auto kTimeBuckets = names_of<TimeBucket, 5>(time_bucket_name);
 const auto kOperations = names_of<MetricOperation, 9>(metric_operation_name);

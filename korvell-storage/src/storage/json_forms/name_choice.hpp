@@ -5,6 +5,7 @@
 // object of no or several members is refused as a map of the wrong length.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <expected>
 #include <span>
@@ -26,6 +27,15 @@ std::expected<E, platform::json::Error> read_name_choice_as(const platform::json
   auto index = read_name_choice(value, names, context);
   if (!index) return std::unexpected(std::move(index.error()));
   return static_cast<E>(*index);
+}
+
+// The stored names of an enumeration of N values, in its order, from the
+// model's own name function.
+template <typename E, std::size_t N, typename F>
+std::array<std::string_view, N> names_of(F name_of) {
+  std::array<std::string_view, N> out{};
+  for (std::size_t i = 0; i < N; ++i) out[i] = name_of(static_cast<E>(i));
+  return out;
 }
 
 }  // namespace korvell::storage::json_forms
