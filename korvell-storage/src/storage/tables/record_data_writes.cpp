@@ -13,14 +13,9 @@ namespace json = platform::json;
 
 namespace {
 
-// The patched cells of one record: search entry id and current text.
-constexpr std::string_view kPatchedCells =
-    "SELECT d.rowid * 1024 + s.slot AS id, CAST(d.fields ->> s.path AS TEXT) AS t "
-    "FROM local_record_data d CROSS JOIN json_each(?2) c CROSS JOIN local_search_field_slots s "
-    "ON s.table_id = ?3 AND s.field_id = c.key "
-    "WHERE d.record_id = ?1 AND d.table_id = ?3 AND (d.fields ->> s.path) IS NOT NULL";
-
-// The same over a JSON list of [record id, patch] pairs, for whole batches.
+// The patched cells of a JSON list of [record id, patch] pairs: search entry
+// id and current text. CROSS JOIN keeps the list the outer loop, so a call
+// costs the records it names, not the table. (?2 is unused and NULL.)
 constexpr std::string_view kPatchedCellsOfList =
     "SELECT d.rowid * 1024 + s.slot AS id, CAST(d.fields ->> s.path AS TEXT) AS t "
     "FROM json_each(?1) p CROSS JOIN local_record_data d ON d.record_id = (p.value ->> 0) AND d.table_id = ?3 "
@@ -38,15 +33,16 @@ constexpr std::string_view kIndexedNewText =
     "CASE WHEN length(CAST(c.t AS BLOB)) > 512 AND substr(c.t, 1, 1) IN ('{', '[') AND json_valid(c.t) THEN NULL "
     "ELSE substr(c.t, 1, 2048) END";
 
-std::string remove_old_entries_sql() {
+std::string remove_old_entries_sql(std::string_view cells) {
   return "INSERT INTO local_search_cells_fts(local_search_cells_fts, rowid, v) SELECT 'delete', e.id, "
          "e.t || char(31, 31) FROM (SELECT c.id AS id, " +
-         std::string(kIndexedOldText) + " AS t FROM (" + std::string(kPatchedCells) + ") c) e WHERE e.t IS NOT NULL";
+         std::string(kIndexedOldText) + " AS t FROM (" + std::string(cells) + ") c) e WHERE e.t IS NOT NULL";
 }
 
-std::string clear_marks_sql(std::string_view table) {
-  return "DELETE FROM " + std::string(table) + " WHERE id IN (SELECT c.id FROM (" + std::string(kPatchedCells) +
-         ") c)";
+std::string clear_marks_sql(std::string_view table, std::string_view cells) {
+  // The marks are rare: an empty mark table skips the look-up.
+  return "DELETE FROM " + std::string(table) + " WHERE EXISTS (SELECT 1 FROM " + std::string(table) +
+         ") AND id IN (SELECT c.id FROM (" + std::string(cells) + ") c)";
 }
 
 std::string insert_new_entries_sql(std::string_view cells) {
@@ -61,11 +57,6 @@ std::string patch_list_json(const std::vector<RecordPatch>& patches) {
   return json::write(json::Value(std::move(list)));
 }
 
-Result<bool> has_rows(Connection& c, std::string_view sql) {
-  auto v = query_int(c, sql);
-  if (!v) return std::unexpected(v.error());
-  return *v != 0;
-}
 
 }  // namespace
 
@@ -93,43 +84,27 @@ Result<void> patch_record_data(WorkspaceStore& store, std::string_view table_id,
   for (const auto& field_id : touched_field_ids) {
     if (auto ok = ensure_search_slot(c, table_id, field_id); !ok) return ok;
   }
-  static const std::string remove_old = remove_old_entries_sql();
-  static const std::string clear_uncapped = clear_marks_sql("local_search_uncapped");
-  static const std::string clear_unskipped = clear_marks_sql("local_search_unskipped");
-  // New entries go in with one statement for the whole list once every
-  // record is updated.
+  // The search entries of the old values go, and those of the new values
+  // come, with one statement each for the whole list; the records are
+  // updated one by one in between.
+  static const std::string remove_old = remove_old_entries_sql(kPatchedCellsOfList);
+  static const std::string clear_uncapped = clear_marks_sql("local_search_uncapped", kPatchedCellsOfList);
+  static const std::string clear_unskipped = clear_marks_sql("local_search_unskipped", kPatchedCellsOfList);
   static const std::string insert_new = insert_new_entries_sql(kPatchedCellsOfList);
-  // The marks of cells indexed under older rules are rare; skip their upkeep
-  // when there are none.
-  auto uncapped = has_rows(c, "SELECT EXISTS (SELECT 1 FROM local_search_uncapped)");
-  if (!uncapped) return std::unexpected(uncapped.error());
-  auto unskipped = has_rows(c, "SELECT EXISTS (SELECT 1 FROM local_search_unskipped)");
-  if (!unskipped) return std::unexpected(unskipped.error());
+  std::string list = patch_list_json(patches);
+  std::optional<std::string> no_record;
+  if (auto ok = run_sql(c, remove_old, list, no_record, table_id); !ok) return ok;
+  if (auto ok = run_sql(c, clear_uncapped, list, no_record, table_id); !ok) return ok;
+  if (auto ok = run_sql(c, clear_unskipped, list, no_record, table_id); !ok) return ok;
 
-  // Each statement is prepared once for the whole list.
-  auto remove_stmt = c.prepare(remove_old);
   auto update_stmt = c.prepare(
       "UPDATE local_record_data SET fields = n.fields, updated_at_utc_ms = ?4 FROM (SELECT jsonb_patch(fields, ?2) "
       "AS fields FROM local_record_data WHERE record_id = ?1 AND table_id = ?3) n "
       "WHERE record_id = ?1 AND table_id = ?3 AND n.fields IS NOT local_record_data.fields");
-  if (!remove_stmt) return std::unexpected(remove_stmt.error());
   if (!update_stmt) return std::unexpected(update_stmt.error());
-  auto run_for = [&](Statement& stmt, const RecordPatch& p) -> Result<void> {
-    stmt.reset();
-    if (auto ok = bind_all(stmt, p.record_id, p.patch, table_id); !ok) return ok;
-    return stmt.run();
-  };
-
   if (auto ok = run_sql(c, "INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)"); !ok) return ok;
   auto written = [&]() -> Result<void> {
     for (const auto& p : patches) {
-      if (auto ok = run_for(*remove_stmt, p); !ok) return ok;
-      if (*uncapped) {
-        if (auto ok = run_sql(c, clear_uncapped, p.record_id, p.patch, table_id); !ok) return ok;
-      }
-      if (*unskipped) {
-        if (auto ok = run_sql(c, clear_unskipped, p.record_id, p.patch, table_id); !ok) return ok;
-      }
       update_stmt->reset();
       if (auto ok = bind_all(*update_stmt, p.record_id, p.patch, table_id, now); !ok) return ok;
       if (auto ok = update_stmt->run(); !ok) return ok;
@@ -139,8 +114,7 @@ Result<void> patch_record_data(WorkspaceStore& store, std::string_view table_id,
   auto released = run_sql(c, "DELETE FROM local_search_write_owner WHERE id = 1");
   if (!written) return written;
   if (!released) return released;
-  std::optional<std::string> no_record;
-  return run_sql(c, insert_new, patch_list_json(patches), no_record, table_id);
+  return run_sql(c, insert_new, list, no_record, table_id);
 }
 
 Result<void> patch_record_data(WorkspaceStore& store, std::string_view table_id,
