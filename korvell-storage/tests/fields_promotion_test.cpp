@@ -179,5 +179,29 @@ TEST_F(PromotionStore, PathRequestsPreviewAndPromote) {
             std::optional<std::string>("number"));
 }
 
+TEST_F(PromotionStore, AttemptAnswersAreSamplesWithTheirProvider) {
+  ASSERT_TRUE(store_.connection().exec(
+      "INSERT INTO integration_attempts (id, workspace_id, provider_id, operation, intent_id, status, created_at) "
+      "VALUES ('att_1', '" + store_.workspace_id() + "', 'acme', 'lookup', 'intent_1', 'succeeded', 1);"
+      "INSERT INTO integration_idempotency_records (workspace_id, provider_id, intent_id, fingerprint, status, "
+      "http_status, response_json, locked_at, expires_at) VALUES ('" + store_.workspace_id() +
+      "', 'acme', 'intent_1', 'fp', 'succeeded', 200, '{\"org\":{\"size\":12,\"bio\":\"" + std::string(121, 'b') +
+      "\"}}', 1, 9);"));
+  PromotePathSpec size{plan_.id, "f_data", "att_1", "/org/size", "Size", {}};
+  auto preview = preview_json_path_promotion(store_, size);
+  ASSERT_TRUE(preview) << preview.error().message();
+  EXPECT_EQ(preview->provider_id, "acme");
+  EXPECT_TRUE(preview->field_type.is<FieldType::Number>());
+  PromotePathSpec bio{plan_.id, "f_data", "att_1", "/org/bio", "Bio", {}};
+  auto long_text = preview_json_path_promotion(store_, bio);
+  ASSERT_TRUE(long_text);
+  EXPECT_EQ(long_text->samples[0], std::string(120, 'b') + "\xE2\x80\xA6");
+  auto done = promote_json_path(store_, {size});
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(testing::text_of(store_, "SELECT json_extract(redacted_metadata_json, '$.attempt_id') FROM audit_events "
+                                     "WHERE commit_id = '" + done->commit_id + "'"),
+            std::optional<std::string>("att_1"));
+}
+
 }  // namespace
 }  // namespace korvell::storage
