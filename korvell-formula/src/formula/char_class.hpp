@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "unicode/properties.hpp"
+#include "unicode/utf8.hpp"
+
 namespace korvell::formula {
 
 struct DecodedText {
@@ -20,14 +23,14 @@ struct DecodedText {
 // unexpected characters rather than being skipped.
 DecodedText decode_utf8(std::string_view text);
 
-bool is_alphabetic(char32_t c);
+using platform::unicode::is_alphabetic;
 // Decimal digits, letter numbers and other numbers (Nd, Nl, No).
-bool is_numeric(char32_t c);
+using platform::unicode::is_numeric;
 bool is_identifier_start(char32_t c);
 bool is_identifier_continue(char32_t c);
 
 // Debug form of a character as a quoted literal: 'a', '\'', '\\', '\u{a0}'.
 std::string char_debug(char32_t c);
-void append_utf8(std::string& out, char32_t c);
+using platform::unicode::append_utf8;
 
 }  // namespace korvell::formula
