@@ -3,6 +3,8 @@
 #include "storage/columns/import_writes.hpp"
 #include "storage/columns/row_import.hpp"
 #include "storage/tables/commit_scopes.hpp"
+#include "storage/tables/dedupe/dedupe_index.hpp"
+#include "storage/tables/row_commands.hpp"
 #include "views_store_fixture.hpp"
 
 namespace korvell::storage {
@@ -159,6 +161,36 @@ TEST_F(RowImportTest, CloudImportQueuesFieldsSeedsAndSummaryInOrder) {
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].id, outcome->commit.id + "_op" + std::to_string(i));
   EXPECT_EQ(rows[1].operation.get("payload")->get("position")->as_number().text(), "2");
   EXPECT_EQ(rows[2].operation.get("payload")->get("records")->as_array().size(), 2u);
+}
+
+TEST_F(RowImportTest, DeduplicationAdjustsTheWrittenCommit) {
+  add_field("f_email", "Email", model::FieldType::Email{});
+  ASSERT_TRUE(store().write([&]() -> Result<void> {
+    return write_table_dedupe(db(), table_id_, model::TableDedupe{true, {{"f_email"}}, true});
+  }));
+  ASSERT_TRUE(add_row(store(), table_id_, {{"f_email", CellValue::text("ada@example.com")}}).has_value());
+  std::string old_id = text("SELECT id FROM local_records").value();
+  RowImport r = request(3);
+  r.rows[0].fields["f_email"] = CellValue::text("ADA@example.com");
+  r.rows[1].fields["f_email"] = CellValue::text("bob@example.com");
+  r.rows[2].fields["f_email"] = CellValue::text("cid@example.com");
+  CommitRecord c = import_commit(3, 0);
+  c.scope.record_sample_ids = {"imp_0", "imp_2", "rec_elsewhere"};
+  auto outcome = run(r, c);
+  ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
+  // Keeping the newest row removes the stored one it repeats.
+  EXPECT_EQ(outcome->removed_record_ids, std::vector<std::string>{old_id});
+  EXPECT_TRUE(outcome->skipped_record_ids.empty());
+  EXPECT_EQ(outcome->commit.summary.rows_added, 3u);
+  EXPECT_EQ(outcome->commit.summary.rows_deleted, 1u);
+  EXPECT_EQ(outcome->commit.summary.duplicates_removed, 1u);
+  EXPECT_EQ(outcome->commit.scope.record_sample_ids, (std::vector<std::string>{"imp_0", "imp_2"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_records"), 3);
+  EXPECT_EQ(count("SELECT position FROM local_records WHERE id = 'imp_0'"), 0);
+  EXPECT_EQ(text("SELECT json_extract(summary_json, '$.rows_deleted') FROM commits WHERE id = '" + outcome->commit.id + "'"),
+            "1");
+  // The imported rows are keyed: the next import of a known e-mail replaces it again.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_dedupe_keys WHERE record_id LIKE 'imp_%'"), 3);
 }
 
 }  // namespace
