@@ -15,6 +15,7 @@
 #include "storage/records/interface_aggregate.hpp"
 #include "storage/tables/record_reading.hpp"
 #include "storage/views/active_view.hpp"
+#include "storage/views/interface_checks.hpp"
 
 namespace korvell::storage {
 
@@ -22,9 +23,6 @@ using contract::MetricOperation;
 using query::ExportColumn;
 
 namespace {
-
-constexpr std::size_t kMaxBlockFieldIds = 256;
-constexpr std::uint32_t kMaxBlockPageSize = 200;
 
 Result<ExportRowPlan> counted_query(WorkspaceStore& store, const TableSchema& table, model::FilterSpec filter,
                                     model::SortSpec sort) {
@@ -86,27 +84,6 @@ Result<std::vector<ExportColumn>> export_listed_columns(const std::vector<std::s
     out.push_back(query::export_column_of_field(*f));
   }
   return out;
-}
-
-Result<void> validate_table_block_source(const contract::TableBlockSource& source, const std::vector<FieldDef>& fields) {
-  if (!query::is_plain_identifier(source.table_id)) return invalid_value("table");
-  const bool has_view = source.source_view_id.has_value();
-  if (source.page_size < 1 || source.page_size > kMaxBlockPageSize || source.field_ids.size() > kMaxBlockFieldIds ||
-      (has_view && (source.field_ids.empty() || source.filter || source.sort))) {
-    return invalid_value("interface table source");
-  }
-  if (has_view && !query::is_plain_identifier(*source.source_view_id)) return invalid_value("interface source view");
-  std::set<std::string> seen;
-  for (const auto& id : source.field_ids) {
-    if (find_table_field(fields, id) == nullptr || !seen.insert(id).second) return invalid_value("interface table field");
-  }
-  if (source.filter) {
-    if (auto ok = query::validate_filter(source.filter->root, fields); !ok) return ok;
-  }
-  if (source.sort) {
-    if (auto ok = query::validate_sort_keys(source.sort->keys, fields); !ok) return ok;
-  }
-  return {};
 }
 
 Result<ExportRowPlan> plan_export_rows(WorkspaceStore& store, const TableSchema& table, const ExportScope& scope) {

@@ -70,7 +70,4 @@ struct ChartExport {
 Result<ChartExport> plan_chart_export(WorkspaceStore& store, const TableSchema& table,
                                       const contract::AggregateSpec& spec, const model::FilterGroup& page_filter);
 
-// The checks of an interface table block's source against the table's fields.
-Result<void> validate_table_block_source(const contract::TableBlockSource& source, const std::vector<FieldDef>& fields);
-
 }  // namespace korvell::storage
