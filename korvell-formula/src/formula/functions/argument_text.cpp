@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/cell_value.hpp"
+#include "model/unicode_text.hpp"
 #include "unicode/case_mapping.hpp"
 #include "unicode/utf8.hpp"
 
@@ -31,10 +32,7 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-std::string lower_text(std::string_view text) {
-  if (!is_ascii(text)) return platform::unicode::to_lower(text);
-  return ascii_lower(text);
-}
+std::string lower_text(std::string_view text) { return model::unicode_lower(text); }
 
 std::string upper_text(std::string_view text) {
   if (!is_ascii(text)) return platform::unicode::to_upper(text);
