@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "json/read.hpp"
 #include "json/write.hpp"
 #include "storage/columns/json_lookup_suggestions.hpp"
 #include "views_store_fixture.hpp"
@@ -92,6 +93,45 @@ TEST_F(LookupSuggestionTest, SourceResolution) {
             (ModelError::UnresolvedName{"Nope", {"Payload", "Extra"}}));
   EXPECT_EQ(recommend_lookup_paths(store(), "bad-id", std::nullopt).error(), ModelError::InvalidValue{"table"});
   EXPECT_EQ(recommend_lookup_paths(store(), "table_none", std::nullopt).error(), ModelError::InvalidValue{"table"});
+}
+
+TEST(LookupRequestTest, RequestsResolveToSampledPaths) {
+  std::vector<std::pair<std::string, json::Value>> sampled = {
+      {"r1", json::parse(R"({"email":null,"company":{"name":"Acme"},"person":{"name":"Ann"}})").value()},
+      {"r2", json::parse(R"({"email":"b@x.com"})").value()},
+  };
+  std::vector<SampledPath> shape = {{"/email", "string", 1},
+                                    {"/company/name", "string", 0.5},
+                                    {"/person/name", "string", 0.5},
+                                    {"/ghost", "string", 0}};
+  std::vector<LookupRequest> requests = {
+      {"Company", std::string("company.name")},
+      {"Bad", std::string("/a/../b")},
+      {"E-mail", std::nullopt},
+      {"Name", std::nullopt},
+      {"Person name", std::nullopt},
+      {"Ghost", std::nullopt},
+      {"Zzz", std::nullopt},
+  };
+  auto outcomes = match_lookup_requests(requests, shape, sampled, std::nullopt, "t1", "f_json");
+  ASSERT_EQ(outcomes.size(), requests.size());
+  auto resolved = [&](std::size_t i) { return std::get_if<LookupRequestOutcome::Resolved>(&outcomes[i].outcome); };
+  auto unresolved = [&](std::size_t i) { return std::get_if<LookupRequestOutcome::Unresolved>(&outcomes[i].outcome); };
+  ASSERT_NE(resolved(0), nullptr);
+  EXPECT_EQ(resolved(0)->json_path, "/company/name");
+  EXPECT_EQ(resolved(0)->sample_record_id, "r1");
+  EXPECT_NE(std::get_if<ModelError>(&outcomes[1].outcome), nullptr);
+  ASSERT_NE(resolved(2), nullptr);
+  EXPECT_EQ(resolved(2)->json_path, "/email");
+  EXPECT_EQ(resolved(2)->sample_record_id, "r2");  // the first row holds null there
+  ASSERT_NE(unresolved(3), nullptr);
+  EXPECT_EQ(unresolved(3)->candidates, (std::vector<std::string>{"/company/name", "/person/name"}));
+  ASSERT_NE(resolved(4), nullptr);
+  EXPECT_EQ(resolved(4)->json_path, "/person/name");
+  ASSERT_NE(unresolved(5), nullptr);
+  EXPECT_TRUE(unresolved(5)->candidates.empty());
+  ASSERT_NE(unresolved(6), nullptr);
+  EXPECT_EQ(unresolved(6)->candidates.size(), 4u);
 }
 
 }  // namespace

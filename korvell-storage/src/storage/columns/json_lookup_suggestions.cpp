@@ -9,6 +9,9 @@
 #include "formula/formula_checks.hpp"
 #include "json/read.hpp"
 #include "model/enrichment_config.hpp"
+#include "model/field_semantics/matcher.hpp"
+#include "model/json_path.hpp"
+#include "model/json_pointer_lookup.hpp"
 #include "model/identifier.hpp"
 #include "model/unicode_text.hpp"
 #include "storage/records/record_window.hpp"
@@ -99,7 +102,114 @@ std::vector<std::string> words_of(std::string_view segment) {
   return words;
 }
 
+std::string last_segment(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// How well a sampled path fits a requested key or meaning: 0 its last
+// segment is the key, 1 its last two segments are, 2 its last segment means
+// the same kind; none when it does not fit.
+std::optional<int> path_match_rank(std::string_view path, std::string_view key,
+                                   const std::optional<model::FieldSemantic>& kind) {
+  std::string last = last_segment(path);
+  if (model::normalize_match_key(last) == key) return 0;
+  std::string parent = last_segment(path.substr(0, path.size() - last.size() - 1));
+  if (!parent.empty() && model::normalize_match_key(parent + last) == key) return 1;
+  if (kind && model::match_field_semantic(last) == kind) return 2;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string, json::Value>> sampled_source_json(const std::vector<RecordRow>& rows,
+                                                                    std::string_view source_field_id) {
+  std::vector<std::pair<std::string, json::Value>> sampled;
+  for (const auto& row : rows) {
+    auto cell = row.fields.find(source_field_id);
+    if (cell == row.fields.end()) continue;
+    if (auto value = cell_json(cell->second)) sampled.emplace_back(row.id, std::move(*value));
+  }
+  return sampled;
+}
+
+std::vector<LookupRequestOutcome> match_lookup_requests(
+    const std::vector<LookupRequest>& requests, const std::vector<SampledPath>& shape,
+    const std::vector<std::pair<std::string, json::Value>>& sampled, const std::optional<std::string>& sample_record_id,
+    std::string_view table_id, std::string_view source_field_id) {
+  std::vector<std::string> shape_paths;
+  for (const auto& entry : shape) shape_paths.push_back(first_elements(entry.path));
+  auto capped = [](std::vector<std::string> paths) {
+    if (paths.size() > kMaxLookupCandidates) paths.resize(kMaxLookupCandidates);
+    return paths;
+  };
+  std::vector<LookupRequestOutcome> outcomes;
+  for (const auto& request : requests) {
+    std::optional<std::string> path;
+    std::vector<std::string> candidates;
+    if (request.json_path) {
+      auto normalised = model::normalize_json_path(*request.json_path);
+      if (!normalised) {
+        outcomes.push_back({normalised.error()});
+        continue;
+      }
+      path = *normalised;
+    } else {
+      std::string key = model::normalize_match_key(request.label);
+      auto kind = model::match_field_semantic(request.label);
+      std::vector<std::pair<int, std::string>> ranked;
+      for (const auto& p : shape_paths) {
+        if (auto rank = path_match_rank(p, key, kind)) ranked.emplace_back(*rank, p);
+      }
+      std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      if (!ranked.empty()) {
+        if (ranked.size() == 1 || ranked[1].first != ranked[0].first) {
+          path = ranked[0].second;
+        } else {
+          for (const auto& [rank, p] : ranked) {
+            if (rank == ranked[0].first) candidates.push_back(p);
+          }
+        }
+      } else {
+        std::vector<model::FieldCandidate> named;
+        for (const auto& p : shape_paths) named.push_back({p, last_segment(p), model::match_field_semantic(last_segment(p))});
+        auto matches = model::semantic_field_matches(request.label, named);
+        if (const auto* one = std::get_if<model::SemanticFieldMatches::Matched>(&matches.result)) {
+          path = one->match.field_id;
+        } else if (const auto* several = std::get_if<model::SemanticFieldMatches::Candidates>(&matches.result)) {
+          for (const auto& p : shape_paths) {
+            bool listed = std::any_of(several->matches.begin(), several->matches.end(),
+                                      [&](const model::FieldMatch& m) { return m.field_id == p; });
+            if (listed) candidates.push_back(p);
+          }
+        } else {
+          candidates = shape_paths;
+        }
+      }
+    }
+    if (!path) {
+      outcomes.push_back({LookupRequestOutcome::Unresolved{request.label, capped(std::move(candidates))}});
+      continue;
+    }
+    std::optional<std::string> sample = sample_record_id;
+    if (!sample) {
+      for (const auto& [record_id, value] : sampled) {
+        const json::Value* at = model::lookup_json_pointer(value, *path);
+        if (at != nullptr && !at->is_null()) {
+          sample = record_id;
+          break;
+        }
+      }
+    }
+    if (!sample) {
+      outcomes.push_back({LookupRequestOutcome::Unresolved{request.label, {}}});
+      continue;
+    }
+    outcomes.push_back({LookupRequestOutcome::Resolved{request.label, *path, std::string(table_id),
+                                                       std::string(source_field_id), *sample}});
+  }
+  return outcomes;
+}
 
 std::string lookup_label_for_path(std::string_view path, std::size_t n) {
   std::vector<std::string_view> segments;

@@ -8,7 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
+
+#include "json/value.hpp"
 
 #include "storage/tables/record_reading.hpp"
 
@@ -33,12 +37,44 @@ struct SampledPath {
   double coverage = 0;
 };
 
+struct LookupRequest {
+  std::string label;
+  std::optional<std::string> json_path;
+};
+
+struct LookupRequestOutcome {
+  struct Resolved {
+    std::string label;
+    std::string json_path;
+    std::string table_id;
+    std::string source_field_id;
+    std::string sample_record_id;
+  };
+  struct Unresolved {
+    std::string label;
+    std::vector<std::string> candidates;  // at most 20
+  };
+  std::variant<Resolved, Unresolved, ModelError> outcome;
+};
+
+inline constexpr std::size_t kMaxLookupCandidates = 20;
+
 Result<std::vector<LookupSuggestion>> recommend_lookup_paths(WorkspaceStore& store, std::string_view table_id,
                                                              const std::optional<std::string>& source_field_name);
 // The named field, or the one Json or Enrichment field (a Json field among
 // several when it is the only one); UnresolvedName otherwise.
 Result<FieldDef> resolve_lookup_source(const std::vector<FieldDef>& fields, const std::optional<std::string>& name);
 std::vector<SampledPath> sampled_json_paths(std::string_view field_id, const std::vector<RecordRow>& rows);
+// Each sampled row whose source cell holds JSON text, with that text parsed.
+std::vector<std::pair<std::string, platform::json::Value>> sampled_source_json(const std::vector<RecordRow>& rows,
+                                                                              std::string_view source_field_id);
+// One outcome per request, in request order: an explicit path is normalised;
+// a label is matched against the sampled paths by its key, then by its
+// meaning; a resolved path needs a sampled row that holds it.
+std::vector<LookupRequestOutcome> match_lookup_requests(
+    const std::vector<LookupRequest>& requests, const std::vector<SampledPath>& shape,
+    const std::vector<std::pair<std::string, platform::json::Value>>& sampled,
+    const std::optional<std::string>& sample_record_id, std::string_view table_id, std::string_view source_field_id);
 // The last n path segments that are not array indexes, as capitalised words
 // ("id" as "ID").
 std::string lookup_label_for_path(std::string_view path, std::size_t n);
