@@ -13,11 +13,11 @@
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/commits/sync_operations.hpp"
 #include "storage/regional_settings.hpp"
+#include "storage/search/search_upkeep.hpp"
 #include "storage/tables/cell_json.hpp"
 #include "storage/tables/commit_scopes.hpp"
 #include "storage/tables/field_rows.hpp"
 #include "storage/tables/ids.hpp"
-#include "storage/tables/record_data_writes.hpp"
 #include "storage/tables/record_reading.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
@@ -146,8 +146,9 @@ Result<void> write_cell_value(WorkspaceStore& store, std::string_view workspace_
   if (!text) return std::unexpected(text.error());
   auto tx = begin_write_transaction(store.connection());
   if (!tx) return std::unexpected(tx.error());
-  auto written = *text ? write_cell_values(store, table_id, record_id, field_id, **text, *now)
-                       : clear_cell_value(store, record_id, field_id);
+  auto written = *text ? search::write_cell_values(store, search::table_field_set(table_id, fields), table_id,
+                                                 record_id, field_id, **text, *now)
+                       : search::clear_cell_value(store, record_id, field_id);
   if (!written) return written;
   if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return ok;
   std::map<std::string, CellValue> cells{{std::string(field_id), value}};

@@ -100,7 +100,6 @@ Result<void> ensure_record_row(WorkspaceStore& store, std::string_view record_id
 Result<void> apply_cell_patches(WorkspaceStore& store, const FieldIdSet& field_set, std::string_view table_id,
                                 const std::vector<RecordCellPatch>& patches, std::int64_t now) {
   std::set<std::string, std::less<>> seen_records;
-  std::set<std::string, std::less<>> touched;
   std::vector<RecordPatch> list;
   for (const auto& patch : patches) {
     if (!seen_records.insert(patch.record_id).second) return invalid_value("record");
@@ -117,7 +116,6 @@ Result<void> apply_cell_patches(WorkspaceStore& store, const FieldIdSet& field_s
       const std::string& field_id = change.field_id();
       if (!field_set.field_ids.contains(field_id)) return invalid_value("field");
       if (auto path = field_json_path(field_id); !path) return std::unexpected(path.error());
-      touched.insert(field_id);
       if (json::Value* existing = object.find(field_id)) {
         *existing = std::move(value);
       } else {
@@ -136,7 +134,7 @@ Result<void> apply_cell_patches(WorkspaceStore& store, const FieldIdSet& field_s
                            json_string_array(ids), table_id);
   if (!missing) return std::unexpected(missing.error());
   if (*missing > 0) return storage_failed();
-  return patch_record_data(store, table_id, touched, list, now);
+  return patch_record_data(store, table_id, list, now);
 }
 
 }  // namespace korvell::storage
