@@ -22,6 +22,9 @@ namespace json = platform::json;
 
 namespace {
 
+constexpr std::size_t kMaxBlockFieldIds = 256;
+constexpr std::uint32_t kMaxBlockPageSize = 200;
+
 bool is_workspace_identifier(std::string_view id) {
   if (id.empty() || id.size() > 64) return false;
   for (char c : id) {
@@ -170,7 +173,7 @@ Result<void> validate_chart_series(const contract::BlockDisplay& display, const 
 
 Result<void> validate_table_block_source(const contract::TableBlockSource& source, const std::vector<FieldDef>& fields) {
   if (!model::is_valid_identifier(source.table_id)) return invalid_value("table");
-  if (source.page_size < 1 || source.page_size > 200 || source.field_ids.size() > 256) {
+  if (source.page_size < 1 || source.page_size > kMaxBlockPageSize || source.field_ids.size() > kMaxBlockFieldIds) {
     return invalid_value("interface table source");
   }
   if (source.source_view_id) {

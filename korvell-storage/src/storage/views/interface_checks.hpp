@@ -45,6 +45,8 @@ Result<void> validate_block_section(const contract::InterfaceBlock& block,
                                     const std::vector<contract::InterfaceBlock>& page_blocks,
                                     InterfaceCheckContext& context);
 Result<void> validate_chart_series(const contract::BlockDisplay& display, const contract::ChartContent& chart);
+// The checks of an interface table block's source against the table's fields;
+// a source view's id form is checked before the members a view source may not have.
 Result<void> validate_table_block_source(const contract::TableBlockSource& source, const std::vector<FieldDef>& fields);
 // The table's fields through the run's cache; InvalidValue "table" for a
 // table missing from the workspace.
