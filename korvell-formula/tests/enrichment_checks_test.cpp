@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "json/read.hpp"
 #include <string>
 #include <vector>
 
@@ -36,13 +38,21 @@ model::EnrichmentConfig custom_http() {
   return c;
 }
 
+platform::json::Value research_member(std::string_view text) {
+  auto value = platform::json::parse(text);
+  EXPECT_TRUE(value.has_value());
+  return value ? *value : platform::json::Value();
+}
+
 model::EnrichmentConfig web_research() {
   model::EnrichmentConfig c;
   c.provider_id = std::string(model::kWebResearchProviderId);
   c.method_id = std::string(model::kWebResearchMethodId);
   c.output_path = "/answer";
   c.scope.first_n = {1, 10};
-  c.kept[std::string(model::kWebResearchMember)] = platform::json::Object{{"prompt", "Find {name}"}};
+  c.kept[std::string(model::kWebResearchMember)] = research_member(
+      R"({"prompt":"Find {name}","page":{"mode":"discover"},"model":{"provider":"managed","model":"m1"},)"
+      R"("output":{"type":"object","properties":{"a":{"type":"string"}}}})");
   return c;
 }
 
@@ -100,6 +110,16 @@ TEST(EnrichmentConfigCheckTest, FirstFaultInOrder) {
       {"web research with credential", web_research, [](auto& c) { c.credential_id = "cred_1"; },
        "invalid web research config"},
       {"web research without its member", web_research, [](auto& c) { c.kept.clear(); }, "invalid web research config"},
+      {"web research member that does not read", web_research,
+       [](auto& c) { c.kept[std::string(model::kWebResearchMember)] = research_member(R"({"prompt":"Find {name}"})"); },
+       "invalid tool argument"},
+      {"web research prompt reads a missing field", web_research,
+       [](auto& c) {
+         c.kept[std::string(model::kWebResearchMember)] = research_member(
+             R"({"prompt":"Find {ghost}","page":{"mode":"discover"},"model":{"provider":"managed","model":"m1"},)"
+             R"("output":{"type":"object","properties":{"a":{"type":"string"}}}})");
+       },
+       "invalid enrichment source field"},
       {"custom http", custom_http, [](auto&) {}, ""},
       {"custom http without method", custom_http, [](auto& c) { c.custom_http.reset(); }, "invalid custom http config"},
       {"custom http other output path", custom_http, [](auto& c) { c.output_path = "/body"; },

@@ -6,6 +6,7 @@
 #include "formula/parser.hpp"
 #include "model/input_binding.hpp"
 #include "model/unicode_text.hpp"
+#include "model/web_research.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -42,11 +43,14 @@ model::ModelResult<void> validate_enrichment_config(const model::EnrichmentConfi
   }
 
   if (config.provider_id == model::kWebResearchProviderId) {
-    if (!carries_web_research(config) || config.method_id != model::kWebResearchMethodId || config.credential_id ||
-        config.custom_http) {
+    auto research = model::web_research_config(config.kept);
+    if (!research) return std::unexpected(research.error());
+    if (!*research) return fail("web research config");
+    if (config.method_id != model::kWebResearchMethodId || config.credential_id || config.custom_http) {
       return fail("web research config");
     }
-    return {};
+    const std::set<std::string, std::less<>> ids(table_field_ids.begin(), table_field_ids.end());
+    return model::validate_web_research_config(**research, ids);
   }
   if (config.input_map.contains(std::string(model::kWebResearchMember)) || carries_web_research(config)) {
     return fail("web research config");
