@@ -177,6 +177,13 @@ TEST_F(InterfaceReadsPages, TableBlocksReadWithTheirSourceAndPageFilter) {
        }),
        0,
        ModelError::invalid_value("interface source view")},
+      // The view id's form is checked before the members a view source may not have.
+      {"bad view id with its own filter", store.workspace_id(),
+       with([](auto& s) {
+         s.source_view_id = "view-1";
+         s.field_ids = {};
+       }),
+       0, ModelError::invalid_value("interface source view")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include "storage/records/record_query.hpp"
 #include "storage/tables/field_rows.hpp"
 #include "storage/views/active_view.hpp"
+#include "storage/views/interface_checks.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 
