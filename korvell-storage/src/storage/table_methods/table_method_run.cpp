@@ -6,13 +6,13 @@
 #include "storage/commits/audit_event.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/commits/sync_operations.hpp"
+#include "storage/search/search_upkeep.hpp"
 #include "storage/table_methods/find_rows.hpp"
 #include "storage/table_methods/loaded_records.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/table_methods/sent_rows.hpp"
 #include "storage/tables/cell_json.hpp"
 #include "storage/tables/commit_scopes.hpp"
-#include "storage/tables/record_data_writes.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -141,11 +141,12 @@ Result<TableMethodRun> run_table_method(WorkspaceStore& store, std::string_view 
     if (!first) return std::unexpected(first.error());
     first_new_position = *first;
   }
+  const search::TableFieldSet field_set = search::table_field_set(table_id, *fields);
   for (const auto& cell : *cells) {
     auto text = cell_value_text(cell.value);
     if (!text) return std::unexpected(text.error());
     if (!*text) continue;
-    if (auto ok = write_cell_values(store, table_id, cell.record_id, field_id, **text, *now); !ok) {
+    if (auto ok = search::write_cell_values(store, field_set, table_id, cell.record_id, field_id, **text, *now); !ok) {
       return std::unexpected(ok.error());
     }
   }
