@@ -75,6 +75,12 @@ TEST_F(WorkspaceOpenerTest, ReopeningGivesTheEarliestWorkspaceRow) {
   EXPECT_EQ(open_ok().workspace_id(), first);
 }
 
+TEST_F(WorkspaceOpenerTest, KeyedStoreRunsTheFormulaDateFunctions) {
+  { auto created = open_ok(); }
+  auto store = open_ok();
+  EXPECT_EQ(store.connection().query_int64("SELECT korvell_date_part(86400000 * 40, 'month')").value_or(0), 2);
+}
+
 TEST_F(WorkspaceOpenerTest, RefusedFilesAreLeftUntouched) {
   { auto store = open_ok(1); }
   struct Case {

@@ -7,7 +7,6 @@
 
 #include "storage/clock.hpp"
 #include "storage/running_runs.hpp"
-#include "storage/sql_functions/formula_sql_functions.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -34,8 +33,6 @@ Result<void> mark_run_failed(WorkspaceStore& store, const std::string& run_id, s
 
 void install_store_open_services(StoreOpenServices s) { services() = std::move(s); }
 const StoreOpenServices& store_open_services() { return services(); }
-
-Result<void> register_date_functions(Connection& connection) { return register_formula_sql_functions(connection); }
 
 Result<void> migrate_legacy_provider_credentials(WorkspaceStore& store) {
   if (!services().migrate_legacy_provider_credentials) return {};

@@ -1,10 +1,8 @@
 // The work of other subsystems that every open of a workspace store runs:
-// the SQL date functions of the record queries (registered on every
-// connection), the move of legacy provider credentials into the credential
-// vault, and the recovery of enrichment runs that a previous process left
-// running. The last two are installed once at start-up by their owners;
-// until they are, legacy credentials stay where they are and interrupted runs
-// stay as they are.
+// the move of legacy provider credentials into the credential vault, and the
+// recovery of enrichment runs that a previous process left running. Both are
+// installed once at start-up by their owners; until they are, legacy
+// credentials stay where they are and interrupted runs stay as they are.
 #pragma once
 
 #include <functional>
@@ -14,7 +12,6 @@
 
 namespace korvell::storage {
 
-class Connection;
 class WorkspaceStore;
 
 struct StoreOpenServices {
@@ -27,8 +24,6 @@ struct StoreOpenServices {
 void install_store_open_services(StoreOpenServices services);
 const StoreOpenServices& store_open_services();
 
-// Registers korvell_date_part, korvell_date_trunc and korvell_period.
-Result<void> register_date_functions(Connection& connection);
 Result<void> migrate_legacy_provider_credentials(WorkspaceStore& store);
 // Runs of the store's workspace in 'planned', 'running' or 'stopping' that
 // this process does not run are recovered; a failed recovery marks the run

@@ -17,6 +17,7 @@
 #include "storage/file_checks.hpp"
 #include "storage/plaintext_migration.hpp"
 #include "storage/pre_migration_backup.hpp"
+#include "storage/sql_functions/formula_sql_functions.hpp"
 #include "storage/store_open_services.hpp"
 #include "unicode/utf8.hpp"
 
@@ -59,10 +60,10 @@ Result<WorkspaceStore> connection_sequence(const std::filesystem::path& path, co
   if (is_new && !is_in_memory(path) && ::chmod(path.c_str(), 0600) != 0) return storage_failed();
   if (auto r = check_cipher_build(*connection); !r) return std::unexpected(r.error());
   if (auto r = set_busy_timeout(*connection); !r) return std::unexpected(r.error());
-  if (auto r = register_date_functions(*connection); !r) return std::unexpected(r.error());
   if (s.key != nullptr) {
     if (auto r = apply_database_key(*connection, *s.key); !r) return std::unexpected(r.error());
   }
+  if (auto r = register_formula_sql_functions(*connection); !r) return std::unexpected(r.error());
   WorkspaceStore store(path, std::move(*connection),
                        s.key != nullptr ? std::optional<DatabaseKey>(*s.key) : std::nullopt);
 

@@ -11,7 +11,7 @@
 #include "storage/plaintext_migration.hpp"
 #include "storage/pre_migration_backup.hpp"
 #include "storage/schema_migrations.hpp"
-#include "storage/store_open_services.hpp"
+#include "storage/sql_functions/formula_sql_functions.hpp"
 #include "storage/sync_state.hpp"
 #include "storage/workspace_opener.hpp"
 
@@ -49,8 +49,8 @@ Result<WorkspaceStore> open_adopted(const std::filesystem::path& path, const Dat
   auto connection = Connection::open(path, OpenOptions{.create = false});
   if (!connection) return std::unexpected(connection.error());
   if (auto r = set_busy_timeout(*connection); !r) return std::unexpected(r.error());
-  if (auto r = register_date_functions(*connection); !r) return std::unexpected(r.error());
   if (auto r = apply_database_key(*connection, key); !r) return std::unexpected(r.error());
+  if (auto r = register_formula_sql_functions(*connection); !r) return std::unexpected(r.error());
   if (auto r = check_open_database(fd.get(), path); !r) return std::unexpected(r.error());
   if (auto r = verify_connection_file(*connection, path, fd.get()); !r) return std::unexpected(r.error());
   if (auto r = check_open_database(fd.get(), path); !r) return std::unexpected(r.error());
