@@ -166,6 +166,8 @@ Result<FindReplaceResult> find_replace(WorkspaceStore& store, std::string_view t
   auto fields = load_table_fields(store, table_id);
   if (!fields) return std::unexpected(fields.error());
   FieldIdSet field_set = table_field_id_set(table_id, *fields);
+  std::vector<RecordCellPatch> patches;
+  patches.reserve(changes.size());
   for (const auto& [record_id, value] : changes) {
     if (auto ok = record_ref(table_id, record_id); !ok) return std::unexpected(ok.error());
     auto text = cell_value_text(value);
@@ -176,8 +178,10 @@ Result<FindReplaceResult> find_replace(WorkspaceStore& store, std::string_view t
     } else {
       patch.cells.push_back(CellChange{CellChange::Clear{std::string(field_id)}});
     }
-    if (auto ok = apply_cell_patches(store, field_set, table_id, {patch}, *now); !ok) return std::unexpected(ok.error());
+    patches.push_back(std::move(patch));
   }
+  // One pass for the whole change list, so the index upkeep runs once.
+  if (auto ok = apply_cell_patches(store, field_set, table_id, patches, *now); !ok) return std::unexpected(ok.error());
   if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok) return std::unexpected(ok.error());
   if (auto ok = append_scoped_audit_event(store.connection(), audit); !ok) return std::unexpected(ok.error());
   auto queued = queue_sync_batch(store, *commit, [&](const std::string& sync_workspace_id) {
