@@ -44,9 +44,10 @@ std::string entries_sql(std::string_view head, std::string_view join) {
          " IS NOT NULL) WHERE v IS NOT NULL";
 }
 
+// The marks are rare: with none, the scope's cells are not walked at all.
 std::string clear_marks_sql(std::string_view table, std::string_view join) {
-  return "DELETE FROM " + std::string(table) + " WHERE id IN (SELECT " + std::string(kCellId) + " FROM " +
-         std::string(join) + ")";
+  return "DELETE FROM " + std::string(table) + " WHERE EXISTS (SELECT 1 FROM " + std::string(table) +
+         ") AND id IN (SELECT " + std::string(kCellId) + " FROM " + std::string(join) + ")";
 }
 
 // The statements of one scope form, built once.
