@@ -102,17 +102,19 @@ TEST_F(UnsentEditsTest, ChangedOutboxOrOtherWorkspaceLeavesNoFile) {
   ASSERT_TRUE(store->connection().exec("UPDATE sync_outbox SET push_state = 'acked' WHERE id = 'o2'"));
   auto stale = save_unsent_edits(*store, preview, destination(), audit);
   ASSERT_FALSE(stale.has_value());
-  EXPECT_EQ(stale.error().kind, UnsentEditsFailure::Kind::StalePreview);
+  EXPECT_EQ(stale.error(), (model::UserError{"KORVELL_EXPORT_STALE_PREVIEW",
+                                            "The export changed. Preview it again before saving."}));
   auto other = preview;
   other.workspace_id = "ws_other";
-  EXPECT_EQ(save_unsent_edits(*store, other, destination(), audit).error().kind,
-            UnsentEditsFailure::Kind::Unauthorized);
+  EXPECT_EQ(save_unsent_edits(*store, other, destination(), audit).error(),
+            (model::UserError{"KORVELL_AUTH_UNAUTHORIZED", "Workspace access is unavailable."}));
   EXPECT_FALSE(entry_exists(destination()));
   EXPECT_EQ(files_in_folder(), 1u);  // only the projects folder
 
   auto unwritable = dir / "missing" / "out.jsonl";
   auto fresh = preview_unsent_edits(*store, audit).value();
-  EXPECT_EQ(save_unsent_edits(*store, fresh, unwritable, audit).error().kind, UnsentEditsFailure::Kind::FileWrite);
+  EXPECT_EQ(save_unsent_edits(*store, fresh, unwritable, audit).error(),
+            (model::UserError{"KORVELL_EXPORT_FILE", "Korvell could not write the export file."}));
 }
 
 TEST_F(UnsentEditsTest, OperationsOfAnotherWorkspaceStopTheSave) {
@@ -122,8 +124,9 @@ TEST_F(UnsentEditsTest, OperationsOfAnotherWorkspaceStopTheSave) {
   auto preview = preview_unsent_edits(*store, audit).value();
   auto r = save_unsent_edits(*store, preview, destination(), audit);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().kind, UnsentEditsFailure::Kind::Storage);
+  EXPECT_EQ(r.error(), (model::UserError{"KORVELL_STORAGE_ERROR", "Korvell could not complete that action."}));
   EXPECT_FALSE(entry_exists(destination()));
+  EXPECT_EQ(files_in_folder(), 1u);  // the temporary file is gone too
 }
 
 TEST_F(UnsentEditsTest, RowLimitIsInclusive) {
@@ -135,7 +138,7 @@ TEST_F(UnsentEditsTest, RowLimitIsInclusive) {
   row("one_more", "pending");
   auto r = preview_unsent_edits(*store, audit);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().error->message(), "invalid export rows");
+  EXPECT_EQ(r.error(), (model::UserError{"KORVELL_EXPORT_TOO_LARGE", "This export is over 100,000 rows or 50 MB."}));
 }
 
 }  // namespace

@@ -1,17 +1,11 @@
 #include "storage/cloud/unsent_edits_export.hpp"
 
-#include <unistd.h>
-
-#include <array>
-
-#include "crypto/random_bytes.hpp"
-#include "encoding/hex.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
 #include "model/identifier.hpp"
 #include "storage/cloud/workspace_rows.hpp"
-#include "storage/durable_files.hpp"
+#include "storage/export_file.hpp"
 #include "storage/sync_state.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -21,9 +15,9 @@ namespace {
 
 namespace json = platform::json;
 
-UnsentEditsFailure storage_failure(ModelError error) {
-  return UnsentEditsFailure{UnsentEditsFailure::Kind::Storage, std::move(error)};
-}
+using model::UserError;
+namespace code = model::user_error_code;
+namespace text = model::user_error_text;
 
 std::string audit_summary(std::uint64_t ops, std::uint64_t bytes) {
   json::Object o;
@@ -80,8 +74,9 @@ Result<std::string> state_text(const std::string& push_state, bool quarantined) 
   return invalid_value("push state");
 }
 
-// The lines of the export, or the first failure.
-Result<std::string> export_lines(WorkspaceStore& store) {
+// Writes the lines of the export and returns their bytes, or the first
+// failure (a failed write leaves the writer marked as failed).
+Result<std::uint64_t> write_export_lines(WorkspaceStore& store, ExportFileWriter& file) {
   auto scope = active_native_cloud_scope(store);
   if (!scope) return std::unexpected(scope.error());
   std::optional<std::string> expected;
@@ -91,7 +86,7 @@ Result<std::string> export_lines(WorkspaceStore& store) {
       "push_state = 'failed' AND COALESCE(last_error_redacted, '') GLOB 'quarantined:*' "
       "FROM sync_outbox WHERE push_state <> 'acked' ORDER BY rowid");
   if (!stmt) return std::unexpected(stmt.error());
-  std::string lines;
+  std::uint64_t written = 0;
   while (true) {
     auto row = stmt->step();
     if (!row) return std::unexpected(row.error());
@@ -108,18 +103,12 @@ Result<std::string> export_lines(WorkspaceStore& store) {
     line.set("state", *state);
     line.set("push_attempts", stmt->column_int64(5));
     line.set("operation", std::move(*operation));
-    lines += json::write(json::Value(std::move(line)));
-    lines += '\n';
+    std::string text = json::write(json::Value(std::move(line)));
+    text += '\n';
+    if (!write_export_file(file, text)) return storage_failed();
+    written += text.size();
   }
-  return lines;
-}
-
-// ".{name}.{16 hex digits}.part" beside the destination.
-std::optional<std::filesystem::path> staging_path(const std::filesystem::path& destination) {
-  std::array<std::uint8_t, 8> random{};
-  if (!platform::crypto::fill_random(random)) return std::nullopt;
-  return destination.parent_path() /
-         ("." + destination.filename().string() + "." + platform::encoding::hex_encode(random) + ".part");
+  return written;
 }
 
 }  // namespace
@@ -134,18 +123,18 @@ Result<UnsentOutboxTotals> unsent_outbox_totals(WorkspaceStore& store) {
   const std::int64_t count = stmt->column_int64(0);
   const std::int64_t bytes = stmt->column_int64(1);
   if (count < 0 || bytes < 0) return storage_failed();
-  if (static_cast<std::uint64_t>(count) > kMaxExportRows) return invalid_value("export rows");
-  if (static_cast<std::uint64_t>(bytes) > kMaxExportBytes) return invalid_value("export size");
+  if (static_cast<std::uint64_t>(count) > kMaxExportRows) return invalid_value(std::string(model::kExportRowsSubject));
+  if (static_cast<std::uint64_t>(bytes) > kMaxExportBytes) return invalid_value(std::string(model::kExportSizeSubject));
   return UnsentOutboxTotals{static_cast<std::uint64_t>(count), static_cast<std::uint64_t>(bytes),
                             stmt->column_int64(2)};
 }
 
 UnsentEditsResult<UnsentEditsPreview> preview_unsent_edits(WorkspaceStore& store, const ExportAuditRecorder& audit) {
   auto totals = unsent_outbox_totals(store);
-  if (!totals) return std::unexpected(storage_failure(totals.error()));
+  if (!totals) return std::unexpected(model::export_user_error(totals.error()));
   if (audit) {
     if (auto r = audit(audit_summary(totals->count, totals->payload_bytes), false); !r) {
-      return std::unexpected(storage_failure(r.error()));
+      return std::unexpected(model::user_error_from_storage(r.error()));
     }
   }
   return UnsentEditsPreview{std::string(kUnsentEditsFileName), store.workspace_id(), totals->count,
@@ -156,27 +145,30 @@ UnsentEditsResult<std::uint64_t> save_unsent_edits(WorkspaceStore& store, const 
                                                    const std::filesystem::path& destination,
                                                    const ExportAuditRecorder& audit) {
   if (preview.workspace_id != store.workspace_id()) {
-    return std::unexpected(UnsentEditsFailure{UnsentEditsFailure::Kind::Unauthorized, std::nullopt});
+    return std::unexpected(model::user_error(code::kAuthUnauthorized, text::kWorkspaceAccessUnavailable));
   }
-  auto staging = staging_path(destination);
-  if (!staging) return std::unexpected(storage_failure(ModelError::EntropyUnavailable{}));
+  // Dropping the file on any failure below removes it.
+  auto file = begin_export_file(destination);
+  if (!file) return std::unexpected(file.error());
   auto totals = unsent_outbox_totals(store);
-  if (!totals) return std::unexpected(storage_failure(totals.error()));
+  if (!totals) return std::unexpected(model::export_user_error(totals.error()));
   if (*totals != UnsentOutboxTotals{preview.op_count, preview.byte_count, preview.last_row}) {
-    return std::unexpected(UnsentEditsFailure{UnsentEditsFailure::Kind::StalePreview, std::nullopt});
+    return std::unexpected(model::user_error(code::kExportStalePreview, text::kExportStalePreview));
   }
-  auto lines = export_lines(store);
-  if (!lines) return std::unexpected(storage_failure(lines.error()));
-  if (!write_file_durably(*staging, *lines) || !replace_file_durably(*staging, destination)) {
-    ::unlink(staging->c_str());
-    return std::unexpected(UnsentEditsFailure{UnsentEditsFailure::Kind::FileWrite, std::nullopt});
+  auto written = write_export_lines(store, *file);
+  if (!written) {
+    if (file->failed()) return std::unexpected(model::user_error(code::kExportFile, text::kExportFile));
+    return std::unexpected(model::export_user_error(written.error()));
+  }
+  if (auto finished = finish_export_file(std::move(*file), destination); !finished) {
+    return std::unexpected(finished.error());
   }
   if (audit) {
-    if (auto r = audit(audit_summary(preview.op_count, lines->size()), true); !r) {
-      return std::unexpected(storage_failure(r.error()));
+    if (auto r = audit(audit_summary(preview.op_count, *written), true); !r) {
+      return std::unexpected(model::user_error_from_storage(r.error()));
     }
   }
-  return static_cast<std::uint64_t>(lines->size());
+  return *written;
 }
 
 }  // namespace korvell::storage

@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "model/user_error.hpp"
 #include "storage/storage_result.hpp"
 
 namespace korvell::storage {
@@ -43,29 +43,22 @@ struct UnsentEditsPreview {
   std::int64_t last_row = 0;
 };
 
-// Why a preview or save failed. The desktop layer turns these into its user
-// errors: Unauthorized is "Workspace access is unavailable.", StalePreview
-// "The export changed. Preview it again before saving.", FileWrite "Korvell
-// could not write the export file.", and Storage maps its ModelError (the
-// limits "export rows" and "export size" are the too-large export).
-struct UnsentEditsFailure {
-  enum class Kind { Unauthorized, StalePreview, FileWrite, Storage };
-  Kind kind = Kind::Storage;
-  std::optional<ModelError> error;
-};
-
 template <typename T>
-using UnsentEditsResult = std::expected<T, UnsentEditsFailure>;
+using UnsentEditsResult = std::expected<T, model::UserError>;
 
 // Records the export's audit event (completed false for the preview); the
 // caller owns the audit log of exports.
 using ExportAuditRecorder = std::function<Result<void>(std::string_view summary_json, bool completed)>;
 
 // More than 100,000 rows: InvalidValue "export rows"; more than 50 MiB of
-// payload: InvalidValue "export size".
+// payload: InvalidValue "export size" (the preview shows both as
+// KORVELL_EXPORT_TOO_LARGE).
 Result<UnsentOutboxTotals> unsent_outbox_totals(WorkspaceStore& store);
 UnsentEditsResult<UnsentEditsPreview> preview_unsent_edits(WorkspaceStore& store, const ExportAuditRecorder& audit);
-// The bytes written; nothing is left at the destination on failure.
+// The bytes written; nothing is left at the destination on failure. A
+// preview of another workspace is KORVELL_AUTH_UNAUTHORIZED, an outbox
+// changed since the preview KORVELL_EXPORT_STALE_PREVIEW, a file that cannot
+// be written KORVELL_EXPORT_FILE, and other failures their export error.
 UnsentEditsResult<std::uint64_t> save_unsent_edits(WorkspaceStore& store, const UnsentEditsPreview& preview,
                                                    const std::filesystem::path& destination,
                                                    const ExportAuditRecorder& audit);
