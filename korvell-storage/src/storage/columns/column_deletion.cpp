@@ -19,7 +19,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
-#include "storage/views/journal_operation.hpp"
+#include "storage/commits/sync_operations.hpp"
 #include "storage/views/view_columns.hpp"
 #include "storage/views/view_query.hpp"
 #include "storage/workspace_store.hpp"
@@ -34,10 +34,8 @@ bool lists(const std::vector<std::string>& ids, std::string_view id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-json::Value delete_field_payload(std::string_view table_id, std::string_view field_id) {
-  return json::Value(json::Object{{"kind", json::Value("delete_field")},
-                                  {"table_id", json::Value(std::string(table_id))},
-                                  {"field_id", json::Value(std::string(field_id))}});
+SyncOperationPayload delete_field_payload(std::string_view table_id, std::string_view field_id) {
+  return SyncOperationPayload{SyncOperationPayload::DeleteField{std::string(table_id), std::string(field_id)}};
 }
 
 Result<void> check_deletion_commit(const CommitRecord& commit, std::string_view table_id,
@@ -196,9 +194,9 @@ Result<void> remove_field(WorkspaceStore& store, std::string_view workspace_id, 
   auto changed_views = drop_field(store, table_id, field_id, *positions, *now);
   if (!changed_views) return std::unexpected(changed_views.error());
   if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return ok;
-  std::vector<json::Value> payloads;
+  std::vector<SyncOperationPayload> payloads;
   payloads.push_back(delete_field_payload(table_id, field_id));
-  if (auto ok = queue_commit_journal_operations(store, commit, std::string(table_id), std::move(payloads)); !ok) {
+  if (auto ok = queue_sync_payloads(store, commit, std::string(table_id), std::move(payloads)); !ok) {
     return ok;
   }
   if (auto ok = queue_changed_view_sync_ops(store, table_id, *changed_views); !ok) return ok;
@@ -258,9 +256,9 @@ Result<std::string> delete_columns(WorkspaceStore& store, std::string_view table
     changed_views.insert(views->begin(), views->end());
   }
   if (auto ok = write_commit(store.connection(), workspace_id, *commit); !ok) return std::unexpected(ok.error());
-  std::vector<json::Value> payloads;
+  std::vector<SyncOperationPayload> payloads;
   for (const auto& id : field_ids) payloads.push_back(delete_field_payload(table_id, id));
-  if (auto ok = queue_commit_journal_operations(store, *commit, std::string(table_id), std::move(payloads)); !ok) {
+  if (auto ok = queue_sync_payloads(store, *commit, std::string(table_id), std::move(payloads)); !ok) {
     return std::unexpected(ok.error());
   }
   if (auto ok = queue_changed_view_sync_ops(store, table_id, {changed_views.begin(), changed_views.end()}); !ok) {

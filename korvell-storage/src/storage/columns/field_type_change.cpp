@@ -18,7 +18,6 @@
 #include "storage/tables/record_reading.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
-#include "storage/views/journal_operation.hpp"
 #include "storage/workspace_store.hpp"
 #include "validation/cell_checks.hpp"
 
@@ -145,33 +144,21 @@ Result<PlannedChange> plan_change(WorkspaceStore& store, std::string_view table_
   return PlannedChange{std::move(*field), std::move(*planned)};
 }
 
-Result<std::vector<json::Value>> type_change_payloads(const std::string& workspace_id, const CommitRecord& commit,
-                                                      std::string_view table_id, const FieldDef& field,
-                                                      std::int64_t position, bool values_converted,
-                                                      const std::map<std::string, CellValue>& written) {
-  std::vector<json::Value> payloads;
-  auto field_payload = journal_payload_of(sync_operation_for_commit(workspace_id, commit, table_id, field, position));
-  if (!field_payload) return std::unexpected(field_payload.error());
+Result<std::vector<SyncOperation>> type_change_operations(const std::string& workspace_id, const CommitRecord& commit,
+                                                          std::string_view table_id, const FieldDef& field,
+                                                          std::int64_t position, bool values_converted,
+                                                          const std::map<std::string, CellValue>& written) {
+  std::vector<SyncOperation> ops{sync_operation_for_commit(workspace_id, commit, table_id, field, position)};
   if (values_converted) {
-    json::Object converted;
-    for (const auto& [name, value] : field_payload->as_object()) {
-      converted.append(name, name == "kind" ? json::Value("convert_field") : value);
-    }
-    converted.append("converter_version", json::Value(kConverterVersion));
-    payloads.push_back(json::Value(std::move(converted)));
-  } else {
-    payloads.push_back(std::move(*field_payload));
+    ops.front().payload = SyncOperationPayload{
+        SyncOperationPayload::ConvertField{std::string(table_id), field, position, kConverterVersion}};
   }
   for (const auto& [record_id, value] : written) {
-    auto ops = cell_sync_operations(workspace_id, commit, table_id, record_id, {{field.id, value}});
-    if (!ops) return std::unexpected(ops.error());
-    for (const auto& op : *ops) {
-      auto payload = journal_payload_of(op);
-      if (!payload) return std::unexpected(payload.error());
-      payloads.push_back(std::move(*payload));
-    }
+    auto cell_ops = cell_sync_operations(workspace_id, commit, table_id, record_id, {{field.id, value}});
+    if (!cell_ops) return std::unexpected(cell_ops.error());
+    for (auto& op : *cell_ops) ops.push_back(std::move(op));
   }
-  return payloads;
+  return ops;
 }
 
 }  // namespace
@@ -321,16 +308,11 @@ Result<FieldTypeChangeResult> apply_field_type_change(WorkspaceStore& store, std
     }
   }
   if (auto ok = write_commit(c, store.workspace_id(), *commit); !ok) return std::unexpected(ok.error());
-  auto binding = journalled_binding(store);
-  if (!binding) return std::unexpected(binding.error());
-  if (*binding) {
-    auto payloads = type_change_payloads((*binding)->workspace_id, *commit, table_id, changed,
-                                         positions->field_position, values_converted, written);
-    if (!payloads) return std::unexpected(payloads.error());
-    if (auto ok = queue_commit_journal_operations(store, *commit, std::string(table_id), std::move(*payloads)); !ok) {
-      return std::unexpected(ok.error());
-    }
-  }
+  auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) {
+    return type_change_operations(ws, *commit, table_id, changed, positions->field_position, values_converted,
+                                  written);
+  });
+  if (!queued) return std::unexpected(queued.error());
   if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
   return FieldTypeChangeResult{field.id, commit->id};
 }

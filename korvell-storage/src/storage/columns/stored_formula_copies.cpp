@@ -14,7 +14,6 @@
 #include "storage/tables/field_rows.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_rows.hpp"
-#include "storage/views/journal_operation.hpp"
 #include "storage/workspace_store.hpp"
 #include "validation/cell_checks.hpp"
 
@@ -275,34 +274,17 @@ Result<ColumnChange> duplicate_as_stored_field(WorkspaceStore& store, std::strin
     if (positions->field_position > *position) shifted.emplace_back(f, positions->field_position);
   }
   if (auto ok = write_commit(c, store.workspace_id(), *commit); !ok) return std::unexpected(ok.error());
-  auto binding = journalled_binding(store);
-  if (!binding) return std::unexpected(binding.error());
-  if (*binding) {
-    const std::string& ws = (*binding)->workspace_id;
-    std::vector<json::Value> payloads;
-    auto add = [&](const SyncOperation& op) -> Result<void> {
-      auto payload = journal_payload_of(op);
-      if (!payload) return std::unexpected(payload.error());
-      payloads.push_back(std::move(*payload));
-      return {};
-    };
-    if (auto ok = add(sync_operation_for_commit(ws, *commit, table_id, copy, *position)); !ok) {
-      return std::unexpected(ok.error());
-    }
-    for (const auto& [f, p] : shifted) {
-      if (auto ok = add(sync_operation_for_commit(ws, *commit, table_id, f, p)); !ok) return std::unexpected(ok.error());
-    }
+  auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
+    std::vector<SyncOperation> ops{sync_operation_for_commit(ws, *commit, table_id, copy, *position)};
+    for (const auto& [f, p] : shifted) ops.push_back(sync_operation_for_commit(ws, *commit, table_id, f, p));
     for (const auto& [record_id, value] : written) {
-      auto ops = cell_sync_operations(ws, *commit, table_id, record_id, {{copy.id, value}});
-      if (!ops) return std::unexpected(ops.error());
-      for (const auto& op : *ops) {
-        if (auto ok = add(op); !ok) return std::unexpected(ok.error());
-      }
+      auto cell_ops = cell_sync_operations(ws, *commit, table_id, record_id, {{copy.id, value}});
+      if (!cell_ops) return std::unexpected(cell_ops.error());
+      for (auto& op : *cell_ops) ops.push_back(std::move(op));
     }
-    if (auto ok = queue_commit_journal_operations(store, *commit, std::string(table_id), std::move(payloads)); !ok) {
-      return std::unexpected(ok.error());
-    }
-  }
+    return ops;
+  });
+  if (!queued) return std::unexpected(queued.error());
   if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
   return ColumnChange{copy.id, commit->id};
 }

@@ -1,17 +1,27 @@
 // Sync operations of local changes: the journalled operations a cloud-bound
 // workspace queues in its outbox in the same transaction as the change and
-// its commit, their builders, and the queueing steps every writer shares.
+// its commit, their builders, their reader, and the queueing steps every
+// writer shares.
 //
-// Outbox row payload_json, one object per operation:
-//   {"id":..,"idempotency_key":..,"workspace_id":..,"actor_id":..,"table_id":..,
-//    "parent_commit_id":<previous operation id|null>,"commit_id":<text|null>,
+// Outbox row payload_json, one object per operation, members in this order:
+//   {"id":..,"idempotency_key":..,"workspace_id":..,"table_id":<text|null>,"actor_id":..,
+//    "parent_commit_id":<previous operation id|null>,["commit_id":..,]
 //    "created_at_utc_ms":n,"payload":{"kind":"<kind>", ...members of the kind}}
+// "commit_id" is left out when the operation belongs to no commit.
 // Payload kinds:
-//   upsert_table   {"table_id","name"[,"dedupe":{"enabled","tiers","keep_newest"}]}
-//   delete_table   {"table_id"}
-//   upsert_field   {"table_id","field_id","key","label","field_type":<field type JSON>,"position"}
-//   upsert_cells   {"table_id","record_id","cells":{field id: tagged cell value}}
-//   delete_records {"table_id","record_ids":[..]}
+//   upsert_table        {"table_id","name"[,"dedupe":{"enabled","tiers","keep_newest"}]}
+//   delete_table        {"table_id"}
+//   upsert_field        {"table_id","field_id","key","label","field_type":<field type JSON>,"position"}
+//   convert_field       the members of upsert_field, then "converter_version"
+//   delete_field        {"table_id","field_id"}
+//   upsert_cells        {"table_id","record_id","cells":{field id: tagged cell value}}
+//   delete_records      {"table_id","record_ids":[..]}
+//   seed_upsert_records {"table_id","records":[{"record_id","position","cells"}]}
+//   import_summary      {"table_id","job_id","rows_added","rows_deleted","fields_added"}
+//   upsert_view         {"view_id","name","filter_json","sort_json","column_layout_json"}
+//   delete_view         {"view_id"}
+//   upsert_interface    {"interface":<stored interface document>}
+//   delete_interface    {"interface_id"}
 // Operation ids: the commit id, "_op" and the 0-based index in the batch; the
 // first operation's parent is the newest outbox operation (else the cloud
 // head operation), each further one's the operation before it.
@@ -27,6 +37,7 @@
 #include <vector>
 
 #include "formula/field_def.hpp"
+#include "interface/interface_document.hpp"
 #include "model/cell_value.hpp"
 #include "model/table_dedupe.hpp"
 #include "storage/commits/commit_record.hpp"
@@ -63,15 +74,59 @@ struct SyncOperationPayload {
     std::string table_id;
     std::vector<std::string> record_ids;
   };
-  std::variant<UpsertTable, DeleteTable, UpsertField, UpsertCells, DeleteRecords> kind;
+  struct ConvertField {
+    std::string table_id;
+    formula::FieldDef field;
+    std::int64_t position = 0;
+    std::uint32_t converter_version = 0;
+  };
+  struct DeleteField {
+    std::string table_id;
+    std::string field_id;
+  };
+  struct SeedRecord {
+    std::string record_id;
+    std::int64_t position = 0;
+    std::map<std::string, model::CellValue> cells;
+  };
+  struct SeedUpsertRecords {
+    std::string table_id;
+    std::vector<SeedRecord> records;
+  };
+  struct ImportSummary {
+    std::string table_id;
+    std::string job_id;
+    std::uint64_t rows_added = 0;
+    std::uint64_t rows_deleted = 0;
+    std::uint64_t fields_added = 0;
+  };
+  struct UpsertView {
+    std::string view_id;
+    std::string name;
+    std::string filter_json;
+    std::string sort_json;
+    std::string column_layout_json;
+  };
+  struct DeleteView {
+    std::string view_id;
+  };
+  struct UpsertInterface {
+    contract::Interface interface;
+  };
+  struct DeleteInterface {
+    std::string interface_id;
+  };
+  std::variant<UpsertTable, DeleteTable, UpsertField, UpsertCells, DeleteRecords, ConvertField, DeleteField,
+               SeedUpsertRecords, ImportSummary, UpsertView, DeleteView, UpsertInterface, DeleteInterface>
+      kind;
 };
 
 struct SyncOperation {
   std::string id;
   std::string idempotency_key;
   std::string workspace_id;
+  std::optional<std::string> table_id;
   std::string actor_id;
-  std::string table_id;
   std::optional<std::string> parent_commit_id;
   std::optional<std::string> commit_id;
   std::int64_t created_at_utc_ms = 0;
@@ -88,6 +143,15 @@ struct SyncBinding {
 // "kind" of a payload ("upsert_cells" ...).
 std::string_view sync_payload_kind(const SyncOperationPayload& payload);
 Result<std::string> sync_operation_json(const SyncOperation& operation);
+// Reads one outbox payload_json back; StorageFailed when it is not an
+// operation of the form above.
+Result<SyncOperation> decode_sync_operation(std::string_view text);
+// The operation's workspace against the native cloud scope when there is one
+// (AuthorizationRevoked, then InvalidValue "workspace" unless 1 to 64 ASCII
+// letters, digits, '-' or '_'), else an identifier of 1 to 128 ASCII
+// letters, digits or '_'; then its idempotency key and payload (an interface
+// that cannot be written or is too long is refused).
+Result<void> check_sync_operation(WorkspaceStore& store, const SyncOperation& operation);
 
 // The single sync state row; none when the workspace is not bound to the cloud.
 Result<std::optional<SyncBinding>> workspace_data_mode(WorkspaceStore& store);
@@ -110,12 +174,28 @@ Result<std::vector<SyncOperation>> cell_sync_operations(std::string_view workspa
 std::vector<SyncOperation> chunk_record_operations(std::string_view workspace_id, const CommitRecord& commit,
                                                    std::string_view table_id,
                                                    const std::vector<std::string>& record_ids);
+// An import's operations after its record deletions: one upsert_field per new
+// field (positions counting up), the seed_upsert_records of the inserted
+// records split to stay under kSyncPayloadLimitBytes, then one import_summary
+// when the commit belongs to a job.
+std::vector<SyncOperation> sync_operations_for_cells(std::string_view workspace_id, const CommitRecord& commit,
+                                                     std::string_view table_id,
+                                                     const std::vector<formula::FieldDef>& new_fields,
+                                                     std::int64_t first_field_position,
+                                                     std::vector<SyncOperationPayload::SeedRecord> records);
 
 // The queueing steps: nothing unless the data mode is cloud_primary or
 // local_cache; then the batch built for the sync workspace id is numbered,
 // chained and enqueued (an empty batch passes the same checks).
 using SyncBatchBuilder = std::function<Result<std::vector<SyncOperation>>(const std::string& sync_workspace_id)>;
 Result<void> queue_sync_batch(WorkspaceStore& store, const CommitRecord& commit, const SyncBatchBuilder& build);
+// A batch of payloads for one table (or none), each wrapped with the
+// commit's actor and time.
+Result<void> queue_sync_payloads(WorkspaceStore& store, const CommitRecord& commit,
+                                 std::optional<std::string> table_id, std::vector<SyncOperationPayload> payloads);
+// The workspace's binding when its changes are journalled (cloud_primary or
+// local_cache); none without a sync state or in local_only.
+Result<std::optional<SyncBinding>> journalled_binding(WorkspaceStore& store);
 
 // The queueing operations of the table, row and field commands.
 Result<void> queue_table_creation_sync_ops(WorkspaceStore& store, const CommitRecord& commit,

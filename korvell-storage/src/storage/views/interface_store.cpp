@@ -15,7 +15,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/views/interface_checks.hpp"
-#include "storage/views/journal_operation.hpp"
+#include "storage/commits/sync_operations.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -232,16 +232,8 @@ Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_i
     return ok;
   }
   if (auto ok = write_commit(c, workspace_id, commit); !ok) return ok;
-  auto binding = journalled_binding(store);
-  if (!binding) return std::unexpected(binding.error());
-  if (!*binding) return {};
-  auto sync_text = sync_interface_document(document);
-  if (!sync_text) return std::unexpected(sync_text.error());
-  auto sync_value = json::parse(*sync_text);
-  if (!sync_value) return storage_failed();
-  return queue_commit_journal_operation(
-      store, commit, document.table_id,
-      json::Value(json::Object{{"kind", json::Value("upsert_interface")}, {"interface", std::move(*sync_value)}}));
+  std::vector<SyncOperationPayload> payloads{SyncOperationPayload{SyncOperationPayload::UpsertInterface{document}}};
+  return queue_sync_payloads(store, commit, document.table_id, std::move(payloads));
 }
 
 Result<LoadedInterface> save_interface(WorkspaceStore& store, std::string_view workspace_id,
@@ -306,11 +298,9 @@ Result<void> remove_interface(WorkspaceStore& store, std::string_view workspace_
     return ok;
   }
   if (auto ok = write_commit(c, workspace_id, commit); !ok) return ok;
-  if (auto ok = queue_commit_journal_operation(store, commit, table_id,
-                                               json::Value(json::Object{{"kind", json::Value("delete_interface")},
-                                                                        {"interface_id",
-                                                                         json::Value(std::string(interface_id))}}));
-      !ok) {
+  std::vector<SyncOperationPayload> payloads{
+      SyncOperationPayload{SyncOperationPayload::DeleteInterface{std::string(interface_id)}}};
+  if (auto ok = queue_sync_payloads(store, commit, table_id, std::move(payloads)); !ok) {
     return ok;
   }
   return tx->commit();

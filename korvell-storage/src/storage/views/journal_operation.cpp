@@ -98,13 +98,6 @@ std::string_view journal_payload_kind(const JournalOperation& op) {
   return kind->as_string();
 }
 
-Result<std::optional<SyncBinding>> journalled_binding(WorkspaceStore& store) {
-  auto binding = workspace_data_mode(store);
-  if (!binding) return std::unexpected(binding.error());
-  if (!*binding || (*binding)->mode == DataMode::LocalOnly) return std::optional<SyncBinding>();
-  return binding;
-}
-
 Result<void> check_journal_operation_scope(WorkspaceStore& store, const JournalOperation& op) {
   auto scope = active_native_cloud_scope(store);
   if (!scope) return std::unexpected(scope.error());

@@ -45,9 +45,6 @@ Result<JournalOperation> decode_journal_operation(std::string_view text);
 // The "kind" member of the payload, empty when absent.
 std::string_view journal_payload_kind(const JournalOperation& operation);
 
-// The workspace's sync binding when changes are journalled (cloud_primary or
-// local_cache); none without a sync state or in local_only.
-Result<std::optional<SyncBinding>> journalled_binding(WorkspaceStore& store);
 
 // The operation's workspace against the native cloud scope, when there is
 // one (AuthorizationRevoked), and its id rules (InvalidValue "workspace").

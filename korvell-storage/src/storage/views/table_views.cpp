@@ -15,7 +15,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_creation.hpp"
-#include "storage/views/journal_operation.hpp"
+#include "storage/commits/sync_operations.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 #include "unicode/utf8.hpp"
@@ -30,15 +30,6 @@ std::atomic<std::uint64_t> g_view_id_counter{0};
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-json::Value upsert_view_payload(std::string_view view_id, std::string_view name, std::string_view filter_json,
-                                std::string_view sort_json) {
-  return json::Value(json::Object{{"kind", json::Value("upsert_view")},
-                                  {"view_id", json::Value(std::string(view_id))},
-                                  {"name", json::Value(std::string(name))},
-                                  {"filter_json", json::Value(std::string(filter_json))},
-                                  {"sort_json", json::Value(std::string(sort_json))},
-                                  {"column_layout_json", json::Value("{}")}});
-}
 
 }  // namespace
 
@@ -139,15 +130,16 @@ Result<TableViewDef> insert_view_row(Connection& connection, std::string_view ta
 Result<void> queue_view_upsert_op(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
                                   std::string_view view_id, std::string_view name, std::string_view filter_json,
                                   std::string_view sort_json) {
-  return queue_commit_journal_operation(store, commit, std::string(table_id),
-                                        upsert_view_payload(view_id, name, filter_json, sort_json));
+  std::vector<SyncOperationPayload> payloads{SyncOperationPayload{SyncOperationPayload::UpsertView{
+      std::string(view_id), std::string(name), std::string(filter_json), std::string(sort_json), "{}"}}};
+  return queue_sync_payloads(store, commit, std::string(table_id), std::move(payloads));
 }
 
 Result<void> queue_view_delete_op(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
                                   std::string_view view_id) {
-  return queue_commit_journal_operation(
-      store, commit, std::string(table_id),
-      json::Value(json::Object{{"kind", json::Value("delete_view")}, {"view_id", json::Value(std::string(view_id))}}));
+  std::vector<SyncOperationPayload> payloads{
+      SyncOperationPayload{SyncOperationPayload::DeleteView{std::string(view_id)}}};
+  return queue_sync_payloads(store, commit, std::string(table_id), std::move(payloads));
 }
 
 Result<TableViewDef> create_view(WorkspaceStore& store, std::string_view workspace_id, std::string_view table_id,

@@ -14,7 +14,7 @@
 #include "storage/tables/field_rows.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
-#include "storage/views/journal_operation.hpp"
+#include "storage/commits/sync_operations.hpp"
 #include "storage/views/table_views.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -138,12 +138,8 @@ Result<void> queue_view_sync_operation(WorkspaceStore& store, std::string_view t
   }
   auto layout = view_layout_json(c, table_id, view_id);
   if (!layout) return std::unexpected(layout.error());
-  json::Value payload(json::Object{{"kind", json::Value("upsert_view")},
-                                   {"view_id", json::Value(std::string(view_id))},
-                                   {"name", json::Value(name)},
-                                   {"filter_json", json::Value(filter_json)},
-                                   {"sort_json", json::Value(sort_json)},
-                                   {"column_layout_json", json::Value(*layout)}});
+  SyncOperationPayload payload{
+      SyncOperationPayload::UpsertView{std::string(view_id), name, filter_json, sort_json, std::move(*layout)}};
 
   std::optional<std::pair<std::string, std::string>> candidate;  // row id, payload text
   {
@@ -156,19 +152,20 @@ Result<void> queue_view_sync_operation(WorkspaceStore& store, std::string_view t
     }
   }
   if (candidate) {
-    auto pending = decode_journal_operation(candidate->second);
+    auto pending = decode_sync_operation(candidate->second);
     if (!pending) return std::unexpected(pending.error());
-    const json::Value* pending_view = pending->payload.get("view_id");
-    bool same_view = pending_view != nullptr && pending_view->is_string() && pending_view->as_string() == view_id;
-    if (journal_payload_kind(*pending) == "upsert_view" && same_view && !pending->commit_id &&
+    const auto* pending_view = std::get_if<SyncOperationPayload::UpsertView>(&pending->payload.kind);
+    if (pending_view != nullptr && pending_view->view_id == view_id && !pending->commit_id &&
         pending->id == candidate->first) {
       pending->payload = std::move(payload);
-      if (auto ok = check_journal_operation_scope(store, *pending); !ok) return ok;
-      return run_sql(c, "UPDATE sync_outbox SET payload_json = ?1 WHERE id = ?2 AND push_state = 'pending'",
-                     journal_operation_json(*pending), candidate->first);
+      if (auto ok = check_sync_operation(store, *pending); !ok) return ok;
+      auto text = sync_operation_json(*pending);
+      if (!text) return std::unexpected(text.error());
+      return run_sql(c, "UPDATE sync_outbox SET payload_json = ?1 WHERE id = ?2 AND push_state = 'pending'", *text,
+                     candidate->first);
     }
   }
-  JournalOperation op;
+  SyncOperation op;
   auto id = new_layout_operation_id();
   if (!id) return std::unexpected(id.error());
   op.id = *id;
@@ -183,7 +180,7 @@ Result<void> queue_view_sync_operation(WorkspaceStore& store, std::string_view t
   op.workspace_id = (*binding)->workspace_id;
   op.table_id = std::string(table_id);
   op.payload = std::move(payload);
-  return enqueue_journal_operation(store, op, op.id, **binding);
+  return enqueue_sync_operations(store, {op}, op.id, **binding);
 }
 
 Result<void> update_view_columns(WorkspaceStore& store, std::string_view workspace_id,
