@@ -47,8 +47,4 @@ std::expected<std::string, platform::json::Error> serialize_enrichment_config(co
 // SHA-256 of the written text as 64 lowercase hexadecimal digits.
 std::expected<std::string, platform::json::Error> enrichment_config_hash(const model::EnrichmentConfig& config);
 
-// Field types read and write this form directly; nothing needs installing.
-// Kept only so that older start-up callers still compile.
-inline void install_enrichment_config_json_form() {}
-
 }  // namespace korvell::storage::json_forms

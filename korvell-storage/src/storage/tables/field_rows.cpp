@@ -109,14 +109,12 @@ Result<void> refresh_auto_run_grant(WorkspaceStore& store, std::string_view tabl
 std::string default_view_id(std::string_view table_id) { return "view_default_" + std::string(table_id); }
 
 Result<std::string> field_type_json_text(const model::FieldType& type) {
-  json_forms::install_enrichment_config_json_form();
   auto text = json_forms::serialize_field_type(type);
   if (!text) return storage_failed();
   return *text;
 }
 
 Result<std::string> enrichment_config_hash(const model::FieldType& enrichment_type) {
-  json_forms::install_enrichment_config_json_form();
   const auto* enrichment = enrichment_type.get_if<model::FieldType::Enrichment>();
   if (enrichment == nullptr) return invalid_value("field");
   auto hash = json_forms::enrichment_config_hash(*enrichment->config);

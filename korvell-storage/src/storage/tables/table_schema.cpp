@@ -3,7 +3,6 @@
 #include "formula/formula_checks.hpp"
 #include "model/identifier.hpp"
 #include "model/labels.hpp"
-#include "storage/json_forms/enrichment_config_json.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/workspace_store.hpp"
@@ -12,7 +11,6 @@ namespace korvell::storage {
 
 Result<std::vector<FieldDef>> load_table_fields(Connection& connection, std::string_view table_id) {
   if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
-  json_forms::install_enrichment_config_json_form();
   auto stmt = connection.cached(
       "SELECT id, key, label, field_type_json, formula_json FROM local_fields WHERE table_id = ?1 "
       "ORDER BY position, id");
