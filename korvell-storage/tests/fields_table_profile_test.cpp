@@ -11,7 +11,7 @@ using model::CellValue;
 using model::FieldType;
 using testing::add_row;
 using testing::text;
-using K = SemanticKind;
+using K = model::FieldSemantic;
 
 class ProfileStore : public ::testing::Test {
  protected:

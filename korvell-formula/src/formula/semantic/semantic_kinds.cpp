@@ -7,18 +7,13 @@
 #include "unicode/utf8.hpp"
 #include "validation/email_address.hpp"
 #include "validation/url_normalization.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
 
 using S = model::FieldSemantic;
 using model::FieldTypeKind;
-
-// Kinds whose meaning comes from a value's form rather than from the label alone.
-bool is_address_like(S kind) {
-  return kind == S::Email || kind == S::Phone || kind == S::Domain || kind == S::Url ||
-         kind == S::LinkedinUrl || kind == S::CompanyLinkedinUrl || kind == S::State || kind == S::Country;
-}
 
 bool is_phone_text(std::string_view text) {
   std::size_t digits = 0;
@@ -47,7 +42,7 @@ bool holds_letter(std::string_view text) {
 // The text as a bare domain would be written: ASCII lower case, without
 // leading "www." labels and trailing slashes.
 std::string bare_domain_form(std::string_view text) {
-  std::string out = ascii_lower(text);
+  std::string out = platform::unicode::ascii_lower(text);
   std::string_view view = out;
   while (view.starts_with("www.")) view.remove_prefix(4);
   while (view.ends_with('/')) view.remove_suffix(1);
@@ -55,6 +50,11 @@ std::string bare_domain_form(std::string_view text) {
 }
 
 }  // namespace
+
+bool is_address_like(S kind) {
+  return kind == S::Email || kind == S::Phone || kind == S::Domain || kind == S::Url ||
+         kind == S::LinkedinUrl || kind == S::CompanyLinkedinUrl || kind == S::State || kind == S::Country;
+}
 
 std::optional<S> semantic_kind_of_field(const FieldDef& field) {
   const auto m = model::match_field_semantic(field.label);

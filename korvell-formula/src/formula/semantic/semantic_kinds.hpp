@@ -15,6 +15,10 @@
 
 namespace korvell::formula {
 
+// Kinds a value's own form tells apart (addresses, phones, states, countries),
+// so a field's label alone does not decide them.
+bool is_address_like(model::FieldSemantic kind);
+
 // The kind of a field as tables are searched for one; none for formula fields.
 std::optional<model::FieldSemantic> semantic_kind_of_field(const FieldDef& field);
 

@@ -33,15 +33,6 @@ enum class FieldSemantic : std::uint8_t {
   Country,
   Location,
   Zip,
-
-  // Earlier spellings of the same kinds, kept for callers not yet moved over.
-  FullName = PersonName,
-  EmailAddress = Email,
-  PhoneNumber = Phone,
-  Company = CompanyName,
-  Website = Url,
-  LinkedIn = LinkedinUrl,
-  CompanyLinkedIn = CompanyLinkedinUrl,
 };
 
 // "first name", "last name", ... as reasons name the kind.

@@ -21,7 +21,7 @@ namespace {
 
 using model::FieldType;
 using model::FieldTypeKind;
-using K = SemanticKind;
+using K = model::FieldSemantic;
 
 std::string type_text(const FieldType& type) {
   switch (type.kind()) {
@@ -39,11 +39,6 @@ std::string type_text(const FieldType& type) {
     case FieldTypeKind::MultiSelect: return "multi_select";
   }
   return "text";
-}
-
-bool is_value_form_kind(K k) {
-  return k == K::Email || k == K::Phone || k == K::Domain || k == K::Url || k == K::LinkedinUrl ||
-         k == K::CompanyLinkedinUrl || k == K::State || k == K::Country;
 }
 
 std::optional<K> value_rule(const std::vector<std::string>& values, std::optional<K> h, bool is_url) {
@@ -72,7 +67,7 @@ std::optional<K> value_rule(const std::vector<std::string>& values, std::optiona
   }
   if (!h) return is_url ? std::optional<K>(K::Url) : std::nullopt;
   if (!is_url) return h;
-  return is_value_form_kind(*h) ? h : std::optional<K>(K::Url);
+  return formula::is_address_like(*h) ? h : std::optional<K>(K::Url);
 }
 
 std::optional<K> field_kind(const FieldDef& field, const std::vector<std::string>& values) {
@@ -92,7 +87,7 @@ std::optional<K> field_kind(const FieldDef& field, const std::vector<std::string
     }
     case FieldTypeKind::Text:
     case FieldTypeKind::SingleSelect: return value_rule(values, h, false);
-    default: return (h && is_value_form_kind(*h)) ? std::nullopt : h;
+    default: return (h && formula::is_address_like(*h)) ? std::nullopt : h;
   }
 }
 

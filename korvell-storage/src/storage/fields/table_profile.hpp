@@ -26,8 +26,6 @@ inline constexpr std::size_t kProfileSamples = 2;
 inline constexpr std::size_t kProfilePaths = 6;
 inline constexpr std::size_t kSampleChars = 32;
 
-using SemanticKind = model::FieldSemantic;
-
 struct FieldProfile {
   std::string id;
   std::string label;
@@ -36,7 +34,7 @@ struct FieldProfile {
   std::optional<std::string> source;  // enrichment: "provider/method -> output path"
   std::string type;
   double fill = 0;
-  std::optional<SemanticKind> kind;
+  std::optional<model::FieldSemantic> kind;
 };
 
 struct TableProfile {
