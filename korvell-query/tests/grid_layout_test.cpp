@@ -89,6 +89,28 @@ TEST(GridLayout, FreeBlocksFirstThenSectionsWithTheirMembers) {
   EXPECT_EQ(layout_text(layout_interface_blocks(blocks)), "s1:1,2,12 m1:1,3,6 free:1,1,6 lost:7,1,6 ");
 }
 
+TEST(GridLayout, RefusalTextsNameTheBlock) {
+  struct Case {
+    Kind kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {Kind::NotOnPage, "That block is no longer on this page"},
+      {Kind::AtMinimumWidth, "Revenue is as narrow as it can be"},
+      {Kind::AtFullWidth, "Revenue already spans the page"},
+      {Kind::NoRoomAbove, "No room for Revenue in the row above"},
+      {Kind::AlreadyInTopRow, "Revenue is already in the top row"},
+      {Kind::AlreadyOnOwnRow, "Revenue is already on its own row"},
+      {Kind::Changed, ""},
+  };
+  for (const auto& c : cases) {
+    BlockLayoutOutcome outcome;
+    outcome.kind = c.kind;
+    outcome.title = "Revenue";
+    EXPECT_EQ(layout_outcome_text(outcome), c.text);
+  }
+}
+
 TEST(GridLayout, ResizeAndRowMovesReportTheirLimits) {
   const Blocks row = {text_block("a", 0, 12)};
   auto wider = resize_interface_block(row, "a", 1);

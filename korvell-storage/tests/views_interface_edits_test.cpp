@@ -94,23 +94,6 @@ TEST(InterfaceEditsTest, MovingBlocksBetweenPages) {
   EXPECT_EQ(document, before);
 }
 
-TEST(InterfaceEditsTest, LayoutRefusalTexts) {
-  using Kind = BlockLayoutRefusal::Kind;
-  struct Case {
-    BlockLayoutRefusal refusal;
-    std::string text;
-  };
-  const std::vector<Case> cases = {
-      {{Kind::BlockGone, ""}, "That block is no longer on this page"},
-      {{Kind::Narrowest, "Revenue"}, "Revenue is as narrow as it can be"},
-      {{Kind::FullWidth, "Revenue"}, "Revenue already spans the page"},
-      {{Kind::NoRoomAbove, "Revenue"}, "No room for Revenue in the row above"},
-      {{Kind::TopRow, "Revenue"}, "Revenue is already in the top row"},
-      {{Kind::OwnRow, "Revenue"}, "Revenue is already on its own row"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(block_layout_refusal_text(c.refusal), c.text);
-}
-
 class StoredBlockChangeTest : public testing::WorkspaceFixture {};
 
 TEST_F(StoredBlockChangeTest, BlockChangesNeedTheRevisionRead) {

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "crypto/random_bytes.hpp"
-#include "encoding/hex.hpp"
 #include "filter/field_value_sql.hpp"
 #include "interface_grid/grid_layout.hpp"
+#include "model/new_id.hpp"
 #include "unicode/text_length.hpp"
 #include "unicode/trim.hpp"
 
@@ -53,9 +52,7 @@ bool in_range(std::int64_t index, std::size_t size_inclusive) {
 
 ModelResult<std::string> new_interface_object_id(std::string_view kind) {
   if (kind != "page" && kind != "iface" && kind != "block") return invalid("interface id kind");
-  auto bytes = platform::crypto::random_bytes(16);
-  if (!bytes) return std::unexpected(ModelError::storage_failed());
-  return std::string(kind) + "_" + platform::encoding::hex_encode(*bytes);
+  return model::new_prefixed_id(kind);
 }
 
 std::string interface_link(std::string_view interface_id) {

@@ -114,23 +114,4 @@ Result<void> move_block_to_page(contract::Interface& document, std::string_view 
   return {};
 }
 
-std::string block_layout_refusal_text(const BlockLayoutRefusal& refusal) {
-  using Kind = BlockLayoutRefusal::Kind;
-  switch (refusal.kind) {
-    case Kind::BlockGone:
-      return "That block is no longer on this page";
-    case Kind::Narrowest:
-      return refusal.title + " is as narrow as it can be";
-    case Kind::FullWidth:
-      return refusal.title + " already spans the page";
-    case Kind::NoRoomAbove:
-      return "No room for " + refusal.title + " in the row above";
-    case Kind::TopRow:
-      return refusal.title + " is already in the top row";
-    case Kind::OwnRow:
-      return refusal.title + " is already on its own row";
-  }
-  return {};
-}
-
 }  // namespace korvell::storage

@@ -1,8 +1,7 @@
 // Building a new interface document and editing an open one in memory:
 // removing and renaming a page, moving a block to another page. Nothing is
 // written; the caller saves the document through the interface store, which
-// checks it. Every refusal leaves the document exactly as it was. Also the
-// texts the grid shows when a block cannot be moved or resized further.
+// checks it. Every refusal leaves the document exactly as it was.
 #pragma once
 
 #include <optional>
@@ -27,14 +26,5 @@ Result<void> remove_interface_page(contract::Interface& document, std::string_vi
 Result<void> rename_interface_page(contract::Interface& document, std::string_view page_id, std::string_view name);
 Result<void> move_block_to_page(contract::Interface& document, std::string_view from_page_id,
                                 std::string_view block_id, std::string_view to_page_id);
-
-// Why a grid operation left a block where it was; all but the first carry
-// the block's title.
-struct BlockLayoutRefusal {
-  enum class Kind : std::uint8_t { BlockGone, Narrowest, FullWidth, NoRoomAbove, TopRow, OwnRow };
-  Kind kind = Kind::BlockGone;
-  std::string title;
-};
-std::string block_layout_refusal_text(const BlockLayoutRefusal& refusal);
 
 }  // namespace korvell::storage
