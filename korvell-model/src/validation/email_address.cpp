@@ -1,6 +1,7 @@
 #include "validation/email_address.hpp"
 
 #include "model/unicode_text.hpp"
+#include "unicode/ascii_case.hpp"
 #include "url/host.hpp"
 
 namespace korvell::model {
@@ -16,13 +17,7 @@ bool is_ascii_alnum(char c) {
 }
 
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && platform::unicode::ascii_iequal(text.substr(0, prefix.size()), prefix);
 }
 
 bool valid_label(std::string_view label) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "unicode/ascii_case.hpp"
 #include "url/host.hpp"
 
 namespace korvell::platform::url {
@@ -38,15 +39,14 @@ const UIDNA* idna_for(bool be_strict) {
   return be_strict ? strict.get() : lenient.get();
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // For ASCII text with no "xn--" label, UTS #46 without STD3 rules only lower-cases.
 bool ascii_lowering_suffices(std::string_view domain) {
   std::size_t label_start = 0;
   for (std::size_t i = 0; i < domain.size(); ++i) {
     if (static_cast<unsigned char>(domain[i]) >= 0x80) return false;
-    if (i == label_start && domain.size() - i >= 4 && ascii_lower(domain[i]) == 'x' &&
-        ascii_lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-') {
+    if (i == label_start && domain.size() - i >= 4 && unicode::ascii_lower_char(domain[i]) == 'x' &&
+        unicode::ascii_lower_char(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-') {
       return false;
     }
     if (domain[i] == '.') label_start = i + 1;
@@ -83,8 +83,7 @@ std::expected<std::string, UrlError> run_icu(std::string_view domain, bool be_st
 std::expected<std::string, UrlError> domain_to_ascii(std::string_view domain, bool be_strict) {
   std::string result;
   if (!be_strict && ascii_lowering_suffices(domain)) {
-    result.resize(domain.size());
-    for (std::size_t i = 0; i < domain.size(); ++i) result[i] = ascii_lower(domain[i]);
+    result = unicode::ascii_lower(domain);
   } else {
     auto converted = run_icu(domain, be_strict);
     if (!converted) return converted;

@@ -4,6 +4,7 @@
 // bytes gives the same result as working on code points.
 #include <cstddef>
 
+#include "unicode/ascii_case.hpp"
 #include "unicode/utf8.hpp"
 #include "url/percent_encoding.hpp"
 #include "url/url.hpp"
@@ -16,7 +17,6 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
@@ -192,7 +192,7 @@ std::expected<Url, UrlError> UrlParser::run() {
           extend_buffer();
         } else if (c == ':') {
           std::string scheme(buffer());
-          for (char& ch : scheme) ch = lower(ch);
+          for (char& ch : scheme) ch = unicode::ascii_lower_char(ch);
           set_scheme(std::move(scheme));
           buffer_begin = kNone;
           if (url_.scheme_ == "file") {

@@ -10,6 +10,7 @@
 #include "unicode/properties.hpp"
 #include "unicode/trim.hpp"
 #include "unicode/utf8.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::query {
 
@@ -217,11 +218,7 @@ ModelResult<std::string> normalize_filter_domain(std::string_view text) {
   std::string_view d = platform::unicode::trim(text);
   if (d.empty()) return invalid("filter domain");
   if (d.size() >= 4) {
-    std::string head(d.substr(0, 4));
-    for (char& c : head) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (head == "www.") d.remove_prefix(4);
+    if (platform::unicode::ascii_iequal(d.substr(0, 4), "www.")) d.remove_prefix(4);
   }
   if (d.empty()) return invalid("filter domain");
   for (platform::unicode::Scalar s : platform::unicode::Utf8Scalars(d)) {

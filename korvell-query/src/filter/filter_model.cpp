@@ -7,6 +7,7 @@
 #include "interface/filter_walk.hpp"
 #include "model/number_text.hpp"
 #include "unicode/trim.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::query {
 
@@ -51,10 +52,7 @@ void coerce_value(json::Value& value) {
     } else if (k == "boolean") {
       json::Value* member = object.find("value");
       if (member == nullptr || !member->is_string()) return;
-      std::string lowered(platform::unicode::trim(member->as_string()));
-      for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
+      const std::string lowered = platform::unicode::ascii_lower(platform::unicode::trim(member->as_string()));
       if (lowered == "true") *member = json::Value(true);
       if (lowered == "false") *member = json::Value(false);
     } else if (k == "number_list") {

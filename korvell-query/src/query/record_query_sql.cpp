@@ -7,6 +7,7 @@
 #include "filter/field_value_sql.hpp"
 #include "filter/filter_compiler.hpp"
 #include "query/formula_field_sql.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::query {
 
@@ -56,13 +57,6 @@ struct Comparison {
   std::optional<SqlParam> value;  // none: the null comparison "{e} IS NULL"
   std::string op;
 };
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 SqlFragment anchored_column(std::string_view column, const std::string& record_id) {
   return {"(r." + std::string(column) + " - (SELECT c." + std::string(column) + " FROM local_records c WHERE c.id = ?))",
@@ -231,7 +225,7 @@ ModelResult<SqlFragment> compile_keyset_condition(std::span<const model::SortKey
         return invalid("cursor");
       }
       if (term->case_folded) {
-        chain.push_back({wrap("lower(", term->expression, ")"), SqlParam::text(ascii_lower(t->value)), key_op});
+        chain.push_back({wrap("lower(", term->expression, ")"), SqlParam::text(platform::unicode::ascii_lower(t->value)), key_op});
       }
       chain.push_back({term->expression, SqlParam::text(t->value), key_op});
     } else if (const auto* n = value.get_if<WireValue::Number>()) {

@@ -10,6 +10,7 @@
 #include "storage/sqlite/connection.hpp"
 #include "storage/workspace_store.hpp"
 #include "unicode/utf8.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 
@@ -52,13 +53,6 @@ std::optional<std::vector<ManifestEntry>> parse_manifest(std::string_view text) 
                                     checksum->as_string()});
   }
   return entries;
-}
-
-std::string ascii_lower(std::string text) {
-  for (auto& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 Result<bool> column_exists(Connection& connection, std::string_view table, std::string_view column) {
@@ -142,7 +136,7 @@ Result<std::vector<LoadedMigration>> load_migration_manifest(std::span<const Emb
     const EmbeddedFile* file = find_file(folder, entry.file);
     if (file == nullptr) return invalid_value("migration file");
     auto digest = platform::crypto::sha256(platform::as_bytes(file->bytes));
-    if (platform::encoding::hex_encode(digest) != ascii_lower(entry.checksum)) {
+    if (platform::encoding::hex_encode(digest) != platform::unicode::ascii_lower(entry.checksum)) {
       return invalid_value("migration checksum");
     }
     if (!platform::unicode::is_valid_utf8(file->bytes)) return invalid_value("migration file");

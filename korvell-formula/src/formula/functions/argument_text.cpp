@@ -4,6 +4,7 @@
 
 #include "model/cell_value.hpp"
 #include "model/unicode_text.hpp"
+#include "unicode/ascii_case.hpp"
 #include "unicode/case_mapping.hpp"
 #include "unicode/utf8.hpp"
 

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "formula/function_api.hpp"
-#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 
@@ -27,12 +26,6 @@ std::string take_text_form(FormulaValue& value);
 std::string lower_text(std::string_view text);
 std::string upper_text(std::string_view text);
 bool is_ascii(std::string_view text);
-
-// ASCII letter case only.
-using platform::unicode::ascii_lower;
-inline bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  return platform::unicode::ascii_iequal(a, b);
-}
 
 // Byte offset just after the first `chars` characters (the end when shorter).
 std::size_t byte_offset_of_char(std::string_view text, std::size_t chars);

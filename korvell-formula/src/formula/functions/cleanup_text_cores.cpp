@@ -10,6 +10,7 @@
 #include "unicode/trim.hpp"
 #include "unicode/utf8.hpp"
 #include "validation/url_normalization.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -155,7 +156,7 @@ std::string company_name(std::string_view text) {
     has_upper = has_upper || platform::unicode::is_uppercase(s.value);
   }
   std::vector<std::string> words = split_at_spaces(normalized);
-  if (words.size() >= 2 && ascii_equal_ignoring_case(words.front(), "the")) words.erase(words.begin());
+  if (words.size() >= 2 && platform::unicode::ascii_iequal(words.front(), "the")) words.erase(words.begin());
 
   bool changed = true;
   while (changed && !words.empty()) {

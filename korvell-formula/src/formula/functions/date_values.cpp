@@ -6,6 +6,7 @@
 
 #include "formula/functions/argument_text.hpp"
 #include "formula/functions/formula_clock.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -71,7 +72,7 @@ std::optional<std::int64_t> date_argument_ms(const FormulaValue& value) {
 
 std::expected<PeriodUnit, FormulaEvalError> parse_period_unit(std::string_view function, const FormulaValue& argument) {
   std::string scratch;
-  const std::string word = ascii_lower(text_form_view(argument, scratch));
+  const std::string word = platform::unicode::ascii_lower(text_form_view(argument, scratch));
   if (word == "year") return PeriodUnit::Year;
   if (word == "quarter") return PeriodUnit::Quarter;
   if (word == "month") return PeriodUnit::Month;

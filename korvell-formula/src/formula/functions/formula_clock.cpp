@@ -8,6 +8,7 @@
 #include "formula/functions/argument_text.hpp"
 #include "model/date_time.hpp"
 #include "model/regional_settings.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -18,7 +19,7 @@ thread_local std::optional<FormulaClock> t_current_clock;
 
 FormulaClock formula_clock_for_zone(std::string_view name) {
   FormulaClock clock;
-  if (ascii_equal_ignoring_case(name, "UTC")) return clock;
+  if (platform::unicode::ascii_iequal(name, "UTC")) return clock;
   clock.time_zone = model::find_time_zone(name);
   return clock;
 }

@@ -9,6 +9,7 @@
 #include "json/write.hpp"
 #include "model/unicode_text.hpp"
 #include "unicode/text_length.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -69,7 +70,7 @@ FormulaEvalResult eval_empty_if(FormulaArgs args) {
   std::string scratch;
   for (std::size_t i = 1; i < args.size(); ++i) {
     std::string_view listed = model::trim_unicode(text_form_view(args[i], scratch));
-    if (ascii_equal_ignoring_case(key, listed)) return blank();
+    if (platform::unicode::ascii_iequal(key, listed)) return blank();
   }
   if (is_formula_blank(args[0])) return blank();
   return std::move(args[0]);

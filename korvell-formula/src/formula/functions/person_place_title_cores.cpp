@@ -8,6 +8,7 @@
 #include "unicode/properties.hpp"
 #include "unicode/text_length.hpp"
 #include "unicode/utf8.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -267,7 +268,7 @@ std::optional<std::string_view> country_code(std::string_view text) {
     if (alias.key == key) return alias.code;
   }
   for (const auto& row : country_rows()) {
-    if (ascii_equal_ignoring_case(key, row.alpha2) || ascii_equal_ignoring_case(key, row.alpha3) ||
+    if (platform::unicode::ascii_iequal(key, row.alpha2) || platform::unicode::ascii_iequal(key, row.alpha3) ||
         row.name_key == key) {
       return row.alpha2;
     }
@@ -281,7 +282,7 @@ std::optional<std::string_view> us_state_code(std::string_view text) {
   const auto& name_keys = us_state_name_keys();
   for (std::size_t i = 0; i < cleanup_lists::kUsStates.size(); ++i) {
     const auto& state = cleanup_lists::kUsStates[i];
-    if (ascii_equal_ignoring_case(key, state.code) || name_keys[i] == key) return state.code;
+    if (platform::unicode::ascii_iequal(key, state.code) || name_keys[i] == key) return state.code;
   }
   return std::nullopt;
 }

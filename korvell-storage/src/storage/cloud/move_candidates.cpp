@@ -2,18 +2,13 @@
 
 #include <sys/stat.h>
 
+#include "unicode/ascii_case.hpp"
+
 namespace korvell::storage {
 
 namespace {
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+using platform::unicode::ascii_iequal;
 
 }  // namespace
 

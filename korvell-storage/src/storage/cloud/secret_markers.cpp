@@ -2,13 +2,12 @@
 
 #include <string>
 
+#include "unicode/ascii_case.hpp"
+
 namespace korvell::storage {
 
 bool contains_secret_marker(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = platform::unicode::ascii_lower(text);
   for (auto marker : kSecretMarkers) {
     if (lower.find(marker) != std::string::npos) return true;
   }

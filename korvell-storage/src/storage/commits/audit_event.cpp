@@ -10,6 +10,7 @@
 #include "storage/commits/commit_record.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/tables/sql_steps.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 
@@ -26,16 +27,8 @@ constexpr std::array<std::string_view, 2> kActionNames = {"CommitWritten", "Prov
 constexpr std::array<std::string_view, 9> kSecretMarkers = {"api_key", "apikey", "secret",  "token", "password",
                                                             "bearer ", "sk-",    "sk_live_", "kvl_live_"};
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool looks_secret(std::string_view text) {
-  std::string lower = ascii_lower(text);
+  std::string lower = platform::unicode::ascii_lower(text);
   for (auto marker : kSecretMarkers) {
     if (lower.find(marker) != std::string::npos) return true;
   }

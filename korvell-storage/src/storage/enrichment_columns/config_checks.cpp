@@ -9,6 +9,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/workspace_store.hpp"
 #include "unicode/case_mapping.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -21,7 +22,7 @@ bool web_search_on(const model::InputBinding& binding) {
   if (value.is_bool()) return value.as_bool();
   if (value.is_string()) {
     std::string text = trim_text(value.as_string());
-    return !(text.empty() || formula::ascii_lower(text) == "false");
+    return !(text.empty() || platform::unicode::ascii_lower(text) == "false");
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include "formula/functions/argument_text.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/tables/ids.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -12,9 +13,9 @@ namespace {
 using model::InputBinding;
 
 bool names_profiled_field(const std::vector<FieldProfile>& fields, const std::string& text) {
-  std::string wanted = formula::ascii_lower(trim_text(text));
+  std::string wanted = platform::unicode::ascii_lower(trim_text(text));
   return std::any_of(fields.begin(), fields.end(),
-                     [&](const FieldProfile& f) { return f.id == text || formula::ascii_lower(f.label) == wanted; });
+                     [&](const FieldProfile& f) { return f.id == text || platform::unicode::ascii_lower(f.label) == wanted; });
 }
 
 std::vector<model::FieldCandidate> candidates_of(const std::vector<FieldProfile>& fields) {

@@ -15,6 +15,7 @@
 #include "model/date_time.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "unicode/utf8.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -113,7 +114,7 @@ void wall_ms_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (!zone_name) return fail_argument(ctx, 1, argv[1]);
   if (instant < formula::kMinDateMs || instant > formula::kMaxDateMs) return sqlite3_result_null(ctx);
   std::int64_t offset_ms = 0;
-  if (!formula::ascii_equal_ignoring_case(*zone_name, "UTC")) {
+  if (!platform::unicode::ascii_iequal(*zone_name, "UTC")) {
     const date::time_zone* zone = model::find_time_zone(*zone_name);
     if (zone == nullptr) return sqlite3_result_null(ctx);
     const date::sys_time<std::chrono::milliseconds> at{std::chrono::milliseconds(instant)};

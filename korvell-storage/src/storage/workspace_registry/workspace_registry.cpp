@@ -7,14 +7,14 @@
 
 #include <cerrno>
 
-#include "crypto/random_bytes.hpp"
 #include "crypto/sha256.hpp"
-#include "encoding/hex.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
+#include "model/new_id.hpp"
 #include "storage/database_key.hpp"
 #include "storage/file_checks.hpp"
 #include "storage/workspace_registry/validation.hpp"
+#include "unicode/ascii_case.hpp"
 #include "unicode/text_length.hpp"
 #include "unicode/trim.hpp"
 #include "unicode/utf8.hpp"
@@ -154,18 +154,6 @@ Result<void> create_data_folder(const std::filesystem::path& data_folder) {
   return {};
 }
 
-bool ascii_case_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 RegistryLock::~RegistryLock() {
@@ -174,11 +162,7 @@ RegistryLock::~RegistryLock() {
 
 Sha256 registry_digest(std::string_view bytes) { return platform::crypto::sha256(platform::as_bytes(bytes)); }
 
-Result<std::string> new_workspace_id() {
-  std::array<std::uint8_t, 16> random{};
-  if (!platform::crypto::fill_random(random)) return fail(ModelError::EntropyUnavailable{});
-  return "ws_" + platform::encoding::hex_encode(random);
-}
+Result<std::string> new_workspace_id() { return model::new_prefixed_id("ws"); }
 
 std::string workspace_key_slot(const WorkspaceEntry& entry) { return workspace_key_slot(entry.path, entry.id); }
 
@@ -409,7 +393,7 @@ Result<WorkspaceEntry> register_workspace(WorkspaceRegistry& registry, const std
   }
   if (registry.workspaces.size() >= kMaxWorkspaces) return invalid_value("workspace limit reached");
   for (const auto& e : registry.workspaces) {
-    if (e.owner_subject == owner_subject && ascii_case_equal(e.name, trimmed)) {
+    if (e.owner_subject == owner_subject && platform::unicode::ascii_iequal(e.name, trimmed)) {
       return invalid_value("workspace name already in use");
     }
   }
