@@ -5,6 +5,7 @@
 #include "json/value.hpp"
 #include "json/write.hpp"
 #include "model/identifier.hpp"
+#include "storage/commit_metadata.hpp"
 #include "storage/commits/sync_operations.hpp"
 #include "storage/search/search_cells.hpp"
 #include "storage/search/search_scope.hpp"
@@ -17,12 +18,6 @@ namespace korvell::storage {
 namespace json = platform::json;
 
 namespace {
-
-std::string json_text_array(const std::vector<std::string>& items) {
-  json::Array array;
-  for (const auto& item : items) array.push_back(json::Value(item));
-  return json::write(json::Value(std::move(array)));
-}
 
 Result<void> write_cell_rows(Connection& c, const ImportedCells& cells, std::int64_t now_ms) {
   auto stmt = c.prepare("UPDATE local_record_data SET fields = jsonb(?1), updated_at_utc_ms = ?2 WHERE record_id = ?3");
@@ -94,7 +89,7 @@ Result<void> queue_import_auto_run_events(WorkspaceStore& store, std::string_vie
   return run_sql(store.connection(),
                  "INSERT OR IGNORE INTO table_auto_run_events ( table_id, field_id, record_id, generation, source, "
                  "created_at_utc_ms ) SELECT ?1, f.value, r.value, 0, ?4, ?5 FROM json_each(?2) f, json_each(?3) r",
-                 table_id, json_text_array(field_ids), record_ids_json,
+                 table_id, json_string_array(field_ids), record_ids_json,
                  std::string(kImportEventSourcePrefix) + std::string(job_id), now_ms);
 }
 

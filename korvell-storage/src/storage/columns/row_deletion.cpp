@@ -6,6 +6,7 @@
 #include "json/value.hpp"
 #include "json/write.hpp"
 #include "model/identifier.hpp"
+#include "storage/commit_metadata.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/commits/sync_operations.hpp"
@@ -18,16 +19,6 @@
 namespace korvell::storage {
 
 namespace json = platform::json;
-
-namespace {
-
-std::string json_text_array(const std::vector<std::string>& items) {
-  json::Array array;
-  for (const auto& item : items) array.push_back(json::Value(item));
-  return json::write(json::Value(std::move(array)));
-}
-
-}  // namespace
 
 Result<void> validate_record_ids(const std::vector<std::string>& record_ids) {
   if (record_ids.empty()) return invalid_value("records");
@@ -44,7 +35,7 @@ Result<void> check_rows_in_table(Connection& connection, std::string_view table_
   auto found = query_int(connection,
                          "SELECT COUNT(*) FROM local_records WHERE table_id = ?1 AND id IN "
                          "(SELECT value FROM json_each(?2))",
-                         table_id, json_text_array({distinct.begin(), distinct.end()}));
+                         table_id, json_string_array({distinct.begin(), distinct.end()}));
   if (!found) return std::unexpected(found.error());
   if (*found == static_cast<std::int64_t>(distinct.size())) return {};
   for (const auto& id : distinct) {

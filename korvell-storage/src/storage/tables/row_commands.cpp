@@ -139,15 +139,10 @@ Result<DeleteRowsOutcome> delete_rows_by_selection(WorkspaceStore& store, std::s
   auto next = bind_sql_params(*stmt, 2, compiled->where.params);
   if (!next) return std::unexpected(next.error());
   if (!stmt->bind(*next, static_cast<std::int64_t>(selected_count + 1))) return storage_failed();
-  std::vector<std::string> ids;
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    ids.push_back(stmt->column_text(0));
-  }
-  if (ids.size() != selected_count) return invalid_value("selection: rows changed since select all");
-  return delete_rows(store, table_id, ids);
+  auto ids = first_column_texts(*stmt);
+  if (!ids) return std::unexpected(ids.error());
+  if (ids->size() != selected_count) return invalid_value("selection: rows changed since select all");
+  return delete_rows(store, table_id, *ids);
 }
 
 Result<DeleteRowsOutcome> delete_rows(WorkspaceStore& store, std::string_view table_id,

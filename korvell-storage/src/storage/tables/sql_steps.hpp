@@ -1,6 +1,6 @@
 // Small steps over the store's connection that the table writers share:
 // binding a row of parameters in order, the row count of the last change,
-// and one-value queries.
+// one-value queries and the first column of every row.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "storage/sqlite/connection.hpp"
 
@@ -15,6 +16,9 @@ namespace korvell::storage {
 
 // Rows changed by the connection's most recent INSERT, UPDATE or DELETE.
 std::int64_t changed_rows(Connection& connection);
+
+// The first column of every remaining row, as text.
+Result<std::vector<std::string>> first_column_texts(Statement& stmt);
 
 namespace sql_detail {
 inline Result<void> bind_one(Statement& s, int i, std::int64_t v) { return s.bind(i, v); }

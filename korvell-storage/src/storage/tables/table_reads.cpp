@@ -9,6 +9,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/views/active_view.hpp"
 #include "storage/workspace_store.hpp"
+#include "storage/tables/sql_steps.hpp"
 
 namespace korvell::storage {
 
@@ -107,14 +108,7 @@ Result<std::vector<std::string>> records_matching_view(WorkspaceStore& store, st
   auto stmt = store.connection().prepare(sql);
   if (!stmt || !stmt->bind(1, table_id) || !stmt->bind(2, std::string_view(ids))) return storage_failed();
   if (auto bound = bind_sql_params(*stmt, 3, compiled->where.params); !bound) return std::unexpected(bound.error());
-  std::vector<std::string> out;
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    out.push_back(stmt->column_text(0));
-  }
-  return out;
+  return first_column_texts(*stmt);
 }
 
 Result<std::vector<RecordRow>> collect_table_records(WorkspaceStore& store, std::string_view table_id) {

@@ -8,6 +8,7 @@
 #include "model/identifier.hpp"
 #include "storage/workspace_store.hpp"
 #include "unicode/utf8.hpp"
+#include "storage/tables/sql_steps.hpp"
 
 namespace korvell::storage {
 
@@ -117,14 +118,7 @@ Result<std::vector<std::string>> agent_provider_session_ids(WorkspaceStore& stor
   auto stmt = store.connection().prepare(
       "SELECT provider_session_id FROM agent_threads WHERE provider_session_id IS NOT NULL ORDER BY id LIMIT 10000");
   if (!stmt) return std::unexpected(stmt.error());
-  std::vector<std::string> out;
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    out.push_back(stmt->column_text(0));
-  }
-  return out;
+  return first_column_texts(*stmt);
 }
 
 }  // namespace korvell::storage

@@ -18,6 +18,7 @@
 #include "storage/upkeep/history_retention.hpp"
 #include "storage/usage_events.hpp"
 #include "storage/workspace_store.hpp"
+#include "storage/tables/sql_steps.hpp"
 
 namespace korvell::storage {
 
@@ -75,16 +76,6 @@ Result<std::int64_t> now_ms(const UpkeepEnvironment& env) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
 }
 
-Result<std::vector<std::string>> texts_of(Statement& stmt) {
-  std::vector<std::string> out;
-  while (true) {
-    auto row = stmt.step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return out;
-    out.push_back(stmt.column_text(0));
-  }
-}
-
 Result<void> purge_trash(WorkspaceStore& store, std::int64_t cutoff, const ChatPurgeAudit& audit) {
   if (!model::is_valid_identifier(store.workspace_id())) return invalid_value("workspace");
   return store.write([&]() -> Result<void> {
@@ -94,7 +85,7 @@ Result<void> purge_trash(WorkspaceStore& store, std::int64_t cutoff, const ChatP
         !stmt->bind(3, kTrashBudgetBytes) || !stmt->bind(4, kTrashPurgeLimit)) {
       return storage_failed();
     }
-    auto ids = texts_of(*stmt);
+    auto ids = first_column_texts(*stmt);
     if (!ids) return std::unexpected(ids.error());
     if (ids->empty()) return {};
     return purge_trashed_threads(store.connection(), *ids, audit);
@@ -170,7 +161,7 @@ void compress_idle_chats(WorkspaceStore& store, std::int64_t cutoff, const Upkee
                                                     "AND " + std::string(kCompressibleEvent) +
                                                     ") ORDER BY t.updated_at_utc_ms, t.id");
   if (!candidates_stmt || !candidates_stmt->bind(1, cutoff)) return;
-  auto candidates = texts_of(*candidates_stmt);
+  auto candidates = first_column_texts(*candidates_stmt);
   if (!candidates) return;
   std::int64_t bytes = 0;
   int threads = 0;

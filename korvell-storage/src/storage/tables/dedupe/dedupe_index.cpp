@@ -190,12 +190,9 @@ Result<void> refresh_all_dedupe_indexes(WorkspaceStore& store) {
   {
     auto stmt = store.connection().prepare("SELECT table_id FROM local_table_dedupe WHERE enabled = 1");
     if (!stmt) return std::unexpected(stmt.error());
-    while (true) {
-      auto row = stmt->step();
-      if (!row) return std::unexpected(row.error());
-      if (!*row) break;
-      tables.push_back(stmt->column_text(0));
-    }
+    auto listed = first_column_texts(*stmt);
+    if (!listed) return std::unexpected(listed.error());
+    tables = std::move(*listed);
   }
   for (const auto& table : tables) {
     while (true) {
