@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "storage/commits/sync_operations.hpp"
+#include "storage/views/table_views.hpp"
+#include "views_store_fixture.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -145,6 +147,29 @@ TEST(SyncPayloadKinds, RowsThatAreNotOperationsAreRefused) {
     ASSERT_FALSE(decoded.has_value());
     EXPECT_TRUE(decoded.error().is<model::ModelError::StorageFailed>()) << decoded.error().message();
   }
+}
+
+class JournalledViewChanges : public testing::WorkspaceFixture {};
+
+// Rows queued by the view commands go through the same reader as any other.
+TEST_F(JournalledViewChanges, OutboxRowsReadBackThroughTheJournalReader) {
+  bind_cloud(DataMode::CloudPrimary);
+  auto view = create_view(store(), workspace(), table_id_, "Cloud", commit("Create view"));
+  ASSERT_TRUE(view.has_value());
+  ASSERT_TRUE(delete_view(store(), workspace(), table_id_, view->id, commit("Delete view")).has_value());
+
+  std::vector<std::string_view> kinds;
+  auto stmt = db().prepare("SELECT payload_json FROM sync_outbox ORDER BY rowid");
+  ASSERT_TRUE(stmt.has_value());
+  while (stmt->step().value_or(false)) {
+    const std::string text = stmt->column_text(0);
+    auto decoded = decode_sync_operation(text);
+    ASSERT_TRUE(decoded.has_value()) << text;
+    kinds.push_back(sync_payload_kind(decoded->payload));
+    EXPECT_EQ(decoded->table_id, table_id_);
+    EXPECT_EQ(sync_operation_json(*decoded).value_or(""), text);
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string_view>{"upsert_view", "delete_view"}));
 }
 
 }  // namespace
