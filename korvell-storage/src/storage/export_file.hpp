@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,11 @@
 #include "model/user_error.hpp"
 
 namespace korvell::storage {
+
+// The limits of every export: rows written, and bytes (InvalidValue
+// "export rows" and "export size" when passed).
+inline constexpr std::int64_t kMaxExportRows = 100000;
+inline constexpr std::uint64_t kMaxExportBytes = 52428800;
 
 inline constexpr std::size_t kExportFileBufferBytes = 64 * 1024;
 

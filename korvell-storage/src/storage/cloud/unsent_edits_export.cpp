@@ -123,7 +123,7 @@ Result<UnsentOutboxTotals> unsent_outbox_totals(WorkspaceStore& store) {
   const std::int64_t count = stmt->column_int64(0);
   const std::int64_t bytes = stmt->column_int64(1);
   if (count < 0 || bytes < 0) return storage_failed();
-  if (static_cast<std::uint64_t>(count) > kMaxExportRows) return invalid_value(std::string(model::kExportRowsSubject));
+  if (count > kMaxExportRows) return invalid_value(std::string(model::kExportRowsSubject));
   if (static_cast<std::uint64_t>(bytes) > kMaxExportBytes) return invalid_value(std::string(model::kExportSizeSubject));
   return UnsentOutboxTotals{static_cast<std::uint64_t>(count), static_cast<std::uint64_t>(bytes),
                             stmt->column_int64(2)};

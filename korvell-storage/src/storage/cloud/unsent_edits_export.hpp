@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "model/user_error.hpp"
+#include "storage/export_file.hpp"
 #include "storage/storage_result.hpp"
 
 namespace korvell::storage {
@@ -25,8 +26,6 @@ namespace korvell::storage {
 class WorkspaceStore;
 
 inline constexpr std::string_view kUnsentEditsFileName = "Unsent edits.jsonl";
-inline constexpr std::uint64_t kMaxExportRows = 100000;
-inline constexpr std::uint64_t kMaxExportBytes = 52428800;
 
 struct UnsentOutboxTotals {
   std::uint64_t count = 0;

@@ -33,7 +33,7 @@ std::string_view delimiter_of(ExportDelimiter d) {
 }
 
 Result<void> emit(ExportSink& sink, ExportCounters& counters, std::string_view block) {
-  if (counters.bytes + block.size() > kMaxExportBytes) return invalid_value("export size");
+  if (counters.bytes + block.size() > kMaxExportBytes) return invalid_value(std::string(model::kExportSizeSubject));
   if (!sink.write(block)) return storage_failed();
   counters.bytes += block.size();
   return {};
@@ -85,7 +85,7 @@ Result<ExportPlan> plan_table_export(WorkspaceStore& store, const ExportRequest&
     if (!rows) return std::unexpected(rows.error());
     plan.rows = std::move(*rows);
   }
-  if (plan.rows.count > kMaxExportRows) return invalid_value("export rows");
+  if (plan.rows.count > kMaxExportRows) return invalid_value(std::string(model::kExportRowsSubject));
   return plan;
 }
 

@@ -15,13 +15,11 @@
 #include <variant>
 #include <vector>
 
+#include "storage/export_file.hpp"
 #include "storage/records/export_plan.hpp"
 #include "storage/tables/record_reading.hpp"
 
 namespace korvell::storage {
-
-inline constexpr std::int64_t kMaxExportRows = 100000;
-inline constexpr std::uint64_t kMaxExportBytes = 52428800;
 
 enum class ExportFormat : std::uint8_t { Csv = 0, Json = 1 };
 enum class ExportDelimiter : std::uint8_t { Comma = 0, Semicolon = 1, Tab = 2 };
