@@ -10,7 +10,6 @@
 #include "storage/search/search_cells.hpp"
 #include "storage/search/search_scope.hpp"
 #include "storage/tables/sql_steps.hpp"
-#include "storage/views/journal_operation.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -29,20 +28,6 @@ Result<void> write_cell_rows(Connection& c, const ImportedCells& cells, std::int
     if (changed_rows(c) != 1) return storage_failed();
   }
   return {};
-}
-
-json::Value seed_record(const RecordRow& row, std::int64_t position) {
-  json::Object cells;
-  for (const auto& [field_id, value] : row.fields) cells.append(field_id, model::cell_value_to_tagged_json(value));
-  return json::Value(json::Object{{"record_id", json::Value(row.id)},
-                                  {"position", json::Value(position)},
-                                  {"cells", json::Value(std::move(cells))}});
-}
-
-json::Value seed_payload(std::string_view table_id, json::Array records) {
-  return json::Value(json::Object{{"kind", json::Value("seed_upsert_records")},
-                                  {"table_id", json::Value(std::string(table_id))},
-                                  {"records", json::Value(std::move(records))}});
 }
 
 }  // namespace
@@ -97,45 +82,19 @@ Result<void> queue_import_sync_ops(WorkspaceStore& store, const CommitRecord& co
                                    const std::vector<FieldDef>& new_fields,
                                    const std::vector<std::string>& removed_ids, std::int64_t first_field_position,
                                    const std::vector<RecordRow>& rows, std::int64_t first_record_position) {
-  auto binding = journalled_binding(store);
-  if (!binding) return std::unexpected(binding.error());
-  if (!*binding) return {};
-  const std::string& ws = (*binding)->workspace_id;
-  std::vector<json::Value> payloads;
-  for (const auto& op : chunk_record_operations(ws, commit, table_id, removed_ids)) {
-    auto payload = journal_payload_of(op);
-    if (!payload) return std::unexpected(payload.error());
-    payloads.push_back(std::move(*payload));
-  }
-  for (std::size_t i = 0; i < new_fields.size(); ++i) {
-    auto payload = journal_payload_of(sync_operation_for_commit(
-        ws, commit, table_id, new_fields[i], first_field_position + static_cast<std::int64_t>(i)));
-    if (!payload) return std::unexpected(payload.error());
-    payloads.push_back(std::move(*payload));
-  }
-  json::Array batch;
-  std::size_t batch_bytes = 0;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    json::Value record = seed_record(rows[k], first_record_position + static_cast<std::int64_t>(k));
-    std::size_t bytes = json::write(record).size() + 1;
-    if (!batch.empty() && batch_bytes + bytes > kSyncPayloadLimitBytes) {
-      payloads.push_back(seed_payload(table_id, std::move(batch)));
-      batch = json::Array();
-      batch_bytes = 0;
+  return queue_sync_batch(store, commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
+    auto ops = chunk_record_operations(ws, commit, table_id, removed_ids);
+    std::vector<SyncOperationPayload::SeedRecord> records;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      records.push_back({rows[k].id, first_record_position + static_cast<std::int64_t>(k),
+                         std::map<std::string, model::CellValue>(rows[k].fields.begin(), rows[k].fields.end())});
     }
-    batch.push_back(std::move(record));
-    batch_bytes += bytes;
-  }
-  if (!batch.empty()) payloads.push_back(seed_payload(table_id, std::move(batch)));
-  if (commit.scope.job_id) {
-    payloads.push_back(json::Value(json::Object{{"kind", json::Value("import_summary")},
-                                                {"table_id", json::Value(std::string(table_id))},
-                                                {"job_id", json::Value(*commit.scope.job_id)},
-                                                {"rows_added", json::Value(commit.summary.rows_added)},
-                                                {"rows_deleted", json::Value(commit.summary.rows_deleted)},
-                                                {"fields_added", json::Value(commit.summary.fields_added)}}));
-  }
-  return queue_commit_journal_operations(store, commit, std::string(table_id), std::move(payloads));
+    for (auto& op :
+         sync_operations_for_cells(ws, commit, table_id, new_fields, first_field_position, std::move(records))) {
+      ops.push_back(std::move(op));
+    }
+    return ops;
+  });
 }
 
 }  // namespace korvell::storage
