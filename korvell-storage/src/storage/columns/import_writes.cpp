@@ -7,8 +7,8 @@
 #include "model/identifier.hpp"
 #include "storage/commit_metadata.hpp"
 #include "storage/commits/sync_operations.hpp"
-#include "storage/search/search_cells.hpp"
 #include "storage/search/search_scope.hpp"
+#include "storage/search/search_upkeep.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -34,33 +34,9 @@ Result<void> write_cell_rows(Connection& c, const ImportedCells& cells, std::int
 
 Result<void> write_imported_cells(WorkspaceStore& store, std::string_view record_ids_json, const ImportedCells& cells,
                                   std::int64_t now_ms) {
-  search::SearchScope scope{search::SearchScope::Records{std::string(record_ids_json)}};
-  if (auto ok = search::sync_search_cells(store, scope, search::SyncMode::Remove); !ok) return ok;
-  Connection& c = store.connection();
-  if (!c.exec("INSERT INTO local_search_write_owner (id) VALUES (1)")) return storage_failed();
-  auto written = write_cell_rows(c, cells, now_ms);
-  auto released = c.exec("DELETE FROM local_search_write_owner");
-  if (!written) return written;
-  if (!released) return storage_failed();
-  std::vector<std::pair<std::string, std::string>> unslotted;
-  {
-    auto stmt = c.prepare(
-        "SELECT DISTINCT d.table_id, k.key FROM json_each(?1) AS j CROSS JOIN local_record_data AS d "
-        "ON d.record_id = j.value CROSS JOIN json_each(d.fields) AS k WHERE k.type <> 'null' AND NOT EXISTS "
-        "(SELECT 1 FROM local_search_field_slots AS s WHERE s.table_id = d.table_id AND s.field_id = k.key)");
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto ok = stmt->bind(1, record_ids_json); !ok) return ok;
-    while (true) {
-      auto row = stmt->step();
-      if (!row) return std::unexpected(row.error());
-      if (!*row) break;
-      unslotted.emplace_back(stmt->column_text(0), stmt->column_text(1));
-    }
-  }
-  if (!unslotted.empty()) {
-    if (auto ok = search::assign_search_slots(store, unslotted); !ok) return ok;
-  }
-  return search::sync_search_cells(store, scope, search::SyncMode::Add);
+  const search::SearchScope scope{search::SearchScope::Records{std::string(record_ids_json)}};
+  return search::write_with_search_upkeep(store, scope,
+                                          [&] { return write_cell_rows(store.connection(), cells, now_ms); });
 }
 
 Result<void> queue_import_auto_run_events(WorkspaceStore& store, std::string_view table_id, std::string_view job_id,
