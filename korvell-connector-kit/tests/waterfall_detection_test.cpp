@@ -3,8 +3,7 @@
 #include <functional>
 
 #include "integration/waterfall_detection.hpp"
-#include "integration/waterfall_texts.hpp"
-#include "test_catalog.hpp"
+#include "waterfall_fixtures.hpp"
 
 namespace korvell::integration {
 namespace {
@@ -16,40 +15,9 @@ using formula::FieldDef;
 using testing::enrichment_field;
 using testing::formula_field;
 
-struct Step {
-  std::string id;
-  std::string provider = "finder_a";
-  std::string method = "find_email";
-  std::vector<O> accepts = {O::Valid};
-};
-
-struct Build {
-  std::vector<Step> steps;
-  C capability = C::EmailFinder;
-  std::optional<std::string> waterfall_condition;
-  std::vector<E> errors = {E::ProviderResponseLost};
-  std::string merged_id = "merged";
-};
-
-// The fields of one waterfall exactly as the builder writes them, after an
-// ordinary column.
-std::vector<FieldDef> waterfall_fields(const Build& b) {
-  std::vector<std::string> ids;
-  std::vector<std::vector<O>> accepts;
-  for (const auto& s : b.steps) {
-    ids.push_back(s.id);
-    accepts.push_back(s.accepts);
-  }
-  const auto expressions = waterfall_step_expressions(ids, b.capability, accepts);
-  const auto conditions =
-      combine_with_waterfall_condition(b.waterfall_condition, waterfall_step_conditions(ids, expressions, b.errors));
-  std::vector<FieldDef> fields = {FieldDef{"name", "name", "Name", model::FieldType::Text{}}};
-  for (std::size_t i = 0; i < b.steps.size(); ++i) {
-    fields.push_back(enrichment_field(b.steps[i].id, b.steps[i].provider, b.steps[i].method, conditions[i]));
-  }
-  fields.push_back(formula_field(b.merged_id, merged_formula_definition(ids, b.capability, accepts)));
-  return fields;
-}
+using Step = testing::StepSpec;
+using Build = testing::WaterfallSpec;
+using testing::waterfall_fields;
 
 std::vector<Step> numbered_steps(int n) {
   std::vector<Step> steps;

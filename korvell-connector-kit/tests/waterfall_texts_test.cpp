@@ -7,7 +7,7 @@
 #include "formula/evaluator.hpp"
 #include "formula/parser.hpp"
 #include "integration/waterfall_texts.hpp"
-#include "test_catalog.hpp"
+#include "waterfall_fixtures.hpp"
 
 namespace korvell::integration {
 namespace {

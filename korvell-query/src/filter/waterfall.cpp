@@ -1,16 +1,25 @@
 #include "filter/waterfall.hpp"
 
-#include <array>
+#include "integration/waterfall_detection.hpp"
+#include "integration/waterfall_texts.hpp"
 
 namespace korvell::query {
 
-namespace {
-constexpr std::array<std::string_view, 13> kOutcomeNames = {
-    "valid", "catch_all", "unknown", "not_found", "invalid", "error", "found",
-    "created", "updated", "removed", "accepted", "already_exists", "rejected"};
+std::vector<Waterfall> detect_waterfalls(std::span<const formula::FieldDef> fields) {
+  std::vector<Waterfall> out;
+  for (auto& detected : integration::detect_waterfalls(fields)) {
+    Waterfall w;
+    w.merged_field_id = std::move(detected.merged_field_id);
+    w.step_field_ids = std::move(detected.step_field_ids);
+    w.capability = static_cast<std::uint8_t>(detected.capability);
+    for (const auto& accepts : detected.step_accepts) {
+      auto& codes = w.found_codes.emplace_back();
+      for (auto c : accepts) codes.push_back(static_cast<std::uint8_t>(c));
+    }
+    out.push_back(std::move(w));
+  }
+  return out;
 }
-
-std::vector<Waterfall> detect_waterfalls(std::span<const formula::FieldDef>) { return {}; }
 
 const Waterfall* waterfall_of_merged(std::span<const Waterfall> waterfalls, std::string_view field_id) {
   for (const auto& w : waterfalls) {
@@ -19,15 +28,14 @@ const Waterfall* waterfall_of_merged(std::span<const Waterfall> waterfalls, std:
   return nullptr;
 }
 
-std::string_view outcome_name(std::uint8_t code) { return code < kOutcomeNames.size() ? kOutcomeNames[code] : ""; }
+std::string_view outcome_name(std::uint8_t code) {
+  const auto all = integration::all_outcome_classes();
+  return code < all.size() ? integration::outcome_class_name(all[code]) : std::string_view();
+}
 
 std::string_view capability_result_key(std::uint8_t capability) {
-  switch (capability) {
-    case 0: return "email";
-    case 1: return "verdict";
-    case 2: return "phone";
-    default: return "value";
-  }
+  if (capability > static_cast<std::uint8_t>(integration::ResultCapability::ListImport)) return "value";
+  return integration::capability_value_key(static_cast<integration::ResultCapability>(capability));
 }
 
 }  // namespace korvell::query

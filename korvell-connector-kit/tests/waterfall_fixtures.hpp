@@ -1,5 +1,7 @@
-// A built-in catalogue of a few fake providers for tests, installed once per
-// test program. Provider ids and the capability of each method:
+// Test fixtures for waterfalls, shared by the test programs of the libraries
+// that read them: a built-in catalogue of a few fake providers, installed
+// once per test program, and the fields of a waterfall as the builder writes
+// them. Provider ids and the capability of each method:
 //   finder_a: find_email (email finder), find_phone (phone finder),
 //             lookup (record), plain (no declared result)
 //   finder_b: find_email (email finder), find_phone (phone finder)
@@ -17,6 +19,7 @@
 
 #include "formula/field_def.hpp"
 #include "integration/provider_catalog.hpp"
+#include "integration/waterfall_texts.hpp"
 #include "model/enrichment_config.hpp"
 
 namespace korvell::integration::testing {
@@ -73,6 +76,42 @@ inline formula::FieldDef enrichment_field(std::string id, std::string provider, 
 
 inline formula::FieldDef formula_field(std::string id, model::FormulaDefinition definition) {
   return formula::FieldDef{id, id, id, model::FieldType::Formula{std::move(definition)}};
+}
+
+struct StepSpec {
+  std::string id;
+  std::string provider = "finder_a";
+  std::string method = "find_email";
+  std::vector<OutcomeClass> accepts = {OutcomeClass::Valid};
+};
+
+struct WaterfallSpec {
+  std::vector<StepSpec> steps;
+  ResultCapability capability = ResultCapability::EmailFinder;
+  std::optional<std::string> waterfall_condition;
+  std::vector<ProviderErrorClass> errors = {ProviderErrorClass::ProviderResponseLost};
+  std::string merged_id = "merged";
+};
+
+// An ordinary text column "name", the step columns with their run
+// conditions, then the merged column.
+inline std::vector<formula::FieldDef> waterfall_fields(const WaterfallSpec& spec) {
+  std::vector<std::string> ids;
+  std::vector<std::vector<OutcomeClass>> accepts;
+  for (const auto& s : spec.steps) {
+    ids.push_back(s.id);
+    accepts.push_back(s.accepts);
+  }
+  const auto expressions = waterfall_step_expressions(ids, spec.capability, accepts);
+  const auto conditions = combine_with_waterfall_condition(spec.waterfall_condition,
+                                                           waterfall_step_conditions(ids, expressions, spec.errors));
+  std::vector<formula::FieldDef> fields = {formula::FieldDef{"name", "name", "Name", model::FieldType::Text{}}};
+  for (std::size_t i = 0; i < spec.steps.size(); ++i) {
+    const auto& s = spec.steps[i];
+    fields.push_back(enrichment_field(s.id, s.provider, s.method, conditions[i]));
+  }
+  fields.push_back(formula_field(spec.merged_id, merged_formula_definition(ids, spec.capability, accepts)));
+  return fields;
 }
 
 }  // namespace korvell::integration::testing
