@@ -1,11 +1,11 @@
 R"sql(
-DROP TRIGGER IF EXISTS run_job_queue_tenant_guard_insert;
-DROP TRIGGER IF EXISTS run_job_queue_identity_immutable;
-DROP TRIGGER IF EXISTS run_job_queue_status_transition_guard;
-DROP TRIGGER IF EXISTS run_job_queue_item_record_guard_insert;
-DROP TRIGGER IF EXISTS run_job_queue_item_identity_immutable;
-DROP TRIGGER IF EXISTS run_job_queue_item_delete_guard;
-DROP TRIGGER IF EXISTS run_job_queue_item_status_transition_guard;
+DROP TRIGGER run_job_queue_tenant_guard_insert;
+DROP TRIGGER run_job_queue_identity_immutable;
+DROP TRIGGER run_job_queue_status_transition_guard;
+DROP TRIGGER run_job_queue_item_record_guard_insert;
+DROP TRIGGER run_job_queue_item_identity_immutable;
+DROP TRIGGER run_job_queue_item_delete_guard;
+DROP TRIGGER run_job_queue_item_status_transition_guard;
 CREATE TABLE run_job_queue_new (
   run_id TEXT PRIMARY KEY CHECK (length(run_id) BETWEEN 1 AND 128),
   workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE
@@ -33,7 +33,15 @@ CREATE TABLE run_job_queue_new (
   CHECK (status NOT IN ('stopping', 'stopped') OR stop_reason IS NOT NULL),
   FOREIGN KEY (table_id, field_id) REFERENCES local_fields(table_id, id) ON DELETE CASCADE
 );
-INSERT INTO run_job_queue_new SELECT * FROM run_job_queue;
+INSERT INTO run_job_queue_new (
+  run_id, workspace_id, table_id, field_id, request_fingerprint, snapshot_fingerprint, run_mode, first_count,
+  range_start, range_end, force, total_items, status, stop_reason, created_at_utc_ms, updated_at_utc_ms,
+  finished_at_utc_ms)
+SELECT
+  run_id, workspace_id, table_id, field_id, request_fingerprint, snapshot_fingerprint, run_mode, first_count,
+  range_start, range_end, force, total_items, status, stop_reason, created_at_utc_ms, updated_at_utc_ms,
+  finished_at_utc_ms
+FROM run_job_queue;
 CREATE TABLE run_job_queue_items_new (
   run_id TEXT NOT NULL REFERENCES run_job_queue(run_id) ON DELETE CASCADE,
   ordinal INTEGER NOT NULL CHECK (ordinal >= 0),
@@ -47,7 +55,13 @@ CREATE TABLE run_job_queue_items_new (
   UNIQUE (run_id, ordinal),
   CHECK (attempt_generation > 0 OR status IN ('queued', 'stopped', 'skipped'))
 );
-INSERT INTO run_job_queue_items_new SELECT * FROM run_job_queue_items;
+INSERT INTO run_job_queue_items_new (
+  run_id, ordinal, record_id, input_fingerprint, attempt_generation, status, created_at_utc_ms,
+  updated_at_utc_ms)
+SELECT
+  run_id, ordinal, record_id, input_fingerprint, attempt_generation, status, created_at_utc_ms,
+  updated_at_utc_ms
+FROM run_job_queue_items;
 DROP TABLE run_job_queue_items;
 DROP TABLE run_job_queue;
 ALTER TABLE run_job_queue_new RENAME TO run_job_queue;

@@ -1,4 +1,7 @@
 R"sql(
+DROP TRIGGER local_record_data_search_fts_ai;
+DROP TRIGGER local_record_data_search_fts_ad;
+DROP TRIGGER local_record_data_search_fts_au;
 DROP TABLE local_search_fts;
 CREATE TABLE local_search_field_slots (
   table_id TEXT NOT NULL,
@@ -22,8 +25,8 @@ INSERT INTO local_search_cells_fts(rowid, v)
   SELECT d.rowid * 1024 + s.slot, CAST(d.fields ->> s.path AS TEXT) || char(31, 31)
   FROM local_record_data d JOIN local_search_field_slots s ON s.table_id = d.table_id
   WHERE (d.fields ->> s.path) IS NOT NULL;
-INSERT INTO local_search_cells_fts(local_search_cells_fts, rank) VALUES ('usermerge', 2);
 INSERT INTO local_search_cells_fts(local_search_cells_fts) VALUES ('optimize');
+INSERT INTO local_search_cells_fts(local_search_cells_fts, rank) VALUES ('usermerge', 2);
 CREATE TRIGGER local_record_data_search_owner_bi BEFORE INSERT ON local_record_data
 WHEN NOT EXISTS (SELECT 1 FROM local_search_write_owner WHERE id = 1) AND json(NEW.fields) != '{}'
 BEGIN SELECT RAISE(ABORT, 'record fields are written only through the search index owner'); END;
