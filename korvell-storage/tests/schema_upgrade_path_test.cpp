@@ -118,8 +118,8 @@ void seed_people(Database& db) {
             "ok");
 }
 
-// Renames r1, changes its number, removes r4 and adds r5 with a number, as the record writers of
-// those versions did: without a search write marker.
+// Renames r1, changes its number, removes r4 and adds r5 with a number, as
+// the record writers of those versions did: without a search write marker.
 void edit_people(Database& db) {
   ASSERT_EQ(db.run("UPDATE local_record_data SET fields = jsonb('{\"f_name\":\"Ada King\",\"f_city\":\"London\","
                    "\"f_count\":5151,\"f_ok\":true}'), updated_at_utc_ms = 2 WHERE record_id = 'r1';"
