@@ -273,6 +273,37 @@ TEST(SchemaUpgradePath, SearchIndexIsCarriedFromOlderVersions) {
   }
 }
 
+TEST(SchemaUpgradePath, RepairedColumnsFillOldRows) {
+  struct Case {
+    std::uint32_t seeded_at;
+    std::string seed;
+    std::string read;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {31,
+       "INSERT INTO workspaces VALUES ('ws_a', 'A', NULL, 1);"
+       "INSERT INTO local_tables VALUES ('t1', 'ws_a', 'T', 1, 1);"
+       "INSERT INTO cloud_list_import_mirrors VALUES ('run1', 'job1', 'intent1', 'ws_a', 't1', 'prov', 'search', 'fp_" +
+           std::string(64, 'a') + "', '[]', 'f1', '{}', 0, 1, 1);",
+       "SELECT subject_id FROM cloud_list_import_mirrors", "legacy_unbound"},
+      {50,
+       "INSERT INTO agent_approval_requests VALUES ('ap1', 'ws_a', NULL, 'agent', 'tool', 'write', 's', 'pending', "
+       "NULL, 1, NULL);",
+       "SELECT kind || ':' || coalesce(preview_fingerprint, 'none') FROM agent_approval_requests", "agent_request:none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("seeded at " + std::to_string(c.seeded_at));
+    TempFolder dir;
+    Database db(dir / "old.sqlite3");
+    db.migrate_to(c.seeded_at);
+    ASSERT_EQ(db.run(c.seed), "ok");
+    db.migrate_to(kLatest);
+    EXPECT_EQ(db.texts(c.read), c.expected);
+    expect_recorded_schema(db);
+  }
+}
+
 TEST(SchemaUpgradePath, RunQueueGuardsFromTheirFirstVersion) {
   TempFolder dir;
   Database db(dir / "runs.sqlite3");
