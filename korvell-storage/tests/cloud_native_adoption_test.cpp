@@ -188,3 +188,45 @@ TEST_F(NativeCopyTest, SeedCommitScopesTheOldestTables) {
 
 }  // namespace
 }  // namespace korvell::storage
+
+namespace korvell::storage {
+namespace {
+
+using namespace testing;
+
+TEST_F(NativeCopyTest, SeedAuditEventsAreRecordedUnderTheAdoptedScope) {
+  auto adopted = adopt(scope).value();
+  auto requested = cloud_seed_audit_event(scope, "seed_1", AuditAction::CloudSeedRequested, std::nullopt);
+  auto completed = cloud_seed_audit_event(scope, "seed_1", AuditAction::CloudSeedCompleted, "cmt_1");
+  ASSERT_TRUE(requested.has_value() && completed.has_value());
+  EXPECT_EQ(requested->actor_id, "acct_1");
+  EXPECT_EQ(requested->workspace_id, scope.workspace_id);
+  EXPECT_EQ(requested->capability, AuditCapability::Sync);
+  EXPECT_EQ(requested->decision, AuditDecision::Approved);
+  EXPECT_EQ(requested->object_ids, std::vector<std::string>{scope.workspace_id});
+  EXPECT_TRUE(requested->egress_fields.empty());
+  EXPECT_FALSE(requested->approval_id.has_value() || requested->commit_id.has_value());
+  EXPECT_EQ(completed->commit_id, std::optional<std::string>("cmt_1"));
+  EXPECT_GT(requested->created_at_utc_ms, 0);
+  EXPECT_EQ(requested->redacted_metadata, "{}");
+  for (const auto& e : {*requested, *completed}) {
+    ASSERT_TRUE(append_scoped_audit_event(adopted.primary.connection(), e));
+  }
+  EXPECT_EQ(adopted.primary.connection()
+                .query_int64("SELECT COUNT(*) FROM audit_events WHERE request_id = 'seed_1' AND capability_json = "
+                             "'\"Sync\"' AND action_json IN ('\"CloudSeedRequested\"', '\"CloudSeedCompleted\"')")
+                .value(),
+            2);
+}
+
+TEST(CloudSeedAuditEvent, SubjectsThatAreNoActorIdGiveTheDefaultActor) {
+  for (const std::string& subject : std::vector<std::string>{"auth0-123", std::string(129, 'a'), ""}) {
+    auto e = cloud_seed_audit_event(testing::test_scope("cloud_ws_1", subject), "seed_1",
+                                    AuditAction::CloudSeedRequested, std::nullopt);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->actor_id, model::kLocalActor) << subject;
+  }
+}
+
+}  // namespace
+}  // namespace korvell::storage

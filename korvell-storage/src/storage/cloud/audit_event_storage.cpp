@@ -6,10 +6,9 @@
 #include <span>
 
 #include "json/read.hpp"
+#include "json/refusals.hpp"
 #include "json/value.hpp"
 #include "model/identifier.hpp"
-#include "storage/commits/sync_operations.hpp"
-#include "storage/sync_state.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -18,25 +17,12 @@ namespace {
 
 namespace json = platform::json;
 
-// In the order of the enumerations of the audit log.
-constexpr std::array<std::string_view, 12> kCapabilities = {
-    "Read", "TableTransform", "Write", "ProviderCall", "CredentialUse", "Network",
-    "Shell", "Sync", "Export", "Import", "Share", "Destructive"};
-constexpr std::array<std::string_view, 2> kActions = {"CommitWritten", "ProviderResultApplied"};
-constexpr std::array<std::string_view, 1> kDecisions = {"Approved"};
-
-template <typename E, std::size_t N>
-std::expected<E, std::string> parse_name(std::string_view name, const std::array<std::string_view, N>& names) {
-  for (std::size_t i = 0; i < N; ++i) {
+template <typename E>
+std::expected<E, std::string> parse_name(std::string_view name, std::span<const std::string_view> names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i] == name) return static_cast<E>(i);
   }
-  std::string message = "unknown variant `" + std::string(name) + "`, expected ";
-  message += N == 1 ? "`" : "one of `";
-  for (std::size_t i = 0; i < N; ++i) {
-    if (i > 0) message += "`, `";
-    message += names[i];
-  }
-  return std::unexpected(message + "`");
+  return std::unexpected(json::unknown_variant(name, names, {}).message);
 }
 
 std::expected<std::string, std::string> json_string(const std::string& text) {
@@ -56,11 +42,12 @@ std::expected<std::vector<std::string>, std::string> json_string_list(const std:
   return out;
 }
 
-Result<void> check_event_ids(const WorkspaceStore& store, const AuditEvent& event) {
+// A batch event: of the store's workspace, with well-formed ids.
+Result<void> check_batch_event(const WorkspaceStore& store, const AuditEvent& event) {
   if (event.workspace_id != store.workspace_id()) return fail(ModelError::AuthorizationRevoked{});
   if (!model::is_valid_identifier(event.actor_id)) return invalid_value("actor");
   if (!model::is_valid_identifier(event.workspace_id)) return invalid_value("workspace");
-  return {};
+  return validate_audit_event(event);
 }
 
 // The stored JSON string, then its name.
@@ -75,21 +62,21 @@ std::expected<E, std::string> parse_stored(const std::string& text,
 }  // namespace
 
 std::expected<AuditCapability, std::string> parse_audit_capability(std::string_view name) {
-  return parse_name<AuditCapability>(name, kCapabilities);
+  return parse_name<AuditCapability>(name, audit_capability_names());
 }
 std::expected<AuditAction, std::string> parse_audit_action(std::string_view name) {
-  return parse_name<AuditAction>(name, kActions);
+  return parse_name<AuditAction>(name, audit_action_names());
 }
 std::expected<AuditDecision, std::string> parse_audit_decision(std::string_view name) {
-  return parse_name<AuditDecision>(name, kDecisions);
+  return parse_name<AuditDecision>(name, audit_decision_names());
 }
 
 Result<void> record_audit_batch(WorkspaceStore& store, const std::vector<AuditEvent>& events) {
   if (store.connection().in_transaction()) return storage_failed();
   return store.write([&]() -> Result<void> {
     for (const auto& event : events) {
-      if (auto r = check_event_ids(store, event); !r) return r;
-      if (auto r = append_scoped_audit_event(store.connection(), event); !r) return r;
+      if (auto r = check_batch_event(store, event); !r) return r;
+      if (auto r = record_audit_event(store.connection(), event); !r) return r;
     }
     return {};
   });
@@ -97,17 +84,6 @@ Result<void> record_audit_batch(WorkspaceStore& store, const std::vector<AuditEv
 
 Result<void> record_workspace_audit_event(WorkspaceStore& store, const AuditEvent& event) {
   if (event.workspace_id != store.workspace_id()) return fail(ModelError::AuthorizationRevoked{});
-  if (!model::is_valid_identifier(event.actor_id)) return invalid_value("actor");
-  auto scope = active_native_cloud_scope(store);
-  if (!scope) return std::unexpected(scope.error());
-  if (scope->has_value()) {
-    auto mode = workspace_data_mode(store);
-    if (!mode) return std::unexpected(mode.error());
-    if (event.workspace_id != (*scope)->workspace_id || !mode->has_value() ||
-        (*mode)->workspace_id != (*scope)->workspace_id) {
-      return fail(ModelError::AuthorizationRevoked{});
-    }
-  }
   return append_scoped_audit_event(store.connection(), event);
 }
 

@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "attribution/attribution.hpp"
 #include "storage/cloud/adopted_store.hpp"
+#include "storage/clock.hpp"
 #include "storage/cloud/installation_record.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/file_checks.hpp"
@@ -68,6 +70,24 @@ Result<CommitRecord> prepare_cloud_seed_commit(WorkspaceStore& store, std::strin
   summary.note = std::string(operation_label);
   return record_desktop_commit(store, false, std::move(message), CommitKind::SyncApplied, std::move(scope),
                                std::move(summary), false);
+}
+
+Result<AuditEvent> cloud_seed_audit_event(const NativeCloudScope& scope, std::string request_id,
+                                          AuditAction action, std::optional<std::string> commit_id) {
+  auto now = now_utc_ms();
+  if (!now) return std::unexpected(now.error());
+  AuditEvent event;
+  event.actor_id = model::new_attribution(scope.subject, model::AttributionChannel{}).actor;
+  event.workspace_id = scope.workspace_id;
+  event.capability = AuditCapability::Sync;
+  event.action = action;
+  event.object_ids = {scope.workspace_id};
+  event.decision = AuditDecision::Approved;
+  event.request_id = std::move(request_id);
+  event.commit_id = std::move(commit_id);
+  event.created_at_utc_ms = *now;
+  event.redacted_metadata = "{}";
+  return event;
 }
 
 }  // namespace korvell::storage

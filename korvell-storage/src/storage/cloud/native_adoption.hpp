@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "storage/cloud/registry_cloud_bindings.hpp"
+#include "storage/commits/audit_event.hpp"
 #include "storage/commits/commit_record.hpp"
 #include "storage/database_key.hpp"
 #include "storage/desktop/open_workspace.hpp"
@@ -38,6 +40,14 @@ Result<AdoptedWorkspace> adopt_native_cloud_workspace(const std::filesystem::pat
 // tables; the caller writes it.
 Result<CommitRecord> prepare_cloud_seed_commit(WorkspaceStore& store, std::string message,
                                                std::string_view operation_label, std::string_view operation_id);
+
+// One audit event of a move to the cloud (the move records one with
+// CloudSeedRequested and one with CloudSeedCompleted): capability Sync,
+// decision Approved, the scope's workspace as its one object, metadata "{}",
+// the actor of an attribution of the scope's subject (the default actor when
+// the subject is not a usable actor id), stamped now. The caller stores it.
+Result<AuditEvent> cloud_seed_audit_event(const NativeCloudScope& scope, std::string request_id,
+                                          AuditAction action, std::optional<std::string> commit_id);
 
 inline constexpr std::string_view kCloudSeedCommitMessage = "Moved this workspace to the cloud";
 inline constexpr std::string_view kCloudSeedOperationLabel = "cloud_activate";
