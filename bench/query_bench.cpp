@@ -2,7 +2,9 @@
 // beside the hand-written keyset SQL that does the same work: windows in
 // stored order at the start, middle and end, and the first and a deep page
 // of a view filtered on a text field and sorted on a number field. The table
-// is generated once per process in a temporary folder.
+// is generated once per process in a temporary folder; with
+// KORVELL_QUERY_BENCH_DB set, the database at that path is generated on the
+// first run and kept for the next ones.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -18,6 +20,7 @@
 #include "storage/records/record_window.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_creation.hpp"
+#include "storage/tables/table_schema.hpp"
 #include "storage/workspace_opener.hpp"
 
 namespace {
@@ -30,7 +33,7 @@ constexpr std::uint32_t kPage = 100;
 const std::vector<std::string> kCategories = {"alpha", "beta", "gamma", "delta"};
 
 struct BenchTable {
-  std::filesystem::path folder;
+  std::filesystem::path folder;  // removed at exit; empty for a kept database
   std::optional<WorkspaceStore> store;
   std::string table_id;
   std::vector<FieldDef> fields;
@@ -42,7 +45,7 @@ struct BenchTable {
   ~BenchTable() {
     store.reset();
     std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
   }
 };
 
@@ -58,18 +61,47 @@ model::FilterSpec category_filter() {
 }
 model::SortSpec amount_sort() { return model::SortSpec{{{"amount", model::SortDirection::Desc, std::nullopt}}}; }
 
+// The cursor after the first 10,000 rows of the filtered, sorted view.
+void find_deep_cursor(BenchTable& t) {
+  auto page = query_table_records(*t.store, t.table_id, category_filter(), amount_sort(), 10,
+                                  RecordPage{RecordPage::At{9990}}, std::nullopt, t.fields);
+  check(page.has_value() && page->next_cursor.has_value(), "deep cursor");
+  t.deep_cursor = *page->next_cursor;
+  const auto& last = page->records.back().record;
+  t.deep_amount = last.fields.at("amount").as_number();
+  t.deep_id = last.id;
+  auto position = query_int(t.store->connection(), "SELECT position FROM local_records WHERE id = ?1", last.id);
+  check(position.has_value(), "deep position");
+  t.deep_position = *position;
+}
+
 BenchTable& table() {
   static std::unique_ptr<BenchTable> shared = [] {
     auto t = std::make_unique<BenchTable>();
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvell-query-bench-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr, "temp folder");
-    t->folder = pattern;
+    std::filesystem::path db_path;
+    if (const char* kept = std::getenv("KORVELL_QUERY_BENCH_DB"); kept != nullptr && *kept != '\0') {
+      db_path = kept;
+    } else {
+      std::string pattern = (std::filesystem::temp_directory_path() / "korvell-query-bench-XXXXXX").string();
+      check(mkdtemp(pattern.data()) != nullptr, "temp folder");
+      t->folder = pattern;
+      db_path = t->folder / "bench.db";
+    }
     DatabaseKey key;
     for (std::size_t i = 0; i < key.bytes().size(); ++i) key.bytes()[i] = static_cast<std::uint8_t>(31 + i);
-    auto opened = open_workspace_database(t->folder / "bench.db", key);
+    auto opened = open_workspace_database(db_path, key);
     check(opened.has_value(), "open workspace");
     t->store.emplace(std::move(*opened));
     WorkspaceStore& store = *t->store;
+    auto& c = store.connection();
+    if (auto existing = query_optional_string(c, "SELECT id FROM local_tables WHERE name = 'Bench'"); existing && *existing) {
+      t->table_id = **existing;
+      auto fields = load_table_fields(store, t->table_id);
+      check(fields.has_value(), "load fields");
+      t->fields = std::move(*fields);
+      find_deep_cursor(*t);
+      return t;
+    }
 
     auto plan = plan_new_table(store, std::string("Bench"));
     check(plan.has_value(), "plan table");
@@ -83,7 +115,6 @@ BenchTable& table() {
     t->table_id = plan->id;
     t->fields = plan->fields;
 
-    auto& c = store.connection();
     check(c.exec("BEGIN IMMEDIATE").has_value(), "begin");
     check(c.exec("INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)").has_value(), "owner");
     auto rec = c.prepare(
@@ -112,18 +143,7 @@ BenchTable& table() {
     check(c.exec("DELETE FROM local_search_write_owner").has_value(), "owner release");
     check(c.exec("COMMIT").has_value(), "commit rows");
     check(c.exec("ANALYZE").has_value(), "analyze");
-
-    // The cursor after the first 10,000 rows of the filtered, sorted view.
-    auto page = query_table_records(store, t->table_id, category_filter(), amount_sort(), 10,
-                                    RecordPage{RecordPage::At{9990}}, std::nullopt, t->fields);
-    check(page.has_value() && page->next_cursor.has_value(), "deep cursor");
-    t->deep_cursor = *page->next_cursor;
-    const auto& last = page->records.back().record;
-    t->deep_amount = last.fields.at("amount").as_number();
-    t->deep_id = last.id;
-    auto position = query_int(c, "SELECT position FROM local_records WHERE id = ?1", last.id);
-    check(position.has_value(), "deep position");
-    t->deep_position = *position;
+    find_deep_cursor(*t);
     return t;
   }();
   return *shared;

@@ -186,6 +186,55 @@ TEST_F(Records, ChosenFieldsLoadOnlyWhatWasAsked) {
   EXPECT_TRUE(no_json && no_json->empty());
 }
 
+// Page values read plain members as SQL values and everything else through
+// the record reader; both must give exactly what reading the whole stored
+// document gives, for every field type and every kind of stored member.
+TEST_F(Records, PageValuesMatchTheWholeDocumentReading) {
+  const std::vector<model::FieldType> types = {
+      FieldType::Text{},    FieldType::Url{},   FieldType::Email{},        FieldType::Phone{},
+      FieldType::Number{},  FieldType::Date{},  FieldType::Boolean{},      FieldType::Json{},
+      FieldType::SingleSelect{}, FieldType::MultiSelect{}, FieldType::Formula{}};
+  const std::vector<std::string> members = {
+      R"("plain")", R"("")", R"("\u00e9 \"q\"\n\\")", R"("{\"k\":1}")", R"("[1,2]")", R"("not { json")",
+      "5", "-7", "5.5", "0.1", "-0.0", "1e400", "12345678901234567890", "9007199254740993",
+      "1.7976931348623157e308", "2.2250738585072014e-308", "true", "false", "null", R"({"k":[1,{"z":null}]})",
+      "[1,2]", R"("{\"_override\":true}")"};
+  FieldDefsById defs;
+  std::string doc = "{";
+  std::vector<std::string> ids;
+  for (std::size_t t = 0; t < types.size(); ++t) {
+    const std::string id = fmt::format("f{}", t);
+    defs.emplace(id, field(id, id, types[t]));
+    ids.push_back(id);
+  }
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    std::string fields = "{";
+    for (std::size_t t = 0; t < ids.size(); ++t) fields += (t ? "," : "") + fmt::format(R"("{}":{})", ids[t], members[m]);
+    add_record(store, table.id, fmt::format("m{:02}", m), static_cast<std::int64_t>(m), fields + "}");
+  }
+  std::vector<std::string> record_ids;
+  for (std::size_t m = 0; m < members.size(); ++m) record_ids.push_back(fmt::format("m{:02}", m));
+  FieldTypeMap type_map;
+  for (const auto& [id, def] : defs) type_map.emplace(id, def.type);
+
+  std::vector<std::string> wide = ids;
+  wide.resize(40, "nope");
+  for (const auto& chosen : std::vector<std::optional<std::vector<std::string>>>{std::nullopt, ids, wide}) {
+    auto values = load_page_values(store, table.id, record_ids, defs, chosen);
+    ASSERT_TRUE(values) << values.error().message();
+    ASSERT_EQ(values->size(), members.size());
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      auto stored = query_optional_string(store.connection(),
+                                          "SELECT json(fields) FROM local_record_data WHERE record_id = ?1",
+                                          record_ids[m]);
+      ASSERT_TRUE(stored && *stored);
+      auto expected = decode_record_fields(**stored, type_map, false);
+      ASSERT_TRUE(expected);
+      EXPECT_EQ(values->at(record_ids[m]), *expected) << members[m] << (chosen ? " chosen" : " all");
+    }
+  }
+}
+
 model::FilterSpec note_contains(std::string text) {
   model::FilterSpec spec;
   spec.root.items.push_back({"note", FilterOperator::Contains, FilterValue::Text{std::move(text)}, std::nullopt});

@@ -264,18 +264,14 @@ Result<RecordQueryResult> query_table_records(WorkspaceStore& store, std::string
   std::vector<std::string> record_ids;
   for (const auto& r : *rows) record_ids.push_back(r.id);
   const FieldDefsById defs = field_defs_by_id(fields);
-  Result<std::map<std::string, CellMap>> values;
+  std::optional<std::vector<std::string>> load_ids;
   if (requested_fields) {
-    std::vector<std::string> load_ids = *requested_fields;
+    load_ids = *requested_fields;
     for (auto& id : sort_value_inputs(keys, fields)) {
-      if (std::find(load_ids.begin(), load_ids.end(), id) == load_ids.end()) load_ids.push_back(std::move(id));
+      if (std::find(load_ids->begin(), load_ids->end(), id) == load_ids->end()) load_ids->push_back(std::move(id));
     }
-    values = load_chosen_field_values(store, table_id, record_ids, defs, load_ids);
-  } else {
-    FieldTypeMap types;
-    for (const auto& f : fields) types.emplace(f.id, f.type);
-    values = load_records_fields(store, table_id, record_ids, types);
   }
+  auto values = load_page_values(store, table_id, record_ids, defs, load_ids);
   if (!values) return std::unexpected(values.error());
   for (auto& r : *rows) {
     QueryRecord record{r.query_position, RecordRow{r.id, r.table_id, r.query_position, {}}};

@@ -1,17 +1,11 @@
 #include "storage/records/record_window.hpp"
 
 #include <algorithm>
-#include <set>
 
-#include "filter/field_value_sql.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
 #include "storage/records/window_cursor.hpp"
 #include "unicode/trim.hpp"
 
 namespace korvell::storage {
-
-namespace json = platform::json;
 
 namespace {
 
@@ -57,104 +51,13 @@ Result<std::vector<WindowRow>> run_window(WorkspaceStore& store, std::string_vie
   return out;
 }
 
-// The extracted members of one record as a document, read by the record
-// reader's own typing rules.
-Result<CellMap> typed_cells(const json::Object& members, const FieldTypeMap& types) {
-  return decode_record_fields(json::write(json::Value(members)), types, false);
-}
-
-FieldTypeMap types_of(const FieldDefsById& fields) {
-  FieldTypeMap types;
-  for (const auto& [id, def] : fields) types.emplace(id, def.type);
-  return types;
-}
-
 }  // namespace
-
-FieldDefsById field_defs_by_id(const std::vector<FieldDef>& fields) {
-  FieldDefsById out;
-  for (const auto& f : fields) out.emplace(f.id, f);
-  return out;
-}
 
 Result<std::map<std::string, CellMap>> load_chosen_field_values(WorkspaceStore& store, std::string_view table_id,
                                                                 const std::vector<std::string>& record_ids,
                                                                 const FieldDefsById& fields,
                                                                 const std::vector<std::string>& field_ids) {
-  std::map<std::string, CellMap> out;
-  if (record_ids.empty() || field_ids.empty()) return out;
-  const bool narrow = field_ids.size() <= kNarrowFieldLimit;
-  std::vector<std::string> ids;
-  if (narrow) {
-    ids = field_ids;
-  } else {
-    for (const auto& id : field_ids) {
-      if (fields.contains(id)) ids.push_back(id);
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  }
-  std::vector<std::string> paths;
-  for (const auto& id : ids) {
-    auto path = query::field_json_path(id);
-    if (!path) return std::unexpected(path.error());
-    paths.push_back(std::move(*path));
-  }
-  std::string sql = "SELECT record_id";
-  if (narrow) {
-    for (std::size_t i = 0; i < paths.size(); ++i) sql += ", fields -> ?";
-  } else {
-    // json_extract of one path gives the value, not an array: pad to two.
-    if (paths.size() == 1) paths.push_back(paths.front());
-    if (paths.empty()) paths = {"$[0]", "$[0]"};
-    sql += ", json_extract(fields, ";
-    for (std::size_t i = 0; i < paths.size(); ++i) sql += i == 0 ? "?" : ", ?";
-    sql += "), json_type(fields)";
-  }
-  sql += " FROM local_record_data WHERE table_id = ? AND record_id IN (";
-  for (std::size_t i = 0; i < record_ids.size(); ++i) sql += i == 0 ? "?" : ", ?";
-  sql += ")";
-
-  auto stmt = store.connection().prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  int index = 1;
-  for (const auto& p : paths) {
-    if (auto ok = stmt->bind(index++, std::string_view(p)); !ok) return std::unexpected(ok.error());
-  }
-  if (auto ok = stmt->bind(index++, table_id); !ok) return std::unexpected(ok.error());
-  for (const auto& id : record_ids) {
-    if (auto ok = stmt->bind(index++, std::string_view(id)); !ok) return std::unexpected(ok.error());
-  }
-  const FieldTypeMap types = types_of(fields);
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    const std::string record_id = stmt->column_text(0);
-    json::Object members;
-    if (narrow) {
-      for (std::size_t i = 0; i < ids.size() && !fields.empty(); ++i) {
-        if (!fields.contains(ids[i]) || members.contains(ids[i])) continue;
-        auto text = stmt->column_optional_text(static_cast<int>(i) + 1);
-        if (!text) continue;
-        auto value = json::parse(*text);
-        if (!value) return invalid_value("record fields");
-        members.set(ids[i], std::move(*value));
-      }
-    } else {
-      if (stmt->is_null(2) || stmt->is_null(1)) return storage_failed();
-      if (stmt->column_text(2) != "object") return invalid_value("record fields");
-      auto array = json::parse(stmt->column_text(1));
-      if (!array || !array->is_array() || array->as_array().size() != paths.size()) {
-        return invalid_value("record fields");
-      }
-      for (std::size_t i = 0; i < ids.size(); ++i) members.set(ids[i], array->as_array()[i]);
-    }
-    auto cells = typed_cells(members, types);
-    if (!cells) return std::unexpected(cells.error());
-    out[record_id] = std::move(*cells);
-  }
-  return out;
+  return load_page_values(store, table_id, record_ids, fields, field_ids);
 }
 
 Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string_view table_id, std::uint32_t limit,
@@ -222,9 +125,7 @@ Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string
   const FieldDefsById defs = field_defs_by_id(fields ? *fields : loaded);
   std::vector<std::string> record_ids;
   for (const auto& r : *rows) record_ids.push_back(r.id);
-  Result<std::map<std::string, CellMap>> values =
-      requested_fields ? load_chosen_field_values(store, table_id, record_ids, defs, *requested_fields)
-                       : load_records_fields(store, table_id, record_ids, types_of(defs));
+  auto values = load_page_values(store, table_id, record_ids, defs, requested_fields);
   if (!values) return std::unexpected(values.error());
   for (auto& r : *rows) {
     QueryRecord record{r.position, RecordRow{r.id, r.table_id, r.position, {}}};

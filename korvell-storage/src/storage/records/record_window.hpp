@@ -11,18 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/records/page_values.hpp"
 #include "storage/records/record_page.hpp"
 #include "storage/tables/table_schema.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
 
-// Up to this many chosen fields are extracted one column each; beyond it one
-// multi-path extraction keeps the column count fixed.
-inline constexpr std::size_t kNarrowFieldLimit = 32;
 inline constexpr std::uint32_t kSampleRows = 50;
-
-using FieldDefsById = std::map<std::string, FieldDef, std::less<>>;
 
 // `requested_fields` absent: every field; present (even empty): only those.
 // `fields` absent: the table's fields are loaded.
@@ -38,6 +34,5 @@ Result<std::map<std::string, CellMap>> load_chosen_field_values(WorkspaceStore& 
 
 Result<std::vector<RecordRow>> sample_rows_for_fields(WorkspaceStore& store, const TableSchema& table);
 
-FieldDefsById field_defs_by_id(const std::vector<FieldDef>& fields);
 
 }  // namespace korvell::storage
