@@ -4,6 +4,7 @@
 
 #include "storage/sqlite/median_function.hpp"
 
+#include <climits>
 #include <mutex>
 #include <utility>
 
@@ -29,17 +30,24 @@ Result<void> Statement::bind(int index, std::int64_t value) {
 }
 
 Result<void> Statement::bind(int index, std::string_view text) {
-  if (sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
-      SQLITE_OK) {
+  // SQLite binds a null pointer as NULL; an empty view may carry one.
+  const char* data = text.data() != nullptr ? text.data() : "";
+  if (sqlite3_bind_text64(stmt_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
     return storage_failed();
   }
   return {};
 }
 
+Result<void> Statement::bind_double(int index, double value) {
+  if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) return storage_failed();
+  return {};
+}
+
 Result<void> Statement::bind_blob(int index, std::span<const std::uint8_t> bytes) {
-  if (sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) {
-    return storage_failed();
-  }
+  // As with text, a null pointer would bind NULL: an empty blob is a zero-length blob.
+  int rc = bytes.empty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                         : sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) return storage_failed();
   return {};
 }
 
@@ -73,6 +81,17 @@ Result<void> Statement::run() {
 void Statement::reset() {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::parameter_index(std::string_view name) const {
+  return sqlite3_bind_parameter_index(stmt_, std::string(name).c_str());
+}
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::column_name(int column) const {
+  const char* name = sqlite3_column_name(stmt_, column);
+  return name != nullptr ? std::string(name) : std::string();
 }
 
 bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
@@ -182,6 +201,8 @@ Result<void> Connection::exec(std::string_view sql) {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
+  // A longer text would reach SQLite as a negative length, read as "up to the first zero byte".
+  if (sql.size() > static_cast<std::size_t>(INT_MAX)) return storage_failed();
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK || stmt == nullptr) {
@@ -238,6 +259,8 @@ Result<std::optional<std::string>> Connection::query_optional_text(std::string_v
 bool Connection::in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
 
 std::int64_t Connection::total_changes() const { return sqlite3_total_changes64(db_); }
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
 std::string Connection::last_error_message() const {
   return db_ == nullptr ? std::string() : std::string(sqlite3_errmsg(db_));
@@ -251,18 +274,20 @@ Result<WriteTransaction> WriteTransaction::begin(Connection& connection) {
 }
 
 WriteTransaction::WriteTransaction(WriteTransaction&& o) noexcept
-    : connection_(o.connection_), owns_(o.owns_), done_(o.done_) {
+    : connection_(o.connection_), owns_(o.owns_), done_(o.done_), rolled_back_(o.rolled_back_) {
   o.done_ = true;
 }
 
 WriteTransaction::~WriteTransaction() { rollback(); }
 
 Result<void> WriteTransaction::commit() {
+  if (rolled_back_) return storage_failed();
   if (done_) return {};
   done_ = true;
   if (!owns_) return {};
   auto committed = connection_->exec("COMMIT");
   if (!committed) {
+    rolled_back_ = true;
     if (connection_->in_transaction()) (void)connection_->exec("ROLLBACK");
     return committed;
   }
@@ -272,6 +297,7 @@ Result<void> WriteTransaction::commit() {
 void WriteTransaction::rollback() {
   if (done_) return;
   done_ = true;
+  rolled_back_ = true;
   if (owns_ && connection_->in_transaction()) (void)connection_->exec("ROLLBACK");
 }
 

@@ -37,9 +37,11 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
   ~Statement();
 
-  // Parameters are 1-based, as in SQL ("?1").
+  // Parameters are 1-based, as in SQL ("?1"). Empty text and an empty blob
+  // bind as empty values, never as NULL.
   Result<void> bind(int index, std::int64_t value);
   Result<void> bind(int index, std::string_view text);
+  Result<void> bind_double(int index, double value);
   Result<void> bind_blob(int index, std::span<const std::uint8_t> bytes);
   Result<void> bind_null(int index);
   Result<void> bind_optional(int index, const std::optional<std::string>& text);
@@ -49,7 +51,11 @@ class Statement {
   // Steps to completion, ignoring rows.
   Result<void> run();
   void reset();
+  // Index of a named parameter (":name", "@name", "$name"), 0 when absent.
+  int parameter_index(std::string_view name) const;
 
+  int column_count() const;
+  std::string column_name(int column) const;
   bool is_null(int column) const;
   std::int64_t column_int64(int column) const;
   double column_double(int column) const;
@@ -125,6 +131,9 @@ class Connection {
 
   bool in_transaction() const;
   std::int64_t total_changes() const;
+  // Rows changed by the last INSERT, UPDATE or DELETE, and the rowid of the last insert.
+  std::int64_t changes() const;
+  std::int64_t last_insert_rowid() const;
   std::string last_error_message() const;
 
  private:
@@ -141,6 +150,7 @@ class Connection {
 // A write transaction: "BEGIN IMMEDIATE" unless the connection is already
 // inside a transaction, in which case it joins that one and neither commits
 // nor rolls back. Dropped without commit, a transaction it began is rolled back.
+// Committing again after a commit succeeds; committing after a rollback fails.
 class WriteTransaction {
  public:
   static Result<WriteTransaction> begin(Connection& connection);
@@ -159,6 +169,7 @@ class WriteTransaction {
   Connection* connection_ = nullptr;
   bool owns_ = false;
   bool done_ = false;
+  bool rolled_back_ = false;  // by rollback() or by a failed commit
 };
 
 }  // namespace korvell::storage
