@@ -2,6 +2,7 @@
 
 #include "storage/database_key.hpp"
 #include "storage/schema_migrations.hpp"
+#include "storage/sql_functions/formula_sql_functions.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -12,7 +13,9 @@ Result<ReadSnapshot> open_read_snapshot(WorkspaceStore& store) {
   if (store.database_key()) {
     if (auto r = apply_database_key(*connection, *store.database_key()); !r) return std::unexpected(r.error());
   }
-  if (auto r = connection->exec("PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000; PRAGMA query_only = ON; "
+  // Filters, sorts and charts over formula fields call these, as on the store's own connection.
+  if (auto r = register_formula_sql_functions(*connection); !r) return std::unexpected(r.error());
+  if (auto r = connection->exec("PRAGMA foreign_keys = ON; PRAGMA query_only = ON; "
                                 "PRAGMA cache_size = -64000; BEGIN DEFERRED;");
       !r) {
     return std::unexpected(r.error());

@@ -1,6 +1,7 @@
 // A read snapshot of an open workspace: a second, read-only connection on
-// the same database file, keyed like the store, with a deferred transaction
-// already reading, so every query on it sees one consistent state.
+// the same database file, keyed like the store and with the same formula SQL
+// functions, with a deferred transaction already reading, so every query on
+// it sees one consistent state.
 #pragma once
 
 #include <cstdint>
