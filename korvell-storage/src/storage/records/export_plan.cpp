@@ -28,7 +28,9 @@ Result<ExportRowPlan> counted_query(WorkspaceStore& store, const TableSchema& ta
                                     model::SortSpec sort) {
   auto count = count_matching_records(store, table.id, filter.root, table.fields);
   if (!count) return std::unexpected(count.error());
-  if (*count < 0) return invalid_value("export rows");
+  // COUNT(*) is never negative; such an answer is a broken database, not an
+  // export over the row limit (which "export rows" would tell the user).
+  if (*count < 0) return storage_failed();
   return ExportRowPlan{ExportRowSource{ExportRowSource::Query{std::move(filter), std::move(sort)}}, *count};
 }
 

@@ -61,6 +61,7 @@ std::vector<query::ExportColumn> export_view_columns(const std::vector<FieldDef>
                                                      const std::vector<ViewColumn>& layout);
 Result<std::vector<query::ExportColumn>> export_listed_columns(const std::vector<std::string>& field_ids,
                                                                const std::vector<FieldDef>& fields);
+// A negative count from the counting query is StorageFailed.
 Result<ExportRowPlan> plan_export_rows(WorkspaceStore& store, const TableSchema& table, const ExportScope& scope);
 
 struct ChartExport {
