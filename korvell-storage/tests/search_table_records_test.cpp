@@ -239,6 +239,53 @@ TEST_F(SearchTableRecords, IndexAndScanAgreeWithAPlainSubstringTest) {
   }
 }
 
+TEST_F(SearchTableRecords, CutIndexedTextsNeedEveryTrigramOfTheQuery) {
+  // "abc" and "bcx" begin every "abcx" cell, so the rarer trigrams of
+  // "abcxyz" narrow the index; a cell whose indexed text was cut at 2048
+  // characters is still found only when its indexed part holds them all.
+  std::vector<std::string> ids;
+  std::vector<std::pair<std::string, std::string>> rows;
+  auto note = [&](const std::string& id, const std::string& value) {
+    ids.push_back(id);
+    rows.emplace_back(id, "{\"f_note\":\"" + value + "\"}");
+  };
+  for (int i = 0; i < 40; ++i) note("c" + std::to_string(i), "abcx " + std::to_string(i));
+  const std::string filler(2100, 'q');
+  note("tail", "cxyz " + filler + " abcxyz");  // the whole query only past the cut
+  note("head", "abcxyz " + filler);
+  note("short", "ABCXYZ");
+  note("parts", "xyz abc cxy");
+  add_records(store, "t1", ids);
+  put_fields(store, rows);
+
+  model::FilterSpec not_empty;
+  not_empty.root.items.push_back({"f_note", model::FilterOperator::IsNotEmpty, model::FilterValue(), std::nullopt});
+  model::SortSpec by_note;
+  by_note.keys.push_back(model::SortKey{"f_note", model::SortDirection::Asc, std::nullopt});
+  struct Case {
+    const char* name;
+    model::FilterSpec filter;
+    model::SortSpec sort;
+  };
+  const Case cases[] = {{"table order", {}, {}}, {"filtered", not_empty, {}}, {"sorted", {}, by_note}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = find("abcxyz", {"f_note"}, std::nullopt, 100, c.filter, c.sort);
+    ASSERT_TRUE(r);
+    std::vector<std::string> found;
+    for (const auto& h : r->hits) found.push_back(h.record_id);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"head", "short"}));
+    EXPECT_EQ(r->cell_hits, 2);
+    EXPECT_EQ(r->record_matches, 2);
+    auto plan = search::plan_table_search(store, "t1", {"f_note"}, "abcxyz", 100);
+    ASSERT_TRUE(plan);
+    auto counts = search::count_search_hits(store, "t1", c.filter, {"f_note"}, std::get<search::TableSearchPlan>(*plan));
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->cell_hits, 2);
+  }
+}
+
 TEST_F(SearchTableRecords, CountsStopAtTenThousand) {
   add_table(store, "big", {text_field("b_a"), text_field("b_b")});
   must(store.connection().exec(

@@ -1,7 +1,11 @@
 #include "storage/search/table_search.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "filter/filter_compiler.hpp"
 #include "query/record_query_sql.hpp"
@@ -20,11 +24,13 @@ namespace {
 
 namespace unicode = platform::unicode;
 
-// Over the fts rowid: the cell's field slot and its record data row.
+// Over the fts rowid: the cell's field slot (one probe by table and slot; the
+// field id is then only tested) and its record data row.
 constexpr std::string_view kIndexCells =
     "local_search_cells_fts CROSS JOIN local_search_field_slots sl ON sl.table_id = ? "
-    "AND sl.slot = local_search_cells_fts.rowid % 1024 AND sl.field_id IN (";
+    "AND sl.slot = local_search_cells_fts.rowid % 1024 AND +sl.field_id IN (";
 constexpr std::string_view kIndexData = ") CROSS JOIN local_record_data s ON s.rowid = local_search_cells_fts.rowid / 1024";
+constexpr std::string_view kIndexRecord = " CROSS JOIN local_records r ON r.id = s.record_id AND r.table_id = s.table_id";
 
 constexpr std::string_view kScanValue = "je.value";
 constexpr std::string_view kIndexValue = "s.fields ->> sl.path";
@@ -35,14 +41,43 @@ constexpr std::string_view kDenseCheck =
     "SELECT s.record_count = COALESCE(\n"
     "(SELECT MAX(position) + 1 FROM local_records WHERE table_id = ?1), 0)\n"
     "FROM local_table_stats s WHERE s.table_id = ?1";
+// The first cells of one trigram, to tell rare trigrams from common ones.
+constexpr std::string_view kTermProbe =
+    "SELECT rowid FROM local_search_cells_fts WHERE local_search_cells_fts MATCH ?1 ORDER BY rowid LIMIT ?2";
+constexpr std::int64_t kProbeCells = 32;
+// The record position and id of each listed record data row.
+constexpr std::string_view kRowRanks =
+    "SELECT s.rowid, r.position, r.id FROM json_each(?1) AS j CROSS JOIN local_record_data s ON s.rowid = j.value "
+    "CROSS JOIN local_records r ON r.id = s.record_id AND r.table_id = s.table_id";
 
-std::string large_json(std::string_view value) {
-  return "(SELECT octet_length(t) > 512 AND substr(t, 1, 1) IN ('{', '[') AND json_valid(t) FROM (SELECT CAST(" +
-         std::string(value) + " AS TEXT) AS t))";
-}
+// The trigrams the index is asked for, and the plan's whole expression when
+// that is only some of its trigrams. A cell whose indexed text is its whole
+// value holds every trigram of any substring of it, so only cells whose
+// indexed text was cut need the whole expression tested again.
+struct IndexNarrowing {
+  std::string expression;
+  std::optional<std::string> recheck;
+};
 
-std::string value_clause(std::string_view value) {
-  return "LOWER(CAST(" + std::string(value) + " AS TEXT)) LIKE ? ESCAPE '\\' AND NOT " + large_json(value);
+// The value test: cast to text, LIKE the pattern (LIKE folds ASCII letters
+// itself, exactly as SQL LOWER does) and no large JSON; with `recheck`, a cut
+// indexed text must also hold every trigram of the plan's expression. The
+// value is cast once more only when the LIKE test passed.
+std::string value_clause(std::string_view value, bool recheck) {
+  const std::string t = "CAST(" + std::string(value) + " AS TEXT)";
+  std::string out = fmt::format(
+      "{0} LIKE ? ESCAPE '\\' AND CASE WHEN octet_length({0}) <= {1} THEN 1 "
+      "WHEN substr({0}, 1, 1) IN ('{{', '[') AND json_valid({0}) THEN 0 ",
+      t, kLargeJsonBytes);
+  if (recheck) {
+    out += fmt::format(
+        "WHEN octet_length({}) <= {} THEN 1 ELSE EXISTS (SELECT 1 FROM local_search_cells_fts AS whole WHERE "
+        "whole.local_search_cells_fts MATCH ? AND whole.rowid = local_search_cells_fts.rowid) ",
+        t, kIndexedTextChars);
+  } else {
+    out += "ELSE 1 ";
+  }
+  return out + "END";
 }
 
 std::string placeholders(std::size_t n) {
@@ -68,6 +103,85 @@ std::string join_terms(const std::vector<std::string>& terms, std::string_view s
     out += quote_term(t);
   }
   return out;
+}
+
+// The quoted terms of an expression "a" AND "b" AND ..., as written; none for
+// any other form.
+std::optional<std::vector<std::string>> and_terms(std::string_view expression) {
+  constexpr std::string_view kAnd = " AND ";
+  std::vector<std::string> terms;
+  std::size_t i = 0;
+  while (true) {
+    if (i >= expression.size() || expression[i] != '"') return std::nullopt;
+    std::size_t j = i + 1;
+    while (j < expression.size() && !(expression[j] == '"' && (j + 1 == expression.size() || expression[j + 1] != '"'))) {
+      j += expression[j] == '"' ? 2 : 1;
+    }
+    if (j >= expression.size()) return std::nullopt;
+    terms.emplace_back(expression.substr(i, j + 1 - i));
+    i = j + 1;
+    if (i == expression.size()) return terms;
+    if (expression.substr(i, kAnd.size()) != kAnd) return std::nullopt;
+    i += kAnd.size();
+  }
+}
+
+// How many of a trigram's first cells were read (at most kProbeCells) and
+// the id of the last one: fewer cells, or the same number spread further,
+// means a rarer trigram.
+struct TermSpread {
+  std::string term;
+  std::int64_t cells = 0;
+  std::int64_t last_cell = 0;
+};
+
+Result<TermSpread> probe_term(WorkspaceStore& store, std::string term) {
+  auto stmt = store.connection().cached(kTermProbe);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto ok = (*stmt)->bind(1, std::string_view(term)); !ok) return std::unexpected(ok.error());
+  if (auto ok = (*stmt)->bind(2, kProbeCells); !ok) return std::unexpected(ok.error());
+  TermSpread spread{std::move(term)};
+  while (true) {
+    auto row = (*stmt)->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    ++spread.cells;
+    spread.last_cell = (*stmt)->column_int64(0);
+  }
+  return spread;
+}
+
+// An AND of many trigrams costs the index a walk through every common one;
+// the rarest trigrams alone find the same cells among few candidates, which
+// the value test and the recheck then cut to exactly the plan's cells.
+Result<IndexNarrowing> narrow_index(WorkspaceStore& store, const std::string& expression) {
+  auto terms = and_terms(expression);
+  if (!terms || terms->size() < 2) return IndexNarrowing{expression, std::nullopt};
+  std::vector<TermSpread> spreads;
+  for (auto& term : *terms) {
+    auto spread = probe_term(store, term);
+    if (!spread) return std::unexpected(spread.error());
+    spreads.push_back(std::move(*spread));
+  }
+  const auto rarest = std::min_element(spreads.begin(), spreads.end(), [](const TermSpread& a, const TermSpread& b) {
+    return a.cells != b.cells ? a.cells < b.cells : a.last_cell > b.last_cell;
+  });
+  // Kept: every trigram that ran out as the rarest did, or else those spread
+  // at least a quarter as thinly.
+  auto kept = [&](const TermSpread& s) {
+    if (rarest->cells < kProbeCells) return s.cells < kProbeCells;
+    return s.last_cell >= rarest->last_cell / 4;
+  };
+  std::string narrowed;
+  std::size_t count = 0;
+  for (const auto& s : spreads) {
+    if (!kept(s)) continue;
+    if (!narrowed.empty()) narrowed += " AND ";
+    narrowed += s.term;
+    ++count;
+  }
+  if (count == spreads.size()) return IndexNarrowing{expression, std::nullopt};
+  return IndexNarrowing{std::move(narrowed), expression};
 }
 
 bool is_ascii(std::string_view text) {
@@ -174,75 +288,151 @@ Result<TableSearchPlanOutcome> plan_table_search(WorkspaceStore& store, std::str
 
 namespace {
 
-// The hits of the count statement, read instead of counted: the stored
-// position, record id and field id of at most 10001 cells.
-struct CountedHits {
-  SearchHitCounts counts;
-  std::vector<SearchHit> hits;
+// The counting statement over the index or the scan. Over the index it reads
+// the record data row (and the slot's field id) of each hit; the record row
+// is joined only when the filter has conditions, since a data row always
+// belongs to a record of the same table.
+struct HitRows {
+  std::string sql;
+  bool indexed = false;
+  bool with_record = false;
 };
 
-// REQUIRES for `collect`: a match expression.
-Result<CountedHits> run_count_statement(WorkspaceStore& store, std::string_view table_id,
-                                        const model::FilterSpec& filter, const std::vector<std::string>& field_ids,
-                                        const TableSearchPlan& plan, bool collect) {
+HitRows hit_rows_sql(const query::ViewQuerySql& compiled, const model::FilterSpec& filter, std::size_t field_count,
+                     const std::optional<IndexNarrowing>& narrowing, std::string_view select) {
+  HitRows out;
+  out.indexed = narrowing.has_value();
+  out.with_record = !out.indexed || query::filter_needs_record_data(filter.root);
+  std::string source;
+  std::string clause;
+  if (out.indexed) {
+    source = std::string(kIndexCells) + placeholders(field_count) + std::string(kIndexData);
+    if (out.with_record) source += std::string(kIndexRecord) + " " + compiled.join;
+    clause = "local_search_cells_fts MATCH ? AND " + value_clause(kIndexValue, narrowing->recheck.has_value());
+  } else {
+    source = "local_records r " + std::string(query::kRecordDataJoin) + " JOIN json_each(d.fields) AS je ON je.key IN (" +
+             placeholders(field_count) + ")";
+    clause = value_clause(kScanValue, false);
+  }
+  out.sql = std::string(select) + " FROM " + source + " WHERE " + (out.with_record ? "r" : "s") +
+            ".table_id = ? AND (" + compiled.where.sql + ") AND " + clause + " LIMIT ?";
+  return out;
+}
+
+Result<void> bind_hit_rows(Statement& stmt, std::string_view table_id, const query::ViewQuerySql& compiled,
+                           const std::vector<std::string>& field_ids, const TableSearchPlan& plan,
+                           const std::optional<IndexNarrowing>& narrowing) {
+  Result<int> next = 1;
+  if (narrowing) next = bind_text(stmt, *next, table_id);
+  if (next) next = bind_texts(stmt, *next, field_ids);
+  if (next) next = bind_text(stmt, *next, table_id);
+  if (next) next = bind_sql_params(stmt, *next, compiled.where.params);
+  if (next && narrowing) next = bind_text(stmt, *next, narrowing->expression);
+  if (next) next = bind_text(stmt, *next, plan.like_pattern);
+  if (next && narrowing && narrowing->recheck) next = bind_text(stmt, *next, *narrowing->recheck);
+  if (!next) return std::unexpected(next.error());
+  return stmt.bind(*next, kSearchCountCap + 1);
+}
+
+SearchHitCounts capped_counts(std::int64_t cells, std::int64_t records) {
+  return SearchHitCounts{std::min(cells, kSearchCountCap), std::min(records, kSearchCountCap), cells > kSearchCountCap};
+}
+
+Result<std::optional<IndexNarrowing>> index_narrowing(WorkspaceStore& store, const TableSearchPlan& plan) {
+  if (!plan.match_expression) return std::optional<IndexNarrowing>();
+  auto narrowing = narrow_index(store, *plan.match_expression);
+  if (!narrowing) return std::unexpected(narrowing.error());
+  return std::optional<IndexNarrowing>(std::move(*narrowing));
+}
+
+Result<SearchHitCounts> run_count(WorkspaceStore& store, std::string_view table_id, const model::FilterSpec& filter,
+                                  const std::vector<std::string>& field_ids, const TableSearchPlan& plan,
+                                  const std::optional<IndexNarrowing>& narrowing) {
   auto context = workspace_date_context(store);
   if (!context) return std::unexpected(context.error());
   auto compiled = query::compile_view_query_sql(filter.root, plan.table_fields, *context);
   if (!compiled) return std::unexpected(compiled.error());
-  const bool indexed = plan.match_expression.has_value();
-  std::string source;
-  std::string clause;
-  if (indexed) {
-    source = std::string(kIndexCells) + placeholders(field_ids.size()) + std::string(kIndexData) +
-             " CROSS JOIN local_records r ON r.id = s.record_id AND r.table_id = s.table_id";
-    clause = "local_search_cells_fts MATCH ? AND " + value_clause(kIndexValue);
-  } else {
-    source = "local_records r " + std::string(query::kRecordDataJoin) + " JOIN json_each(d.fields) AS je ON je.key IN (" +
-             placeholders(field_ids.size()) + ")";
-    clause = value_clause(kScanValue);
-  }
-  const std::string hits = "FROM " + source + " " + (indexed ? compiled->join : std::string()) +
-                           " WHERE r.table_id = ? AND (" + compiled->where.sql + ") AND " + clause + " LIMIT ?";
-  const std::string sql =
-      collect ? "SELECT r.position, r.id, sl.field_id " + hits
-              : "SELECT COUNT(*) AS cell_hits, COUNT(DISTINCT hit.record_id) AS record_matches FROM (SELECT r.id AS "
-                "record_id " + hits + ") AS hit";
-  auto stmt = store.connection().prepare(sql);
+  // Distinct data rows are distinct records: a record has one data row.
+  const std::string hit = narrowing ? "s.rowid" : "r.id";
+  const HitRows rows = hit_rows_sql(*compiled, filter, field_ids.size(), narrowing, "SELECT " + hit + " AS hit_row");
+  auto stmt = store.connection().prepare("SELECT COUNT(*), COUNT(DISTINCT hit.hit_row) FROM (" + rows.sql + ") AS hit");
   if (!stmt) return std::unexpected(stmt.error());
-  Result<int> next = 1;
-  if (indexed) next = bind_text(*stmt, *next, table_id);
-  if (next) next = bind_texts(*stmt, *next, field_ids);
-  if (next) next = bind_text(*stmt, *next, table_id);
-  if (next) next = bind_sql_params(*stmt, *next, compiled->where.params);
-  if (next && indexed) next = bind_text(*stmt, *next, *plan.match_expression);
-  if (next) next = bind_text(*stmt, *next, plan.like_pattern);
-  if (!next) return std::unexpected(next.error());
-  if (auto ok = stmt->bind(*next, kSearchCountCap + 1); !ok) return std::unexpected(ok.error());
+  if (auto ok = bind_hit_rows(*stmt, table_id, *compiled, field_ids, plan, narrowing); !ok) {
+    return std::unexpected(ok.error());
+  }
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return storage_failed();
+  return capped_counts(stmt->column_int64(0), stmt->column_int64(1));
+}
 
-  CountedHits result;
-  std::int64_t cells = 0;
-  std::int64_t records = 0;
-  if (collect) {
-    std::set<std::string> distinct;
-    while (true) {
-      auto row = stmt->step();
-      if (!row) return std::unexpected(row.error());
-      if (!*row) break;
-      result.hits.push_back(SearchHit{stmt->column_int64(0), stmt->column_text(1), stmt->column_text(2)});
-      distinct.insert(result.hits.back().record_id);
-    }
-    cells = static_cast<std::int64_t>(result.hits.size());
-    records = static_cast<std::int64_t>(distinct.size());
-  } else {
+// The hits of the counting statement read one by one instead of counted:
+// the data row and field id of at most 10001 cells, with their counts.
+struct CollectedHits {
+  SearchHitCounts counts;
+  std::vector<std::pair<std::int64_t, std::string>> cells;
+};
+
+// REQUIRES: a filter without conditions and an index narrowing.
+Result<CollectedHits> collect_hits(WorkspaceStore& store, std::string_view table_id, const model::FilterSpec& filter,
+                                   const std::vector<std::string>& field_ids, const TableSearchPlan& plan,
+                                   const IndexNarrowing& narrowing) {
+  auto context = workspace_date_context(store);
+  if (!context) return std::unexpected(context.error());
+  auto compiled = query::compile_view_query_sql(filter.root, plan.table_fields, *context);
+  if (!compiled) return std::unexpected(compiled.error());
+  const std::optional<IndexNarrowing> narrowed = narrowing;
+  const HitRows rows = hit_rows_sql(*compiled, filter, field_ids.size(), narrowed, "SELECT s.rowid, sl.field_id");
+  auto stmt = store.connection().prepare(rows.sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto ok = bind_hit_rows(*stmt, table_id, *compiled, field_ids, plan, narrowed); !ok) {
+    return std::unexpected(ok.error());
+  }
+  CollectedHits out;
+  std::unordered_set<std::int64_t> records;
+  while (true) {
     auto row = stmt->step();
     if (!row) return std::unexpected(row.error());
-    if (!*row) return storage_failed();
-    cells = stmt->column_int64(0);
-    records = stmt->column_int64(1);
+    if (!*row) break;
+    out.cells.emplace_back(stmt->column_int64(0), stmt->column_text(1));
+    records.insert(out.cells.back().first);
   }
-  result.counts = SearchHitCounts{std::min(cells, kSearchCountCap), std::min(records, kSearchCountCap),
-                                  cells > kSearchCountCap};
-  return result;
+  out.counts = capped_counts(static_cast<std::int64_t>(out.cells.size()), static_cast<std::int64_t>(records.size()));
+  return out;
+}
+
+// The collected cells as hits, their records' positions read in one
+// statement.
+Result<std::vector<SearchHit>> ranked_hits(WorkspaceStore& store,
+                                           std::vector<std::pair<std::int64_t, std::string>> cells) {
+  std::string rows = "[";
+  std::unordered_set<std::int64_t> listed;
+  for (const auto& c : cells) {
+    if (!listed.insert(c.first).second) continue;
+    if (rows.size() > 1) rows += ',';
+    rows += std::to_string(c.first);
+  }
+  rows += ']';
+  std::unordered_map<std::int64_t, std::pair<std::int64_t, std::string>> ranks;
+  {
+    auto stmt = store.connection().cached(kRowRanks);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto ok = (*stmt)->bind(1, std::string_view(rows)); !ok) return std::unexpected(ok.error());
+    while (true) {
+      auto row = (*stmt)->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+      ranks.insert_or_assign((*stmt)->column_int64(0), std::pair{(*stmt)->column_int64(1), (*stmt)->column_text(2)});
+    }
+  }
+  std::vector<SearchHit> hits;
+  hits.reserve(cells.size());
+  for (auto& [data_row, field_id] : cells) {
+    auto rank = ranks.find(data_row);
+    if (rank == ranks.end()) continue;
+    hits.push_back(SearchHit{rank->second.first, rank->second.second, std::move(field_id)});
+  }
+  return hits;
 }
 
 // The page the index form would read, taken from all the hits: ordered by
@@ -263,9 +453,9 @@ std::vector<SearchHit> page_of_hits(std::vector<SearchHit> hits, std::optional<s
 Result<SearchHitCounts> count_search_hits(WorkspaceStore& store, std::string_view table_id,
                                           const model::FilterSpec& filter, const std::vector<std::string>& field_ids,
                                           const TableSearchPlan& plan) {
-  auto counted = run_count_statement(store, table_id, filter, field_ids, plan, false);
-  if (!counted) return std::unexpected(counted.error());
-  return counted->counts;
+  auto narrowing = index_narrowing(store, plan);
+  if (!narrowing) return std::unexpected(narrowing.error());
+  return run_count(store, table_id, filter, field_ids, plan, *narrowing);
 }
 
 Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::string_view table_id,
@@ -287,15 +477,10 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
   if (!compiled) return std::unexpected(compiled.error());
   auto by_position = ranks_are_positions(store, table_id, filter, *compiled);
   if (!by_position) return std::unexpected(by_position.error());
+  auto narrowing = index_narrowing(store, *plan);
+  if (!narrowing) return std::unexpected(narrowing.error());
 
-  // When ranks are stored positions, the count statement over the index
-  // already reads every hit (unless there are too many), so the page is
-  // cut from them instead of running the index a second time.
-  const bool collect = plan->match_expression && *by_position;
-  auto counted = run_count_statement(store, table_id, filter, field_ids, *plan, collect);
-  if (!counted) return std::unexpected(counted.error());
-  const SearchHitCounts* counts = &counted->counts;
-  auto finish = [&](std::vector<SearchHit> hits) {
+  auto finish = [&](std::vector<SearchHit> hits, const SearchHitCounts& counts) {
     auto field_rank = [&](const std::string& id) {
       return std::find(field_ids.begin(), field_ids.end(), id) - field_ids.begin();
     };
@@ -305,16 +490,35 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
     });
     TableSearchResult result;
     result.hits = std::move(hits);
-    result.record_matches = counts->record_matches;
-    result.cell_hits = counts->cell_hits;
-    result.more_than_limit = counts->cell_hits > plan->limit;
-    result.hits_capped = counts->hits_capped;
+    result.record_matches = counts.record_matches;
+    result.cell_hits = counts.cell_hits;
+    result.more_than_limit = counts.cell_hits > plan->limit;
+    result.hits_capped = counts.hits_capped;
     return result;
   };
-  if (collect && !counts->hits_capped) return finish(page_of_hits(std::move(counted->hits), cursor, plan->limit));
+
+  // When ranks are stored positions, the counting statement over the index
+  // already reads every hit (unless there are too many), so the page is cut
+  // from them instead of running the index a second time.
+  SearchHitCounts counts;
+  if (*narrowing && *by_position) {
+    auto collected = collect_hits(store, table_id, filter, field_ids, *plan, **narrowing);
+    if (!collected) return std::unexpected(collected.error());
+    counts = collected->counts;
+    if (!counts.hits_capped) {
+      auto hits = ranked_hits(store, std::move(collected->cells));
+      if (!hits) return std::unexpected(hits.error());
+      return finish(page_of_hits(std::move(*hits), cursor, plan->limit), counts);
+    }
+  } else {
+    auto counted = run_count(store, table_id, filter, field_ids, *plan, *narrowing);
+    if (!counted) return std::unexpected(counted.error());
+    counts = *counted;
+  }
 
   const std::string position = *by_position ? "r.position" : "ROW_NUMBER() OVER (ORDER BY " + compiled->order_by + ") - 1";
-  const bool scan = !plan->match_expression || (*by_position && counts->hits_capped);
+  const bool scan = !*narrowing || (*by_position && counts.hits_capped);
+  const bool recheck = !scan && (*narrowing)->recheck.has_value();
 
   std::string sql = "WITH ranked AS (SELECT " + position + " AS query_position, r.id AS record_id";
   if (scan) {
@@ -325,11 +529,11 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
   sql += " WHERE r.table_id = ? AND (" + compiled->where + ")) SELECT ranked.query_position, ranked.record_id, ";
   if (scan) {
     sql += "je.key AS field_id FROM ranked JOIN json_each(ranked.fields) AS je ON je.key IN (" +
-           placeholders(field_ids.size()) + ") WHERE " + value_clause(kScanValue);
+           placeholders(field_ids.size()) + ") WHERE " + value_clause(kScanValue, false);
   } else {
     sql += "sl.field_id AS field_id FROM " + std::string(kIndexCells) + placeholders(field_ids.size()) +
            std::string(kIndexData) + " CROSS JOIN ranked ON ranked.record_id = s.record_id WHERE " +
-           "local_search_cells_fts MATCH ? AND " + value_clause(kIndexValue);
+           "local_search_cells_fts MATCH ? AND " + value_clause(kIndexValue, recheck);
   }
   sql += " ";
   if (cursor) sql += "AND ranked.query_position > ? ";
@@ -345,8 +549,9 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
   if (next) next = bind_sql_params(*stmt, *next, compiled->where_params);
   if (next && !scan) next = bind_text(*stmt, *next, table_id);
   if (next) next = bind_texts(*stmt, *next, field_ids);
-  if (next && !scan) next = bind_text(*stmt, *next, *plan->match_expression);
+  if (next && !scan) next = bind_text(*stmt, *next, (*narrowing)->expression);
   if (next) next = bind_text(*stmt, *next, plan->like_pattern);
+  if (next && recheck) next = bind_text(*stmt, *next, *(*narrowing)->recheck);
   if (next && cursor) {
     if (auto ok = stmt->bind(*next, *cursor); !ok) return std::unexpected(ok.error());
     next = *next + 1;
@@ -361,7 +566,7 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
     if (!*row) break;
     hits.push_back(SearchHit{stmt->column_int64(0), stmt->column_text(1), stmt->column_text(2)});
   }
-  return finish(std::move(hits));
+  return finish(std::move(hits), counts);
 }
 
 }  // namespace korvell::storage::search
