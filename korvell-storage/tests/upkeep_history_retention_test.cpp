@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "cloud_fixtures.hpp"
 #include "storage/upkeep/history_retention.hpp"
+#include "storage/vc/chunk_payload.hpp"
+#include "storage/vc/snapshot_chunk_store.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -13,7 +18,7 @@ constexpr std::int64_t kDay = 86400000;
 constexpr std::int64_t kNow = 1'900'152'000'000;
 
 class RetentionTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     auto made = open_in_memory_workspace_store();
     ASSERT_TRUE(made.has_value()) << made.error().message();
@@ -154,6 +159,104 @@ TEST_F(RetentionTest, OnlyFinishedExpiredResponsesAreCleared) {
     auto v = store->connection().query_optional_text(
         "SELECT response_json FROM integration_idempotency_records WHERE intent_id = '" + c.intent + "'");
     EXPECT_EQ(!v->has_value(), c.cleared) << c.intent;
+  }
+}
+
+// A keyed workspace whose versions reach rows through segment indexes.
+class SegmentRetentionTest : public RetentionTest {
+ public:
+  void SetUp() override {
+    // A new file each time: a test may start over inside its body.
+    store.reset();
+    auto made = fresh_held_store(dir / "projects" / ("ws_seg" + std::to_string(++files) + ".sqlite3"), test_key(4));
+    ASSERT_TRUE(made.has_value()) << made.error().message();
+    store.emplace(std::move(*made));
+  }
+  void TearDown() override { store.reset(); }
+  std::string put(const ChunkPayload& payload, const std::string& table = "t1") {
+    auto stored = put_snapshot_chunk(store->connection(), *store->database_key(), store->workspace_id(), table,
+                                     platform::as_bytes(encode_chunk_payload(payload)), 1);
+    EXPECT_TRUE(stored.has_value()) << stored.error().message();
+    return stored ? stored->chunk_hash : "";
+  }
+  // A segment index of one segment with a members chunk, one column and a
+  // verbatim chunk; returns the hashes in that order, the index last.
+  std::vector<std::string> segmented(const std::string& tag, const std::string& table = "t1") {
+    std::vector<std::string> hashes = {
+        put(MembersChunk{table, {"r_" + tag}, {1}}, table),
+        put(ColumnChunk{table, "a", {std::nullopt}}, table),
+        put(VerbatimChunk{table, {"{\"tag\":\"" + tag + "\"}"}}, table),
+    };
+    hashes.push_back(put(SegmentIndexChunk{table, {SegmentRef{hashes[0], {{"a", hashes[1]}}, hashes[2]}}}, table));
+    return hashes;
+  }
+  static std::string segment_manifest(const std::string& index, const std::string& schema) {
+    return "{\"format_version\":4,\"chunks\":[{\"hash\":\"" + schema + "\",\"kind\":\"schema\"}],"
+           "\"segment_index\":[\"" + index + "\"]}";
+  }
+  std::string chunks() { return kept("vc_snapshot_chunks", "chunk_hash"); }
+  static std::string sorted(std::vector<std::string> hashes) {
+    std::sort(hashes.begin(), hashes.end());
+    std::string out;
+    for (const auto& h : hashes) out += (out.empty() ? "" : ",") + h;
+    return out;
+  }
+
+  TempFolder dir;
+  int files = 0;
+};
+
+TEST_F(SegmentRetentionTest, ChunksReachedThroughKeptSegmentIndexesStay) {
+  const auto schema = put(SchemaChunk{{"t1", "Leads", {}}});
+  const auto kept_rows = segmented("new");
+  const auto dropped_rows = segmented("old");
+  const auto orphan = put(RowPageChunk{"t1", {}});
+  manifest("m_new", kNow, "t1", segment_manifest(kept_rows[3], schema));
+  manifest("m_old", kNow - 100 * kDay, "t1", segment_manifest(dropped_rows[3], schema));
+  ASSERT_TRUE(apply(kLocalRetentionPolicy));
+  EXPECT_EQ(kept(), "m_new");
+  auto expected = kept_rows;
+  expected.push_back(schema);
+  EXPECT_EQ(chunks(), sorted(expected));
+  EXPECT_EQ(chunks().find(orphan), std::string::npos);
+}
+
+TEST_F(SegmentRetentionTest, ADamagedSegmentIndexStopsTheRunWithoutDeleting) {
+  struct Case {
+    std::string name;
+    std::function<std::string(SegmentRetentionTest&)> index;  // the hash the kept manifest lists
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"missing chunk", [](SegmentRetentionTest&) { return std::string("blake3_gone"); },
+       "invalid vc cas chunk missing"},
+      {"not an index", [](SegmentRetentionTest& t) { return t.put(RowPageChunk{"t1", {}}); },
+       "invalid vc cas chunk kind"},
+      {"index of another table",
+       [](SegmentRetentionTest& t) { return t.put(SegmentIndexChunk{"t2", {}}); },
+       "invalid vc cas chunk kind"},
+      {"tampered ciphertext",
+       [](SegmentRetentionTest& t) {
+         auto hash = t.segmented("x")[3];
+         t.sql("UPDATE vc_snapshot_chunks SET ciphertext = zeroblob(length(ciphertext)) WHERE chunk_hash = '" + hash +
+               "'");
+         return hash;
+       },
+       "storage failed"},
+  };
+  for (const auto& k : cases) {
+    SetUp();
+    const auto orphan = put(RowPageChunk{"t1", {{"r", 1, "{}"}}});
+    manifest("m_new", kNow, "t1", segment_manifest(k.index(*this), "blake3_schema"));
+    manifest("m_old", kNow - 100 * kDay);
+    const std::string before = chunks();
+    auto r = apply(kLocalRetentionPolicy);
+    ASSERT_FALSE(r.has_value()) << k.name;
+    EXPECT_EQ(r.error().message(), k.error) << k.name;
+    EXPECT_EQ(kept(), "m_new,m_old") << k.name;
+    EXPECT_EQ(chunks(), before) << k.name;
+    EXPECT_NE(before.find(orphan), std::string::npos);
+    EXPECT_FALSE(chunk_sweep_done(store->connection()).value()) << k.name;
   }
 }
 

@@ -1,12 +1,15 @@
 #include "storage/upkeep/history_retention.hpp"
 
 #include <limits>
+#include <utility>
+#include <vector>
 #include <variant>
 
 #include "json/value.hpp"
 #include "json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/regional_settings.hpp"
+#include "storage/vc/chunk_payload.hpp"
 #include "storage/workspace_store.hpp"
 #include "unicode/trim.hpp"
 
@@ -147,19 +150,37 @@ Result<bool> chunk_sweep_done(Connection& connection) {
 }
 
 Result<std::set<std::string>> protected_chunk_hashes(WorkspaceStore& store, std::string_view workspace_id) {
-  auto stmt = store.connection().prepare(
-      "SELECT COUNT(*) FROM (SELECT DISTINCT m.table_id, CAST(j.value AS TEXT) "
-      "FROM vc_snapshot_manifests m, json_each(m.manifest_json, '$.segment_index') j "
-      "WHERE m.workspace_id = ?1 AND json_valid(m.manifest_json))");
-  if (!stmt) return std::unexpected(stmt.error());
-  if (!stmt->bind(1, workspace_id)) return storage_failed();
-  auto row = stmt->step();
-  if (!row || !*row) return storage_failed();
-  if (stmt->column_int64(0) == 0) return std::set<std::string>();
+  std::vector<std::pair<std::string, std::string>> indexes;  // (table id, segment index hash)
+  {
+    auto stmt = store.connection().prepare(
+        "SELECT DISTINCT CAST(m.table_id AS TEXT), CAST(j.value AS TEXT) "
+        "FROM vc_snapshot_manifests m, json_each(m.manifest_json, '$.segment_index') j "
+        "WHERE m.workspace_id = ?1 AND json_valid(m.manifest_json)");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (!stmt->bind(1, workspace_id)) return storage_failed();
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+      indexes.emplace_back(stmt->column_text(0), stmt->column_text(1));
+    }
+  }
+  std::set<std::string> kept;
+  if (indexes.empty()) return kept;
   if (!store.database_key()) return invalid_value("database key");
-  // Segment index chunks cannot be read here yet; sweeping without knowing
-  // what they list could delete chunks still in use, so the run stops.
-  return storage_failed();
+  for (const auto& [table_id, hash] : indexes) {
+    auto chunk = read_snapshot_chunk(store.connection(), *store.database_key(), workspace_id, table_id, hash);
+    if (!chunk) return std::unexpected(chunk.error());
+    auto segments = expect_segment_index(table_id, std::move(*chunk));
+    if (!segments) return std::unexpected(segments.error());
+    kept.insert(hash);
+    for (auto& segment : *segments) {
+      kept.insert(std::move(segment.members));
+      if (segment.verbatim) kept.insert(std::move(*segment.verbatim));
+      for (auto& [key, column] : segment.columns) kept.insert(std::move(column));
+    }
+  }
+  return kept;
 }
 
 Result<void> apply_history_retention(WorkspaceStore& store, const HistoryRetentionPolicy& policy) {

@@ -33,8 +33,10 @@ Result<void> apply_history_retention(WorkspaceStore& store, const HistoryRetenti
 Result<void> apply_history_retention_at(WorkspaceStore& store, const HistoryRetentionPolicy& policy,
                                         std::int64_t now_utc_ms);
 Result<bool> chunk_sweep_done(Connection& connection);
-// Chunks to keep besides those the manifests name directly: those that
-// segment indexes list.
+// Chunks to keep besides those the manifests name directly: every segment
+// index of a manifest ("segment_index") and every chunk it lists. Needs the
+// store's key (InvalidValue "database key"); a segment index that is
+// missing, damaged or not one of its table fails the whole run.
 Result<std::set<std::string>> protected_chunk_hashes(WorkspaceStore& store, std::string_view workspace_id);
 // A JSON array of the texts in ascending byte order.
 std::string hash_set_json(const std::set<std::string>& hashes);
