@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -164,11 +165,14 @@ BENCHMARK(BM_WindowAtPosition)->Arg(0)->Arg(500'000)->Arg(999'900)->Unit(benchma
 void BM_HandWindowAtPosition(benchmark::State& state) {
   auto& t = table();
   auto& c = t.store->connection();
+  // Prepared once, as code written by hand would keep it.
+  auto stmt = c.prepare(
+      "SELECT r.position, r.id, json(d.fields) FROM local_records r "
+      "LEFT JOIN local_record_data d ON d.record_id = r.id WHERE r.table_id = ?1 AND r.position >= ?2 "
+      "ORDER BY r.position, r.id LIMIT ?3");
+  check(stmt.has_value(), "prepare hand window");
   for (auto _ : state) {
-    auto stmt = c.prepare(
-        "SELECT r.position, r.id, json(d.fields) FROM local_records r "
-        "LEFT JOIN local_record_data d ON d.record_id = r.id WHERE r.table_id = ?1 AND r.position >= ?2 "
-        "ORDER BY r.position, r.id LIMIT ?3");
+    stmt->reset();
     stmt->bind(1, std::string_view(t.table_id));
     stmt->bind(2, std::int64_t{state.range(0)});
     stmt->bind(3, std::int64_t{kPage + 1});
@@ -207,8 +211,10 @@ void BM_HandFilteredSortedPage(benchmark::State& state) {
       "SELECT r.id, d.fields ->> '$.category', d.fields ->> '$.amount' FROM local_records r "
       "JOIN local_record_data d ON d.record_id = r.id WHERE r.table_id = ?1 AND d.fields ->> '$.category' = 'beta'" +
       keyset + " ORDER BY d.fields ->> '$.amount' DESC, r.position, r.id LIMIT ?2";
+  auto stmt = c.prepare(sql);
+  check(stmt.has_value(), "prepare hand query");
   for (auto _ : state) {
-    auto stmt = c.prepare(sql);
+    stmt->reset();
     stmt->bind(1, std::string_view(t.table_id));
     stmt->bind(2, std::int64_t{kPage + 1});
     if (deep) {
@@ -251,10 +257,12 @@ BENCHMARK(BM_ChartAggregate)->Unit(benchmark::kMillisecond);
 void BM_HandChartAggregate(benchmark::State& state) {
   auto& t = table();
   auto& c = t.store->connection();
+  auto stmt = c.prepare(
+      "SELECT d.fields ->> '$.category' AS k, COUNT(*), AVG(d.fields ->> '$.amount') FROM local_records r "
+      "LEFT JOIN local_record_data d ON d.record_id = r.id WHERE r.table_id = ?1 GROUP BY k ORDER BY k");
+  check(stmt.has_value(), "prepare hand aggregate");
   for (auto _ : state) {
-    auto stmt = c.prepare(
-        "SELECT d.fields ->> '$.category' AS k, COUNT(*), AVG(d.fields ->> '$.amount') FROM local_records r "
-        "LEFT JOIN local_record_data d ON d.record_id = r.id WHERE r.table_id = ?1 GROUP BY k ORDER BY k");
+    stmt->reset();
     stmt->bind(1, std::string_view(t.table_id));
     std::size_t n = 0;
     while (*stmt->step()) ++n;
@@ -263,6 +271,53 @@ void BM_HandChartAggregate(benchmark::State& state) {
 }
 BENCHMARK(BM_HandChartAggregate)->Unit(benchmark::kMillisecond);
 
+// Keeps every run's time, so that the figures can be set beside their
+// hand-written counterparts once all have run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  using ConsoleReporter::ConsoleReporter;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void print_ratios() const {
+    struct Pair {
+      std::string ours;
+      std::string hand;
+    };
+    const std::vector<Pair> pairs = {
+        {"BM_WindowAtPosition/0", "BM_HandWindowAtPosition/0"},
+        {"BM_WindowAtPosition/500000", "BM_HandWindowAtPosition/500000"},
+        {"BM_WindowAtPosition/999900", "BM_HandWindowAtPosition/999900"},
+        {"BM_FilteredSortedPage/deep:0", "BM_HandFilteredSortedPage/deep:0"},
+        {"BM_FilteredSortedPage/deep:1", "BM_HandFilteredSortedPage/deep:1"},
+        {"BM_ChartAggregate", "BM_HandChartAggregate"},
+    };
+    fmt::print("\n{:<32} {:>12} {:>12} {:>8}\n", "read", "ours (ms)", "hand (ms)", "ratio");
+    for (const auto& p : pairs) {
+      auto ours = times_.find(p.ours);
+      auto hand = times_.find(p.hand);
+      if (ours == times_.end() || hand == times_.end()) continue;
+      fmt::print("{:<32} {:>12.3f} {:>12.3f} {:>7.2f}x{}\n", p.ours, ours->second, hand->second,
+                 ours->second / hand->second, ours->second > 50.0 ? "  (above 50 ms)" : "");
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;  // milliseconds, as every benchmark here reports
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}

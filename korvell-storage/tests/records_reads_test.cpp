@@ -103,6 +103,10 @@ TEST_F(Records, WindowsPageThroughStoredOrder) {
 
   auto back = window(before(*two->previous_cursor));
   EXPECT_EQ(ids_of(*back), ids_of(*one));
+  // The row read only to know that more exist is not a page row: the page's
+  // edge rows keep their values in both directions.
+  EXPECT_EQ(back->records.front().record.fields.at("score"), CellValue::number(0));
+  EXPECT_EQ(one->records.back().record.fields.at("note"), CellValue::text("n2"));
   EXPECT_FALSE(back->has_previous);
   EXPECT_TRUE(back->has_next);
 
@@ -216,6 +220,14 @@ TEST_F(Records, PageValuesMatchTheWholeDocumentReading) {
   for (std::size_t m = 0; m < members.size(); ++m) record_ids.push_back(fmt::format("m{:02}", m));
   FieldTypeMap type_map;
   for (const auto& [id, def] : defs) type_map.emplace(id, def.type);
+  auto values_of = [&](const std::string& record_id) {
+    auto stored = query_optional_string(store.connection(),
+                                        "SELECT json(fields) FROM local_record_data WHERE record_id = ?1", record_id);
+    EXPECT_TRUE(stored && *stored);
+    auto cells = decode_record_fields(stored && *stored ? **stored : "{}", type_map, false);
+    EXPECT_TRUE(cells);
+    return cells ? *cells : CellMap{};
+  };
 
   std::vector<std::string> wide = ids;
   wide.resize(40, "nope");
@@ -224,13 +236,18 @@ TEST_F(Records, PageValuesMatchTheWholeDocumentReading) {
     ASSERT_TRUE(values) << values.error().message();
     ASSERT_EQ(values->size(), members.size());
     for (std::size_t m = 0; m < members.size(); ++m) {
-      auto stored = query_optional_string(store.connection(),
-                                          "SELECT json(fields) FROM local_record_data WHERE record_id = ?1",
-                                          record_ids[m]);
-      ASSERT_TRUE(stored && *stored);
-      auto expected = decode_record_fields(**stored, type_map, false);
-      ASSERT_TRUE(expected);
-      EXPECT_EQ(values->at(record_ids[m]), *expected) << members[m] << (chosen ? " chosen" : " all");
+      EXPECT_EQ(values->at(record_ids[m]), values_of(record_ids[m])) << members[m] << (chosen ? " chosen" : " all");
+    }
+  }
+  // A window reads the same values inside its own statement.
+  std::vector<FieldDef> defs_list;
+  for (const auto& [id, def] : defs) defs_list.push_back(def);
+  for (const auto& chosen : std::vector<std::optional<std::vector<std::string>>>{std::nullopt, wide}) {
+    auto page = read_records_window(store, table.id, 200, first(), chosen, defs_list);
+    ASSERT_TRUE(page) << page.error().message();
+    ASSERT_EQ(page->records.size(), members.size());
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      EXPECT_EQ(page->records[m].record.fields, values_of(record_ids[m])) << members[m];
     }
   }
 }

@@ -1,16 +1,16 @@
-// The values of a page of records, read in one cached statement whose text
-// depends only on the fields read: the page's record ids go in as one JSON
-// array.
+// The values of a page of records, read by the statement that reads the page
+// or by one cached statement of their own whose text depends only on the
+// fields read (the page's record ids go in as one JSON array).
 //
 // Up to 32 fields are read one by one. A field whose stored form is a plain
-// JSON string, number or boolean (text-like, select, number, boolean and
-// date fields) is read as SQL values: its JSON type and its value, which
-// become the cell by the record reader's rules for that type (a string for
-// text-like and select fields, a finite number, true or false, an integer
-// number of milliseconds). Every other field is read as its JSON text and
-// typed by the record reader itself. Beyond 32 fields, one multi-path
-// extraction, or the whole document when every field is read, keeps the
-// column count fixed.
+// JSON value becomes its cell by the record reader's rules for its type,
+// without a JSON reader: a text-like or select field from its JSON type and
+// text (->>), a number, date or boolean field from the JSON text of its
+// member (->): a finite number, an integer number of milliseconds, true or
+// false. Every other field is read as its JSON text and typed by the record
+// reader itself. Beyond 32 chosen fields one multi-path
+// extraction, and beyond 32 fields of the table the whole document, keeps
+// the column count fixed.
 #pragma once
 
 #include <map>
@@ -31,8 +31,45 @@ using FieldDefsById = std::map<std::string, FieldDef, std::less<>>;
 
 FieldDefsById field_defs_by_id(const std::vector<FieldDef>& fields);
 
-// `chosen` absent: every field of the table. Ids that name no field are
-// ignored; an id holding a double quote or a backslash fails ("field id").
+// The result columns that read the values of a record's stored document.
+class PageValueColumns {
+ public:
+  // `chosen` absent: every field of the table. Ids that name no field are
+  // ignored; an id holding a double quote or a backslash fails ("field id").
+  // `document` is the SQL name of the stored document ("fields", "d.fields");
+  // the parameters are numbered from `first_param` ("?N").
+  static Result<PageValueColumns> make(const FieldDefsById& fields,
+                                       const std::optional<std::vector<std::string>>& chosen,
+                                       std::string_view document, int first_param);
+
+  // ", ..." to follow the statement's own result columns.
+  const std::string& select_list() const { return select_list_; }
+  const std::vector<std::string>& params() const { return params_; }
+  int next_param() const { return next_param_; }
+  // The cells of the current row, whose value columns start at `first`. A row
+  // without a document (all value columns NULL) has none.
+  Result<CellMap> read(const Statement& stmt, int first) const;
+
+  enum class Read { Text, Number, Date, Boolean, Json };
+  struct Column {
+    std::string id;
+    Read read;
+    int offset;  // of its first result column among the value columns
+  };
+
+ private:
+  enum class Form { Narrow, Wide, Whole };
+  Form form_ = Form::Narrow;
+  std::vector<Column> columns_;    // narrow
+  std::vector<std::string> wide_;  // wide: the extracted ids in order
+  std::size_t wide_paths_ = 0;
+  FieldTypeMap types_;
+  std::string select_list_;
+  std::vector<std::string> params_;
+  int next_param_ = 1;
+};
+
+// `chosen` absent: every field of the table.
 Result<std::map<std::string, CellMap>> load_page_values(WorkspaceStore& store, std::string_view table_id,
                                                         const std::vector<std::string>& record_ids,
                                                         const FieldDefsById& fields,

@@ -13,24 +13,29 @@ struct WindowRow {
   std::int64_t position = 0;
   std::string id;
   std::string table_id;
+  CellMap fields;
 };
 
-constexpr std::string_view kFirstSql =
-    "SELECT position, id, table_id\nFROM local_records\nWHERE table_id = ?1\nORDER BY position, id\nLIMIT ?2";
-constexpr std::string_view kAtSql =
-    "SELECT position, id, table_id\nFROM local_records\nWHERE table_id = ?1\nAND position >= ?2\n"
-    "ORDER BY position, id\nLIMIT ?3";
-constexpr std::string_view kAfterSql =
-    "SELECT position, id, table_id\nFROM local_records\nWHERE table_id = ?1\n"
-    "AND (position > ?2 OR (position = ?2 AND id > ?3))\nORDER BY position, id\nLIMIT ?4";
-constexpr std::string_view kBeforeSql =
-    "SELECT position, id, table_id\nFROM local_records\nWHERE table_id = ?1\n"
-    "AND (position < ?2 OR (position = ?2 AND id < ?3))\nORDER BY position DESC, id DESC\nLIMIT ?4";
+// The page of each variant with the values of its records in the same
+// statement: their documents are joined in, so that a page is one statement
+// and one walk of the position index.
+constexpr std::string_view kPageFrom =
+    " FROM local_records r LEFT JOIN local_record_data d ON d.record_id = r.id AND d.table_id = r.table_id"
+    " WHERE r.table_id = ?1";
+constexpr std::string_view kFirstTail = " ORDER BY r.position, r.id LIMIT ?2";
+constexpr std::string_view kAtTail = " AND r.position >= ?2 ORDER BY r.position, r.id LIMIT ?3";
+constexpr std::string_view kAfterTail =
+    " AND (r.position > ?2 OR (r.position = ?2 AND r.id > ?3)) ORDER BY r.position, r.id LIMIT ?4";
+constexpr std::string_view kBeforeTail =
+    " AND (r.position < ?2 OR (r.position = ?2 AND r.id < ?3)) ORDER BY r.position DESC, r.id DESC LIMIT ?4";
+constexpr int kFixedParams = 4;
 
-Result<std::vector<WindowRow>> run_window(WorkspaceStore& store, std::string_view sql, std::string_view table_id,
+Result<std::vector<WindowRow>> run_window(WorkspaceStore& store, std::string_view tail, std::string_view table_id,
                                           std::optional<std::int64_t> position, std::optional<std::string_view> id,
-                                          std::int64_t rows) {
-  auto stmt = store.connection().cached(sql);
+                                          std::int64_t rows, const PageValueColumns& values) {
+  auto stmt = store.connection().cached(
+      std::string("SELECT r.position, r.id, r.table_id") + values.select_list() + std::string(kPageFrom) +
+      std::string(tail));
   if (!stmt) return std::unexpected(stmt.error());
   int next = 1;
   if (auto ok = (*stmt)->bind(next++, table_id); !ok) return std::unexpected(ok.error());
@@ -41,12 +46,23 @@ Result<std::vector<WindowRow>> run_window(WorkspaceStore& store, std::string_vie
     if (auto ok = (*stmt)->bind(next++, *id); !ok) return std::unexpected(ok.error());
   }
   if (auto ok = (*stmt)->bind(next, rows); !ok) return std::unexpected(ok.error());
+  int index = kFixedParams + 1;
+  for (const auto& p : values.params()) {
+    if (auto ok = (*stmt)->bind(index++, std::string_view(p)); !ok) return std::unexpected(ok.error());
+  }
   std::vector<WindowRow> out;
   while (true) {
     auto row = (*stmt)->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
-    out.push_back({(*stmt)->column_int64(0), (*stmt)->column_text(1), (*stmt)->column_text(2)});
+    // The extra row only tells that more follow: its values are not read.
+    CellMap fields;
+    if (out.size() + 1 < static_cast<std::size_t>(rows)) {
+      auto cells = values.read(**stmt, 3);
+      if (!cells) return std::unexpected(cells.error());
+      fields = std::move(*cells);
+    }
+    out.push_back({(*stmt)->column_int64(0), (*stmt)->column_text(1), (*stmt)->column_text(2), std::move(fields)});
   }
   return out;
 }
@@ -69,23 +85,42 @@ Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string
   result.limit = effective_page_limit(limit);
   const std::int64_t rows_asked = static_cast<std::int64_t>(result.limit) + 1;
 
+  // Cursors and positions are checked before anything is read.
+  std::optional<CursorAfter> cursor;
+  if (const auto* at = std::get_if<RecordPage::At>(&page.page); at != nullptr && at->position < 0) {
+    return invalid_value("record position");
+  }
+  if (const auto* after = std::get_if<RecordPage::After>(&page.page)) {
+    auto decoded = decode_window_cursor(after->cursor);
+    if (!decoded) return std::unexpected(decoded.error());
+    cursor = std::move(*decoded);
+  } else if (const auto* before = std::get_if<RecordPage::Before>(&page.page)) {
+    auto decoded = decode_window_cursor(before->cursor);
+    if (!decoded) return std::unexpected(decoded.error());
+    cursor = std::move(*decoded);
+  }
+  std::vector<FieldDef> loaded;
+  if (!fields) {
+    auto table_fields = load_table_fields(store, table_id);
+    if (!table_fields) return std::unexpected(table_fields.error());
+    loaded = std::move(*table_fields);
+  }
+  auto values = PageValueColumns::make(field_defs_by_id(fields ? *fields : loaded), requested_fields, "d.fields",
+                                       kFixedParams + 1);
+  if (!values) return std::unexpected(values.error());
+
   Result<std::vector<WindowRow>> rows;
   bool reverse = false;
   if (std::holds_alternative<RecordPage::First>(page.page)) {
-    rows = run_window(store, kFirstSql, table_id, std::nullopt, std::nullopt, rows_asked);
+    rows = run_window(store, kFirstTail, table_id, std::nullopt, std::nullopt, rows_asked, *values);
   } else if (const auto* at = std::get_if<RecordPage::At>(&page.page)) {
-    if (at->position < 0) return invalid_value("record position");
-    rows = run_window(store, kAtSql, table_id, at->position, std::nullopt, rows_asked);
+    rows = run_window(store, kAtTail, table_id, at->position, std::nullopt, rows_asked, *values);
     result.has_previous = at->position > 0;
-  } else if (const auto* after = std::get_if<RecordPage::After>(&page.page)) {
-    auto cursor = decode_window_cursor(after->cursor);
-    if (!cursor) return std::unexpected(cursor.error());
-    rows = run_window(store, kAfterSql, table_id, cursor->position, cursor->id, rows_asked);
+  } else if (std::holds_alternative<RecordPage::After>(page.page)) {
+    rows = run_window(store, kAfterTail, table_id, cursor->position, cursor->id, rows_asked, *values);
     result.has_previous = true;
   } else {
-    auto cursor = decode_window_cursor(std::get<RecordPage::Before>(page.page).cursor);
-    if (!cursor) return std::unexpected(cursor.error());
-    rows = run_window(store, kBeforeSql, table_id, cursor->position, cursor->id, rows_asked);
+    rows = run_window(store, kBeforeTail, table_id, cursor->position, cursor->id, rows_asked, *values);
     reverse = true;
     result.has_next = true;
   }
@@ -116,21 +151,9 @@ Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string
     result.next_cursor = std::move(*cursor);
   }
 
-  std::vector<FieldDef> loaded;
-  if (!fields) {
-    auto table_fields = load_table_fields(store, table_id);
-    if (!table_fields) return std::unexpected(table_fields.error());
-    loaded = std::move(*table_fields);
-  }
-  const FieldDefsById defs = field_defs_by_id(fields ? *fields : loaded);
-  std::vector<std::string> record_ids;
-  for (const auto& r : *rows) record_ids.push_back(r.id);
-  auto values = load_page_values(store, table_id, record_ids, defs, requested_fields);
-  if (!values) return std::unexpected(values.error());
   for (auto& r : *rows) {
-    QueryRecord record{r.position, RecordRow{r.id, r.table_id, r.position, {}}};
-    if (auto found = values->find(r.id); found != values->end()) record.record.fields = std::move(found->second);
-    result.records.push_back(std::move(record));
+    result.records.push_back(
+        QueryRecord{r.position, RecordRow{std::move(r.id), std::move(r.table_id), r.position, std::move(r.fields)}});
   }
   result.start_position = result.records.front().position;
   result.end_position = result.records.back().position + 1;
