@@ -33,9 +33,9 @@ Result<void> write_cell_rows(Connection& c, const ImportedCells& cells, std::int
 }  // namespace
 
 Result<void> write_imported_cells(WorkspaceStore& store, std::string_view record_ids_json, const ImportedCells& cells,
-                                  std::int64_t now_ms) {
+                                  std::int64_t now_ms, const search::FilledFields* filled) {
   const search::SearchScope scope{search::SearchScope::Records{std::string(record_ids_json)}};
-  return search::write_with_search_upkeep(store, scope,
+  return search::write_with_search_upkeep(store, scope, filled,
                                           [&] { return write_cell_rows(store.connection(), cells, now_ms); });
 }
 

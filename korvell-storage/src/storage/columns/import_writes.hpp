@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "storage/commits/commit_record.hpp"
+#include "storage/search/search_upkeep.hpp"
 #include "storage/tables/record_reading.hpp"
 
 namespace korvell::storage {
@@ -28,8 +29,10 @@ inline constexpr std::string_view kImportEventSourcePrefix = "import:";
 using ImportedCells = std::vector<std::pair<std::string, std::string>>;
 
 // REQUIRES: the caller's write transaction; every record has its data row.
+// `filled`, when given: the (table id, field id) of every field that some
+// entry gives a value, in the order the entries first give one.
 Result<void> write_imported_cells(WorkspaceStore& store, std::string_view record_ids_json, const ImportedCells& cells,
-                                  std::int64_t now_ms);
+                                  std::int64_t now_ms, const search::FilledFields* filled = nullptr);
 Result<void> queue_import_auto_run_events(WorkspaceStore& store, std::string_view table_id, std::string_view job_id,
                                           const std::vector<std::string>& field_ids,
                                           std::string_view record_ids_json, std::int64_t now_ms);

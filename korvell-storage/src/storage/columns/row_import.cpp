@@ -195,10 +195,17 @@ Result<ImportOutcome> import_rows(WorkspaceStore& store, std::string_view worksp
   if (!now) return std::unexpected(now.error());
   ImportedCells cells;
   cells.reserve(rows.size());
+  search::FilledFields filled;
+  std::set<std::string_view> filled_ids;
   for (const auto& row : rows) {
     auto text = record_fields_json(row.fields);
     if (!text) return std::unexpected(text.error());
     cells.emplace_back(row.id, std::move(*text));
+    // Every row's fields are fields of the table: once all are met, no row adds one.
+    if (filled.size() == all_fields.size()) continue;
+    for (const auto& [field_id, value] : row.fields) {
+      if (!value.is_null() && filled_ids.insert(field_id).second) filled.emplace_back(table_id, field_id);
+    }
   }
 
   Connection& c = store.connection();
@@ -233,7 +240,7 @@ Result<ImportOutcome> import_rows(WorkspaceStore& store, std::string_view worksp
       }
     }
   }
-  if (auto ok = write_imported_cells(store, record_ids_json, cells, *now); !ok) return std::unexpected(ok.error());
+  if (auto ok = write_imported_cells(store, record_ids_json, cells, *now, &filled); !ok) return std::unexpected(ok.error());
   std::vector<std::pair<std::string, std::vector<std::string>>> key_pairs;
   std::size_t keyed = std::min(request.rows.size(), plan->row_keys.size());
   for (std::size_t i = 0; i < keyed; ++i) {

@@ -10,63 +10,87 @@ namespace korvell::storage::search {
 namespace {
 
 constexpr std::string_view kCellId = "d.rowid * 1024 + s.slot";
-constexpr std::string_view kRawValue = "d.fields ->> s.path";
 
-constexpr std::string_view kCellsJoin =
+// Where each form finds its cells (d: the record's data row, s: the field's
+// slot). The cell and column forms come in arbitrary record order and are
+// sorted by cell id: the index flushes its pending entries whenever an id is
+// not above the one before, so unsorted ids cost one flush per record. The
+// records form walks each record's slots in slot order (the slot index) and
+// keeps the list's order, which is rowid order for freshly appended records;
+// sorting every cell of a large import would cost more than it saves.
+struct ScopeSource {
+  std::string_view from;
+  bool sort_by_id;
+};
+constexpr ScopeSource kCellsSource{
     "json_each(?1) AS j CROSS JOIN local_record_data AS d ON d.record_id = j.value ->> 0 "
     "CROSS JOIN json_each(j.value ->> 1) AS k "
-    "CROSS JOIN local_search_field_slots AS s ON s.table_id = d.table_id AND s.field_id = k.key WHERE 1";
-constexpr std::string_view kRecordsJoin =
+    "CROSS JOIN local_search_field_slots AS s ON s.table_id = d.table_id AND s.field_id = k.key",
+    true};
+constexpr ScopeSource kRecordsSource{
     "json_each(?1) AS j CROSS JOIN local_record_data AS d ON d.record_id = j.value "
-    "CROSS JOIN json_each(d.fields) AS k "
-    "CROSS JOIN local_search_field_slots AS s ON s.table_id = d.table_id AND s.field_id = k.key WHERE 1";
-constexpr std::string_view kColumnJoin =
+    "CROSS JOIN local_search_field_slots AS s INDEXED BY sqlite_autoindex_local_search_field_slots_2 "
+    "ON s.table_id = d.table_id",
+    false};
+constexpr ScopeSource kColumnSource{
     "local_search_field_slots AS s CROSS JOIN local_record_data AS d ON d.table_id = s.table_id "
-    "WHERE s.table_id = ?1 AND s.field_id = ?2";
+    "WHERE s.table_id = ?1 AND s.field_id = ?2",
+    true};
 
-constexpr std::string_view kAddHead = "INSERT INTO local_search_cells_fts (rowid, v) SELECT id, v";
+constexpr std::string_view kAddHead = "INSERT INTO local_search_cells_fts (rowid, v) SELECT c.id, ";
 constexpr std::string_view kRemoveHead =
-    "INSERT INTO local_search_cells_fts (local_search_cells_fts, rowid, v) SELECT 'delete', id, v";
+    "INSERT INTO local_search_cells_fts (local_search_cells_fts, rowid, v) SELECT 'delete', c.id, ";
 
-constexpr std::string_view kLargeJsonTest = "octet_length(t) > 512 AND substr(t, 1, 1) IN ('{', '[') AND json_valid(t)";
+// The indexed-text rule over t, the cell's raw text. With no older-rule
+// marks in the database the mark lookups are left out.
+constexpr std::string_view kLargeJsonTest =
+    "(octet_length(c.t) > 512 AND substr(c.t, 1, 1) IN ('{', '[') AND json_valid(c.t))";
+constexpr std::string_view kUncapped = "EXISTS (SELECT 1 FROM local_search_uncapped AS u WHERE u.id = c.id)";
+constexpr std::string_view kUnskipped = "EXISTS (SELECT 1 FROM local_search_unskipped AS u WHERE u.id = c.id)";
 
-std::string value_expression() {
-  const std::string id(kCellId);
-  return "(SELECT CASE WHEN EXISTS (SELECT 1 FROM local_search_uncapped AS u WHERE u.id = " + id +
-         ") THEN t WHEN EXISTS (SELECT 1 FROM local_search_unskipped AS u WHERE u.id = " + id +
-         ") THEN substr(t, 1, 2048) WHEN " + std::string(kLargeJsonTest) +
-         " THEN NULL ELSE substr(t, 1, 2048) END FROM (SELECT CAST(" + std::string(kRawValue) + " AS TEXT) AS t))";
+// The cells' ids and raw texts. LIMIT keeps the query from being merged into
+// the outer one, so that each raw text is read from the record once.
+std::string raw_cells_sql(const ScopeSource& source) {
+  return "(SELECT " + std::string(kCellId) + " AS id, CAST(d.fields ->> s.path AS TEXT) AS t FROM " +
+         std::string(source.from) + (source.sort_by_id ? " ORDER BY 1" : "") + " LIMIT -1) AS c";
 }
 
-std::string entries_sql(std::string_view head, std::string_view join) {
-  return std::string(head) + " FROM (SELECT " + std::string(kCellId) + " AS id, " + value_expression() +
-         " || char(31, 31) AS v FROM " + std::string(join) + " AND " + std::string(kRawValue) +
-         " IS NOT NULL) WHERE v IS NOT NULL";
+std::string entries_sql(std::string_view head, const ScopeSource& source, bool with_marks) {
+  const std::string text = with_marks ? "CASE WHEN " + std::string(kUncapped) + " THEN c.t ELSE substr(c.t, 1, 2048) END"
+                                      : std::string("substr(c.t, 1, 2048)");
+  const std::string skipped = with_marks ? "NOT " + std::string(kUncapped) + " AND NOT " + std::string(kUnskipped) +
+                                               " AND " + std::string(kLargeJsonTest)
+                                         : std::string(kLargeJsonTest);
+  return std::string(head) + text + " || char(31, 31) FROM " + raw_cells_sql(source) + " WHERE c.t IS NOT NULL AND NOT (" +
+         skipped + ")";
 }
 
-// The marks are rare: with none, the scope's cells are not walked at all.
-std::string clear_marks_sql(std::string_view table, std::string_view join) {
-  return "DELETE FROM " + std::string(table) + " WHERE EXISTS (SELECT 1 FROM " + std::string(table) +
-         ") AND id IN (SELECT " + std::string(kCellId) + " FROM " + std::string(join) + ")";
+std::string clear_marks_sql(std::string_view table, const ScopeSource& source) {
+  return "DELETE FROM " + std::string(table) + " WHERE id IN (SELECT " + std::string(kCellId) + " FROM " +
+         std::string(source.from) + ")";
 }
 
 // The statements of one scope form, built once.
 struct ScopeStatements {
   std::string add;
   std::string remove;
+  std::string add_with_marks;
+  std::string remove_with_marks;
   std::string clear_uncapped;
   std::string clear_unskipped;
-  explicit ScopeStatements(std::string_view join)
-      : add(entries_sql(kAddHead, join)),
-        remove(entries_sql(kRemoveHead, join)),
-        clear_uncapped(clear_marks_sql("local_search_uncapped", join)),
-        clear_unskipped(clear_marks_sql("local_search_unskipped", join)) {}
+  explicit ScopeStatements(const ScopeSource& source)
+      : add(entries_sql(kAddHead, source, false)),
+        remove(entries_sql(kRemoveHead, source, false)),
+        add_with_marks(entries_sql(kAddHead, source, true)),
+        remove_with_marks(entries_sql(kRemoveHead, source, true)),
+        clear_uncapped(clear_marks_sql("local_search_uncapped", source)),
+        clear_unskipped(clear_marks_sql("local_search_unskipped", source)) {}
 };
 
 const ScopeStatements& statements_for(const SearchScope& scope) {
-  static const ScopeStatements cells(kCellsJoin);
-  static const ScopeStatements records(kRecordsJoin);
-  static const ScopeStatements column(kColumnJoin);
+  static const ScopeStatements cells(kCellsSource);
+  static const ScopeStatements records(kRecordsSource);
+  static const ScopeStatements column(kColumnSource);
   switch (scope.form.index()) {
     case 0:
       return cells;
@@ -82,6 +106,17 @@ Result<void> run_scoped(Connection& c, const std::string& sql, const SearchScope
   if (!stmt) return std::unexpected(stmt.error());
   if (auto ok = bind_scope(**stmt, scope); !ok) return ok;
   return (*stmt)->run();
+}
+
+// Entries written under older rules are rare; without any, the rule needs no
+// per-cell lookups and nothing has to be cleared.
+Result<bool> has_older_rule_marks(Connection& c) {
+  auto stmt = c.cached(
+      "SELECT EXISTS (SELECT 1 FROM local_search_uncapped) OR EXISTS (SELECT 1 FROM local_search_unskipped)");
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = (*stmt)->step();
+  if (!row) return std::unexpected(row.error());
+  return *row && (*stmt)->column_int64(0) != 0;
 }
 
 }  // namespace
@@ -101,8 +136,11 @@ Result<void> bind_scope(Statement& stmt, const SearchScope& scope) {
 Result<void> sync_search_cells(WorkspaceStore& store, const SearchScope& scope, SyncMode mode) {
   Connection& c = store.connection();
   const ScopeStatements& sql = statements_for(scope);
-  if (mode == SyncMode::Add) return run_scoped(c, sql.add, scope);
-  if (auto ok = run_scoped(c, sql.remove, scope); !ok) return ok;
+  auto marks = has_older_rule_marks(c);
+  if (!marks) return std::unexpected(marks.error());
+  if (mode == SyncMode::Add) return run_scoped(c, *marks ? sql.add_with_marks : sql.add, scope);
+  if (!*marks) return run_scoped(c, sql.remove, scope);
+  if (auto ok = run_scoped(c, sql.remove_with_marks, scope); !ok) return ok;
   if (auto ok = run_scoped(c, sql.clear_uncapped, scope); !ok) return ok;
   return run_scoped(c, sql.clear_unskipped, scope);
 }

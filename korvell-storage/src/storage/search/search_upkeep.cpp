@@ -70,6 +70,23 @@ Result<void> assign_unslotted(WorkspaceStore& store, std::string_view sql, const
   return assign_search_slots(store, fields);
 }
 
+// The listed fields that have no slot yet, in the listed order.
+Result<void> assign_unslotted_listed(WorkspaceStore& store, const FilledFields& filled) {
+  FilledFields missing;
+  for (const auto& [table_id, field_id] : filled) {
+    auto stmt = store.connection().cached(
+        "SELECT EXISTS (SELECT 1 FROM local_search_field_slots WHERE table_id = ?1 AND field_id = ?2)");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto ok = (*stmt)->bind(1, std::string_view(table_id)); !ok) return ok;
+    if (auto ok = (*stmt)->bind(2, std::string_view(field_id)); !ok) return ok;
+    auto row = (*stmt)->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row || (*stmt)->column_int64(0) == 0) missing.emplace_back(table_id, field_id);
+  }
+  if (missing.empty()) return {};
+  return assign_search_slots(store, missing);
+}
+
 Result<std::string> checked_path(std::string_view field_id) {
   auto path = query::field_json_path(field_id);
   if (!path) return std::unexpected(path.error());
@@ -87,9 +104,11 @@ Result<void> begin_scope_write(WorkspaceStore& store, const SearchScope& scope) 
 
 Result<void> release_write_owner(WorkspaceStore& store) { return run_plain(store.connection(), kReleaseOwner); }
 
-Result<void> finish_scope_write(WorkspaceStore& store, const SearchScope& scope) {
+Result<void> finish_scope_write(WorkspaceStore& store, const SearchScope& scope, const FilledFields* filled) {
   Result<void> slotted;
-  if (const auto* cells = std::get_if<SearchScope::Cells>(&scope.form)) {
+  if (filled != nullptr) {
+    slotted = assign_unslotted_listed(store, *filled);
+  } else if (const auto* cells = std::get_if<SearchScope::Cells>(&scope.form)) {
     slotted = assign_unslotted(store, kUnslottedCellFields, cells->json);
   } else if (const auto* records = std::get_if<SearchScope::Records>(&scope.form)) {
     slotted = assign_unslotted(store, kUnslottedRecordFields, records->json);

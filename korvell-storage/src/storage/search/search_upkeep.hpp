@@ -28,25 +28,35 @@ class WorkspaceStore;
 
 namespace korvell::storage::search {
 
+// The (table id, field id) pairs to which a write may give values, each once,
+// in the order the scope meets them. A writer that knows them hands them over
+// so that step 6 checks only these fields instead of every cell of the scope.
+using FilledFields = std::vector<std::pair<std::string, std::string>>;
+
 namespace detail {
 // Steps 1 and 2.
 Result<void> begin_scope_write(WorkspaceStore& store, const SearchScope& scope);
 // Step 4.
 Result<void> release_write_owner(WorkspaceStore& store);
-// Steps 6 and 7.
-Result<void> finish_scope_write(WorkspaceStore& store, const SearchScope& scope);
+// Steps 6 and 7; `filled` may be null.
+Result<void> finish_scope_write(WorkspaceStore& store, const SearchScope& scope, const FilledFields* filled);
 }  // namespace detail
 
 // `write` returns Result<T>; its result is returned after the index is current.
 template <typename Write>
-auto write_with_search_upkeep(WorkspaceStore& store, const SearchScope& scope, Write&& write) -> decltype(write()) {
+auto write_with_search_upkeep(WorkspaceStore& store, const SearchScope& scope, const FilledFields* filled,
+                              Write&& write) -> decltype(write()) {
   if (auto ok = detail::begin_scope_write(store, scope); !ok) return std::unexpected(ok.error());
   auto result = write();
   auto released = detail::release_write_owner(store);
   if (!result) return result;
   if (!released) return std::unexpected(released.error());
-  if (auto ok = detail::finish_scope_write(store, scope); !ok) return std::unexpected(ok.error());
+  if (auto ok = detail::finish_scope_write(store, scope, filled); !ok) return std::unexpected(ok.error());
   return result;
+}
+template <typename Write>
+auto write_with_search_upkeep(WorkspaceStore& store, const SearchScope& scope, Write&& write) -> decltype(write()) {
+  return write_with_search_upkeep(store, scope, nullptr, std::forward<Write>(write));
 }
 
 // A table's id with the ids of its fields, as the cell writes check them.

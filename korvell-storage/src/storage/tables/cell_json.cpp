@@ -46,20 +46,42 @@ Result<std::optional<json::Value>> cell_value_json(const CellValue& value) {
 }
 
 Result<std::optional<std::string>> cell_value_text(const CellValue& value) {
-  auto stored = cell_value_json(value);
-  if (!stored) return std::unexpected(stored.error());
-  if (!*stored) return std::optional<std::string>();
-  return std::optional<std::string>(json::write(**stored));
+  std::string text;
+  auto written = append_cell_value_text(text, value);
+  if (!written) return std::unexpected(written.error());
+  if (!*written) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(text));
+}
+
+Result<bool> append_cell_value_text(std::string& out, const CellValue& value) {
+  switch (value.kind()) {
+    case CellKind::Null: return false;
+    case CellKind::Text: json::write_string(out, value.as_text()); return true;
+    case CellKind::Boolean: out += value.as_boolean() ? "true" : "false"; return true;
+    case CellKind::Date: out += json::Number::from_int(value.as_date()).text(); return true;
+    case CellKind::Number:
+    case CellKind::Json: {
+      auto stored = cell_value_json(value);
+      if (!stored) return std::unexpected(stored.error());
+      json::write_to(out, **stored);
+      return true;
+    }
+  }
+  return false;
 }
 
 Result<std::string> record_fields_json(const std::map<std::string, CellValue, std::less<>>& cells) {
-  json::Object object;
+  std::string out = "{";
   for (const auto& [field_id, value] : cells) {
-    auto stored = cell_value_json(value);
-    if (!stored) return std::unexpected(stored.error());
-    if (*stored) object.append(field_id, std::move(**stored));
+    if (value.is_null()) continue;
+    if (out.size() > 1) out += ',';
+    json::write_string(out, field_id);
+    out += ':';
+    auto written = append_cell_value_text(out, value);
+    if (!written) return std::unexpected(written.error());
   }
-  return json::write(json::Value(std::move(object)));
+  out += '}';
+  return out;
 }
 
 std::optional<CellValue> decode_tagged_cell(std::string_view name, const json::Value& value) {

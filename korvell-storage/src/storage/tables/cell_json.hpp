@@ -23,6 +23,8 @@ class WorkspaceStore;
 Result<std::optional<platform::json::Value>> cell_value_json(const model::CellValue& value);
 // Compact text of the stored form; none for the empty value.
 Result<std::optional<std::string>> cell_value_text(const model::CellValue& value);
+// Appends that text to `out`; false (nothing appended) for the empty value.
+Result<bool> append_cell_value_text(std::string& out, const model::CellValue& value);
 
 // The data object of a new record, members in ascending field id order.
 Result<std::string> record_fields_json(const std::map<std::string, model::CellValue, std::less<>>& cells);

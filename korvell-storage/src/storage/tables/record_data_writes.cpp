@@ -1,6 +1,7 @@
 #include "storage/tables/record_data_writes.hpp"
 
-#include "json/value.hpp"
+#include <optional>
+
 #include "json/write.hpp"
 #include "storage/search/search_upkeep.hpp"
 #include "storage/sqlite/connection.hpp"
@@ -9,11 +10,17 @@
 
 namespace korvell::storage {
 
-namespace json = platform::json;
-
 namespace {
 
-// Applies one record's patch member by member, in the order written.
+// A patch of scalar values as one merge patch: each member replaces or (when
+// null) removes its field, new fields going last in the patch's order.
+constexpr std::string_view kMergeRecord =
+    "UPDATE local_record_data SET fields = n.fields, updated_at_utc_ms = ?4 FROM ("
+    "SELECT jsonb_patch(fields, ?2) AS fields FROM local_record_data WHERE record_id = ?1 AND table_id = ?3) AS n "
+    "WHERE record_id = ?1 AND table_id = ?3 AND n.fields IS NOT local_record_data.fields";
+
+// A patch holding objects, applied member by member in the order written so
+// that an object replaces the stored value instead of merging into it.
 constexpr std::string_view kPatchRecord =
     "UPDATE local_record_data SET fields = n.fields, updated_at_utc_ms = ?4 FROM ("
     "WITH RECURSIVE m(i, type, path) AS (SELECT row_number() OVER (), type, '$.\"' || key || '\"' "
@@ -27,26 +34,45 @@ constexpr std::string_view kPatchRecord =
 // [[record id, patch text], ...]: also the cells scope of the index upkeep,
 // whose keys name the touched fields.
 std::string patch_list_json(const std::vector<RecordPatch>& patches) {
-  json::Array list;
-  list.reserve(patches.size());
-  for (const auto& p : patches) list.push_back(json::Value(json::Array{json::Value(p.record_id), json::Value(p.patch)}));
-  return json::write(json::Value(std::move(list)));
+  std::string out = "[";
+  for (const auto& p : patches) {
+    if (out.size() > 1) out += ',';
+    out += '[';
+    platform::json::write_string(out, p.record_id);
+    out += ',';
+    platform::json::write_string(out, p.patch);
+    out += ']';
+  }
+  out += ']';
+  return out;
 }
 
 }  // namespace
 
 Result<void> patch_record_data(WorkspaceStore& store, std::string_view table_id,
-                               const std::vector<RecordPatch>& patches, std::int64_t now) {
+                               const std::vector<RecordPatch>& patches, const std::vector<std::string>& field_ids,
+                               std::int64_t now) {
   if (patches.empty()) return {};
   const search::SearchScope scope{search::SearchScope::Cells{patch_list_json(patches)}};
+  search::FilledFields filled;
+  filled.reserve(field_ids.size());
+  for (const auto& id : field_ids) filled.emplace_back(std::string(table_id), id);
   Connection& c = store.connection();
-  return search::write_with_search_upkeep(store, scope, [&]() -> Result<void> {
-    auto update = c.cached(kPatchRecord);
-    if (!update) return std::unexpected(update.error());
+  return search::write_with_search_upkeep(store, scope, &filled, [&]() -> Result<void> {
+    // Both statements are held for the whole batch.
+    std::optional<CachedStatement> merge;
+    std::optional<CachedStatement> stepwise;
     for (const auto& p : patches) {
-      (*update)->reset();
-      if (auto ok = bind_all(**update, p.record_id, p.patch, table_id, now); !ok) return ok;
-      if (auto ok = (*update)->run(); !ok) return ok;
+      std::optional<CachedStatement>& held = p.has_object_value ? stepwise : merge;
+      if (!held) {
+        auto stmt = c.cached(p.has_object_value ? kPatchRecord : kMergeRecord);
+        if (!stmt) return std::unexpected(stmt.error());
+        held.emplace(std::move(*stmt));
+      }
+      Statement& update = **held;
+      update.reset();
+      if (auto ok = bind_all(update, p.record_id, p.patch, table_id, now); !ok) return ok;
+      if (auto ok = update.run(); !ok) return ok;
     }
     return {};
   });

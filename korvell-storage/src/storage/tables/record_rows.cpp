@@ -1,5 +1,6 @@
 #include "storage/tables/record_rows.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include "json/read.hpp"
@@ -19,19 +20,6 @@ namespace json = platform::json;
 
 const std::string& CellChange::field_id() const {
   return std::visit([](const auto& c) -> const std::string& { return c.field_id; }, change);
-}
-
-FieldIdSet table_field_id_set(std::string_view table_id, const std::vector<FieldDef>& fields) {
-  FieldIdSet set{std::string(table_id), {}};
-  for (const auto& f : fields) set.field_ids.insert(f.id);
-  return set;
-}
-
-Result<std::string> field_json_path(std::string_view field_id) {
-  if (field_id.find('"') != std::string_view::npos || field_id.find('\\') != std::string_view::npos) {
-    return invalid_value("field id");
-  }
-  return "$.\"" + std::string(field_id) + "\"";
 }
 
 Result<void> record_ref(std::string_view table_id, std::string_view record_id) {
@@ -99,30 +87,48 @@ Result<void> ensure_record_row(WorkspaceStore& store, std::string_view record_id
 
 Result<void> apply_cell_patches(WorkspaceStore& store, const FieldIdSet& field_set, std::string_view table_id,
                                 const std::vector<RecordCellPatch>& patches, std::int64_t now) {
-  std::set<std::string, std::less<>> seen_records;
+  std::set<std::string_view> seen_records;
   std::vector<RecordPatch> list;
+  list.reserve(patches.size());
+  // Members in first-written order, a later change of a field replacing the
+  // earlier one in its place; the values are written as given once checked.
+  std::vector<std::pair<std::string_view, std::string_view>> members;
+  std::vector<std::string> named_fields;
+  std::set<std::string_view> named;
   for (const auto& patch : patches) {
     if (!seen_records.insert(patch.record_id).second) return invalid_value("record");
     if (patch.cells.empty()) continue;
-    json::Object object;
+    members.clear();
+    bool has_object_value = false;
     for (const auto& change : patch.cells) {
-      json::Value value(nullptr);
+      std::string_view value = "null";
       if (const auto* set = std::get_if<CellChange::Set>(&change.change)) {
         auto parsed = json::parse(set->value_json);
         if (!parsed) return invalid_value("cell value");
-        value = std::move(*parsed);
+        has_object_value = has_object_value || parsed->is_object();
+        value = set->value_json;
       }
       if (field_set.table_id != table_id) return invalid_value("field table");
       const std::string& field_id = change.field_id();
       if (!field_set.field_ids.contains(field_id)) return invalid_value("field");
       if (auto path = field_json_path(field_id); !path) return std::unexpected(path.error());
-      if (json::Value* existing = object.find(field_id)) {
-        *existing = std::move(value);
+      auto existing = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == field_id; });
+      if (existing != members.end()) {
+        existing->second = value;
       } else {
-        object.append(field_id, std::move(value));
+        members.emplace_back(field_id, value);
+        if (named.insert(field_id).second) named_fields.push_back(field_id);
       }
     }
-    list.push_back(RecordPatch{patch.record_id, json::write(json::Value(std::move(object)))});
+    std::string text = "{";
+    for (const auto& [field_id, value] : members) {
+      if (text.size() > 1) text += ',';
+      json::write_string(text, field_id);
+      text += ':';
+      text += value;
+    }
+    text += '}';
+    list.push_back(RecordPatch{patch.record_id, std::move(text), has_object_value});
   }
   if (list.empty()) return {};
   std::vector<std::string> ids;
@@ -134,7 +140,7 @@ Result<void> apply_cell_patches(WorkspaceStore& store, const FieldIdSet& field_s
                            json_string_array(ids), table_id);
   if (!missing) return std::unexpected(missing.error());
   if (*missing > 0) return storage_failed();
-  return patch_record_data(store, table_id, list, now);
+  return patch_record_data(store, table_id, list, named_fields, now);
 }
 
 }  // namespace korvell::storage

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "filter/field_value_sql.hpp"
+#include "storage/search/search_upkeep.hpp"
 #include "storage/tables/record_reading.hpp"
 
 namespace korvell::storage {
@@ -32,15 +34,13 @@ struct RecordCellPatch {
   std::vector<CellChange> cells;
 };
 
-// The fields of one table that cell changes may write.
-struct FieldIdSet {
-  std::string table_id;
-  std::set<std::string, std::less<>> field_ids;
-};
-
-FieldIdSet table_field_id_set(std::string_view table_id, const std::vector<FieldDef>& fields);
-// "$.\"<field id>\""; InvalidValue "field id" for ids holding '"' or '\'.
-Result<std::string> field_json_path(std::string_view field_id);
+// The fields of one table that cell changes may write: the set the search
+// index writes check.
+using FieldIdSet = search::TableFieldSet;
+inline FieldIdSet table_field_id_set(std::string_view table_id, const std::vector<FieldDef>& fields) {
+  return search::table_field_set(table_id, fields);
+}
+using query::field_json_path;
 // Both ids 1 to 128 ASCII letters, digits or "_" ("table", "record").
 Result<void> record_ref(std::string_view table_id, std::string_view record_id);
 // Ids, fields of the table and values fitting their types.
