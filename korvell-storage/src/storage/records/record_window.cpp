@@ -18,9 +18,10 @@ struct WindowRow {
 
 // The page of each variant with the values of its records in the same
 // statement: their documents are joined in, so that a page is one statement
-// and one walk of the position index.
+// and one walk of the position index. A document is found by its record id
+// alone ("+" keeps the table test off the index, whose keys are longer).
 constexpr std::string_view kPageFrom =
-    " FROM local_records r LEFT JOIN local_record_data d ON d.record_id = r.id AND d.table_id = r.table_id"
+    " FROM local_records r LEFT JOIN local_record_data d ON d.record_id = r.id AND +d.table_id = r.table_id"
     " WHERE r.table_id = ?1";
 constexpr std::string_view kFirstTail = " ORDER BY r.position, r.id LIMIT ?2";
 constexpr std::string_view kAtTail = " AND r.position >= ?2 ORDER BY r.position, r.id LIMIT ?3";
