@@ -54,8 +54,10 @@ class RowImportTest : public testing::WorkspaceFixture {
 TEST_F(RowImportTest, AppendsRowsAndCreatesTheirFields) {
   add_record("rec_old", {{name_id(), R"("Old")"}});
   FieldDef city{"f_city", "city", "City", model::FieldType::Text{}};
-  RowImport r = request(3, {city});
+  FieldDef blank{"f_blank", "blank", "Blank", model::FieldType::Text{}};
+  RowImport r = request(3, {city, blank});
   r.rows[1].fields["f_city"] = CellValue::text("Oslo");
+  r.rows[2].fields["f_blank"] = CellValue::null();
   auto outcome = run(r);
   ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
   EXPECT_TRUE(outcome->skipped_record_ids.empty());
@@ -67,7 +69,11 @@ TEST_F(RowImportTest, AppendsRowsAndCreatesTheirFields) {
   EXPECT_EQ(text("SELECT fields ->> '$.f_city' FROM local_record_data WHERE record_id = 'imp_1'"), "Oslo");
   EXPECT_EQ(text("SELECT json(fields) FROM local_record_data WHERE record_id = 'imp_0'"),
             R"({")" + name_id() + R"(":"Name 0"})");
+  // A field gets its search slot with its first value; one left empty gets none.
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_search_field_slots WHERE field_id = 'f_city'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_search_field_slots WHERE field_id = 'f_blank'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_search_cells_fts WHERE local_search_cells_fts MATCH 'Osl'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_search_cells_fts WHERE local_search_cells_fts MATCH '\"e 2\"'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_search_write_owner"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_events"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM commits WHERE id = '" + outcome->commit.id + "'"), 1);

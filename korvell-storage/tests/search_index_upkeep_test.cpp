@@ -119,6 +119,74 @@ TEST_F(SearchIndexUpkeep, OldEntriesAreDeletedWithTheTextTheyWereWrittenWith) {
   expect_index_exact();
 }
 
+// Entries written under older rules (whole long texts, capped large JSON) are
+// deleted with their own texts by every scope form; marks of cells outside
+// the scope stay until those cells are written.
+TEST_F(SearchIndexUpkeep, EveryScopeFormDeletesOlderRuleEntries) {
+  struct Case {
+    const char* name;
+    search::SearchScope scope;
+  };
+  const Case cases[] = {
+      {"cells", search::cells_scope({{"r1", {"f_a"}}, {"r2", {"f_a"}}})},
+      {"records", search::records_scope({"r1", "r2"})},
+      {"column", search::column_scope("t1", "f_a")},
+  };
+  const std::string long_text(3000, 'w');
+  const std::string large_json = "[" + std::string(600, '7') + "]";
+  const std::string other_text(3000, 'v');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put_fields(store, {{"r1", R"({"f_a":"one"})"}, {"r2", R"({"f_a":"two"})"}, {"r3", R"({"f_c":"three"})"}});
+    // Leave each cell as an older version did: its raw value, its entry
+    // written by the older rule, and the mark of that rule.
+    struct Aged {
+      const char* record;
+      const char* field;
+      std::string value;
+      const char* mark;
+    };
+    const Aged aged[] = {{"r1", "f_a", long_text, "local_search_uncapped"},
+                         {"r2", "f_a", large_json, "local_search_unskipped"},
+                         {"r3", "f_c", other_text, "local_search_uncapped"}};
+    must(store.connection().exec("INSERT INTO local_search_write_owner (id) VALUES (1)"), "owner");
+    for (const auto& a : aged) {
+      exec_bound(store,
+                 "UPDATE local_record_data SET fields = jsonb_set(fields, '$.\"' || ?2 || '\"', ?3) "
+                 "WHERE record_id = ?1",
+                 {a.record, a.field, a.value});
+    }
+    must(store.connection().exec("DELETE FROM local_search_write_owner"), "owner");
+    rebuild_index(store);
+    for (const auto& a : aged) {
+      const std::string id = std::to_string(cell_id(a.record, a.field));
+      exec_bound(store,
+                 "INSERT INTO local_search_cells_fts (local_search_cells_fts, rowid, v) SELECT 'delete', "
+                 "CAST(?1 AS INTEGER), substr(?2, 1, 2048) || char(31, 31) WHERE substr(?2, 1, 1) <> '['",
+                 {id, a.value});
+      exec_bound(store, "INSERT INTO local_search_cells_fts (rowid, v) VALUES (CAST(?1 AS INTEGER), ?2 || char(31, 31))",
+                 {id, a.value});
+      exec_bound(store, std::string("INSERT INTO ") + a.mark + " (id) VALUES (CAST(?1 AS INTEGER))", {id});
+    }
+    ASSERT_EQ(cells_with(store, "777"), std::set<std::int64_t>{cell_id("r2", "f_a")});
+
+    must(search::replace_record_fields(store, c.scope,
+                                       {{"r1", R"({"f_a":"fresh one"})"}, {"r2", R"({"f_a":"fresh two"})"}}, 2),
+         "rewrite");
+    EXPECT_TRUE(cells_with(store, "www").empty());
+    EXPECT_TRUE(cells_with(store, "777").empty());
+    EXPECT_EQ(cells_with(store, "fre"), (std::set<std::int64_t>{cell_id("r1", "f_a"), cell_id("r2", "f_a")}));
+    EXPECT_EQ(cells_with(store, "vvv"), std::set<std::int64_t>{cell_id("r3", "f_c")});
+    EXPECT_EQ(store.connection().query_int64("SELECT COUNT(*) FROM local_search_unskipped").value(), 0);
+    EXPECT_EQ(store.connection().query_int64("SELECT id FROM local_search_uncapped").value(), cell_id("r3", "f_c"));
+
+    must(write("r3", "f_c", R"("plain")"), "write the other cell");
+    EXPECT_EQ(store.connection().query_int64("SELECT COUNT(*) FROM local_search_uncapped").value(), 0);
+    EXPECT_TRUE(cells_with(store, "vvv").empty());
+    expect_index_exact();
+  }
+}
+
 TEST_F(SearchIndexUpkeep, CellWritesCheckTheirArguments) {
   struct Case {
     const char* name;

@@ -109,6 +109,38 @@ TEST_F(RecordStore, PatchesMergeAndClear) {
             0);
 }
 
+// A value replaces the stored one whole, objects included (a merge patch
+// would merge objects and drop their null members); fields already stored
+// keep their place and new ones follow in the order written.
+TEST_F(RecordStore, PatchValuesReplaceStoredValuesWhole) {
+  ASSERT_TRUE(append("r0", 0));
+  auto stored = [&] {
+    return store_.connection().query_optional_text("SELECT json(fields) FROM local_record_data WHERE record_id = 'r0'");
+  };
+  auto set = [](const std::string& field, const std::string& json) { return CellChange{CellChange::Set{field, json}}; };
+  struct Case {
+    const char* name;
+    std::vector<CellChange> changes;
+    std::string expected;
+  };
+  const std::string name = "\"" + name_id_ + "\"";
+  const std::vector<Case> cases = {
+      {"first values", {set("f_num", "1"), set(name_id_, R"("Ada")")}, R"({"f_num":1,)" + name + R"(:"Ada"})"},
+      {"object replaces a scalar", {set("f_num", R"({"a":1,"b":2})")}, R"({"f_num":{"a":1,"b":2},)" + name + R"(:"Ada"})"},
+      {"object replaces an object", {set("f_num", R"({"a":null,"c":3})")},
+       R"({"f_num":{"a":null,"c":3},)" + name + R"(:"Ada"})"},
+      {"scalar and removal", {set(name_id_, R"("Bo")"), CellChange{CellChange::Clear{"f_num"}}}, "{" + name + R"(:"Bo"})"},
+      {"removed field comes back last", {set("f_num", "[1,null]")}, "{" + name + R"(:"Bo","f_num":[1,null]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(apply_cell_patches(store_, field_set(), plan_.id, {{"r0", c.changes}}, 2000));
+    auto text = stored();
+    ASSERT_TRUE(text && *text);
+    EXPECT_EQ(**text, c.expected);
+  }
+}
+
 TEST_F(RecordStore, PatchRefusalsWriteNothing) {
   ASSERT_TRUE(append("r0", 0));
   using P = std::vector<RecordCellPatch>;
