@@ -106,6 +106,9 @@ TEST_F(SqliteConnectionTest, FailuresAreStorageFailedAndLeaveStatementsUsable) {
     EXPECT_EQ(p.error().kind(), ModelError::Kind::StorageFailed) << c.sql;
   }
   EXPECT_NE(db.last_error_message().find("no such table"), std::string::npos);
+  // A batch is run whole or refused, never cut short at a zero byte.
+  EXPECT_FALSE(db.exec(std::string_view("INSERT INTO t (name) VALUES ('x');\0DROP TABLE t;", 48)).has_value());
+  EXPECT_EQ(count_rows(), 0);
   // No row at all is a failure for the single-value reads that need one.
   EXPECT_FALSE(db.query_int64("SELECT 1 WHERE 0").has_value());
   EXPECT_EQ(db.query_optional_text("SELECT 'x' WHERE 0").value(), std::nullopt);

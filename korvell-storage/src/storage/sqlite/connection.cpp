@@ -194,6 +194,8 @@ void Connection::close() {
 }
 
 Result<void> Connection::exec(std::string_view sql) {
+  // SQLite would stop at a zero byte and skip the statements after it unseen.
+  if (sql.find('\0') != std::string_view::npos) return storage_failed();
   std::string text(sql);
   int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return storage_failed();

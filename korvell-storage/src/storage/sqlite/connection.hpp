@@ -118,7 +118,7 @@ class Connection {
   bool is_open() const { return db_ != nullptr; }
   void close();
 
-  // Runs a batch of statements.
+  // Runs a batch of statements; a text holding a zero byte fails.
   Result<void> exec(std::string_view sql);
   Result<Statement> prepare(std::string_view sql);
   // From the cache of up to 16 statements.
