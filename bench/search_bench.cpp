@@ -192,24 +192,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (std::string q : {"selective", "common"}) {
-      auto s = seconds_.find("search_first_page/" + q);
-      auto b = seconds_.find("bare_match_first_page/" + q);
-      auto c = seconds_.find("bare_match_counted/" + q);
-      if (s != seconds_.end() && b != seconds_.end() && b->second > 0) {
-        fmt::print("search / bare MATCH first page ({}): {:.2f}x\n", q, s->second / b->second);
+      const double* s = time_of("search_first_page/" + q);
+      const double* b = time_of("bare_match_first_page/" + q);
+      const double* c = time_of("bare_match_counted/" + q);
+      if (s == nullptr) continue;
+      if (b != nullptr && *b > 0) {
+        fmt::print("{}: search first page {:.3f} ms, bare MATCH first page {:.3f} ms, ratio {:.2f}x\n", q, *s, *b,
+                   *s / *b);
       }
-      if (s != seconds_.end() && c != seconds_.end() && c->second > 0) {
-        fmt::print("search / bare MATCH of up to 10,001 hits ({}): {:.2f}x\n", q, s->second / c->second);
+      if (c != nullptr && *c > 0) {
+        fmt::print("{}: bare MATCH of up to 10,001 hits (as many as the search counts) {:.3f} ms, ratio {:.2f}x\n", q,
+                   *c, *s / *c);
       }
     }
-    auto cold = seconds_.find("count_cold");
-    auto cached = seconds_.find("count_cached");
-    if (cold != seconds_.end() && cached != seconds_.end()) {
-      fmt::print("filtered count cold: {:.3f} ms, from the memo: {:.3f} us\n", cold->second, cached->second);
+    const double* cold = time_of("count_cold");
+    const double* cached = time_of("count_cached");
+    if (cold != nullptr && cached != nullptr) {
+      fmt::print("filtered count cold: {:.3f} ms, from the memo: {:.3f} us\n", *cold, *cached);
     }
   }
 
  private:
+  const double* time_of(const std::string& name) const {
+    auto it = seconds_.find(name);
+    return it == seconds_.end() ? nullptr : &it->second;
+  }
+
   std::map<std::string, double> seconds_;
 };
 

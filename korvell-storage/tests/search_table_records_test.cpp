@@ -252,6 +252,7 @@ TEST_F(SearchTableRecords, CutIndexedTextsNeedEveryTrigramOfTheQuery) {
   for (int i = 0; i < 40; ++i) note("c" + std::to_string(i), "abcx " + std::to_string(i));
   const std::string filler(2100, 'q');
   note("tail", "cxyz " + filler + " abcxyz");  // the whole query only past the cut
+  note("spread", "abcx cxyz " + filler + " abcxyz");  // past the cut, its trigrams before it
   note("head", "abcxyz " + filler);
   note("short", "ABCXYZ");
   note("parts", "xyz abc cxy");
@@ -275,14 +276,14 @@ TEST_F(SearchTableRecords, CutIndexedTextsNeedEveryTrigramOfTheQuery) {
     std::vector<std::string> found;
     for (const auto& h : r->hits) found.push_back(h.record_id);
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{"head", "short"}));
-    EXPECT_EQ(r->cell_hits, 2);
-    EXPECT_EQ(r->record_matches, 2);
+    EXPECT_EQ(found, (std::vector<std::string>{"head", "short", "spread"}));
+    EXPECT_EQ(r->cell_hits, 3);
+    EXPECT_EQ(r->record_matches, 3);
     auto plan = search::plan_table_search(store, "t1", {"f_note"}, "abcxyz", 100);
     ASSERT_TRUE(plan);
     auto counts = search::count_search_hits(store, "t1", c.filter, {"f_note"}, std::get<search::TableSearchPlan>(*plan));
     ASSERT_TRUE(counts);
-    EXPECT_EQ(counts->cell_hits, 2);
+    EXPECT_EQ(counts->cell_hits, 3);
   }
 }
 

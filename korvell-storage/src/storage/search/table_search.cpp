@@ -61,8 +61,9 @@ struct IndexNarrowing {
 
 // The value test: cast to text, LIKE the pattern (LIKE folds ASCII letters
 // itself, exactly as SQL LOWER does) and no large JSON; with `recheck`, a cut
-// indexed text must also hold every trigram of the plan's expression. The
-// value is cast once more only when the LIKE test passed.
+// indexed text must also hold every trigram of the plan's expression, which
+// it surely does when the query occurs within it. The value is cast once
+// more only when the LIKE test passed.
 std::string value_clause(std::string_view value, bool recheck) {
   const std::string t = "CAST(" + std::string(value) + " AS TEXT)";
   std::string out = fmt::format(
@@ -71,7 +72,8 @@ std::string value_clause(std::string_view value, bool recheck) {
       t, kLargeJsonBytes);
   if (recheck) {
     out += fmt::format(
-        "WHEN octet_length({}) <= {} THEN 1 ELSE EXISTS (SELECT 1 FROM local_search_cells_fts AS whole WHERE "
+        "WHEN octet_length({0}) <= {1} OR substr({0}, 1, {1}) LIKE ? ESCAPE '\\' THEN 1 "
+        "ELSE EXISTS (SELECT 1 FROM local_search_cells_fts AS whole WHERE "
         "whole.local_search_cells_fts MATCH ? AND whole.rowid = local_search_cells_fts.rowid) ",
         t, kIndexedTextChars);
   } else {
@@ -199,6 +201,13 @@ Result<int> bind_texts(Statement& stmt, int index, const std::vector<std::string
 Result<int> bind_text(Statement& stmt, int index, std::string_view text) {
   if (auto ok = stmt.bind(index, text); !ok) return std::unexpected(ok.error());
   return index + 1;
+}
+
+// The parameters of the recheck in the value test.
+Result<int> bind_recheck(Statement& stmt, int index, const TableSearchPlan& plan, std::string_view expression) {
+  auto next = bind_text(stmt, index, plan.like_pattern);
+  if (next) next = bind_text(stmt, *next, expression);
+  return next;
 }
 
 // The rank is the stored position when positions are dense and nothing
@@ -329,7 +338,7 @@ Result<void> bind_hit_rows(Statement& stmt, std::string_view table_id, const que
   if (next) next = bind_sql_params(stmt, *next, compiled.where.params);
   if (next && narrowing) next = bind_text(stmt, *next, narrowing->expression);
   if (next) next = bind_text(stmt, *next, plan.like_pattern);
-  if (next && narrowing && narrowing->recheck) next = bind_text(stmt, *next, *narrowing->recheck);
+  if (next && narrowing && narrowing->recheck) next = bind_recheck(stmt, *next, plan, *narrowing->recheck);
   if (!next) return std::unexpected(next.error());
   return stmt.bind(*next, kSearchCountCap + 1);
 }
@@ -551,7 +560,7 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
   if (next) next = bind_texts(*stmt, *next, field_ids);
   if (next && !scan) next = bind_text(*stmt, *next, (*narrowing)->expression);
   if (next) next = bind_text(*stmt, *next, plan->like_pattern);
-  if (next && recheck) next = bind_text(*stmt, *next, *(*narrowing)->recheck);
+  if (next && recheck) next = bind_recheck(*stmt, *next, *plan, *(*narrowing)->recheck);
   if (next && cursor) {
     if (auto ok = stmt->bind(*next, *cursor); !ok) return std::unexpected(ok.error());
     next = *next + 1;
