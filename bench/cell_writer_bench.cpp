@@ -1,9 +1,14 @@
 // Cell writes into an encrypted workspace: 100,000 cells (10,000 rows x 10
 // text and number fields) through the cell writer under one commit, beside
 // the same values inserted with one bare prepared statement in one
-// transaction into a database opened the same way; and 100,000 rows
-// appended one by one through the "Add row" command. Each run prints its
-// throughput; the first also prints the writer-to-bare ratio.
+// transaction into a database opened the same way; and rows appended one by
+// one through the "Add row" command. Each run prints its throughput; the
+// first also prints the writer-to-bare ratio.
+//
+// Every "Add row" is its own commit, and each commit waits for a full sync of
+// the write-ahead log (synchronous = FULL), so the command runs at the disk's
+// sync rate (a few hundred per second here): 100,000 of them would take many
+// minutes. The rate is measured over the first 2,000 rows and printed as such.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -28,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 10'000;
 constexpr int kFields = 10;
-constexpr int kAppendedRows = 100'000;
+constexpr int kAppendedRows = 2'000;
 
 std::filesystem::path temp_folder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "korvell-cell-bench-XXXXXX").string();
@@ -164,7 +169,9 @@ void BM_AddRows(benchmark::State& state) {
     }
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.counters["rows_per_s"] = kAppendedRows / seconds;
-    fmt::print("add row: {:.0f} rows/s\n", kAppendedRows / seconds);
+    fmt::print("add row: {:.0f} rows/s (over {} rows, each its own synced commit; not 100,000: at this rate they "
+               "would take {:.0f} s)\n",
+               kAppendedRows / seconds, kAppendedRows, 100'000 / (kAppendedRows / seconds));
     std::filesystem::remove_all(folder);
   }
 }

@@ -52,7 +52,7 @@ constexpr std::string_view kUnskipped = "EXISTS (SELECT 1 FROM local_search_unsk
 // the outer one, so that each raw text is read from the record once.
 std::string raw_cells_sql(const ScopeSource& source) {
   return "(SELECT " + std::string(kCellId) + " AS id, CAST(d.fields ->> s.path AS TEXT) AS t FROM " +
-         std::string(source.from) + (source.sort_by_id ? " ORDER BY 1" : "") + " LIMIT -1) AS c";
+         std::string(source.from) + " LIMIT -1) AS c";
 }
 
 std::string entries_sql(std::string_view head, const ScopeSource& source, bool with_marks) {
@@ -61,8 +61,9 @@ std::string entries_sql(std::string_view head, const ScopeSource& source, bool w
   const std::string skipped = with_marks ? "NOT " + std::string(kUncapped) + " AND NOT " + std::string(kUnskipped) +
                                                " AND " + std::string(kLargeJsonTest)
                                          : std::string(kLargeJsonTest);
+  // Sorted after the filter: cells without a value are never sorted.
   return std::string(head) + text + " || char(31, 31) FROM " + raw_cells_sql(source) + " WHERE c.t IS NOT NULL AND NOT (" +
-         skipped + ")";
+         skipped + ")" + (source.sort_by_id ? " ORDER BY c.id" : "");
 }
 
 std::string clear_marks_sql(std::string_view table, const ScopeSource& source) {

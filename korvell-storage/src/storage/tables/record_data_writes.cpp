@@ -15,9 +15,8 @@ namespace {
 // A patch of scalar values as one merge patch: each member replaces or (when
 // null) removes its field, new fields going last in the patch's order.
 constexpr std::string_view kMergeRecord =
-    "UPDATE local_record_data SET fields = n.fields, updated_at_utc_ms = ?4 FROM ("
-    "SELECT jsonb_patch(fields, ?2) AS fields FROM local_record_data WHERE record_id = ?1 AND table_id = ?3) AS n "
-    "WHERE record_id = ?1 AND table_id = ?3 AND n.fields IS NOT local_record_data.fields";
+    "UPDATE local_record_data SET fields = jsonb_patch(fields, ?2), updated_at_utc_ms = ?4 "
+    "WHERE record_id = ?1 AND table_id = ?3 AND jsonb_patch(fields, ?2) IS NOT fields";
 
 // A patch holding objects, applied member by member in the order written so
 // that an object replaces the stored value instead of merging into it.
