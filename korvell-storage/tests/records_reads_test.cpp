@@ -199,7 +199,8 @@ TEST_F(Records, PageValuesMatchTheWholeDocumentReading) {
       FieldType::Number{},  FieldType::Date{},  FieldType::Boolean{},      FieldType::Json{},
       FieldType::SingleSelect{}, FieldType::MultiSelect{}, FieldType::Formula{}};
   const std::vector<std::string> members = {
-      R"("plain")", R"("")", R"("\u00e9 \"q\"\n\\")", R"("{\"k\":1}")", R"("[1,2]")", R"("not { json")",
+      R"("plain")", R"("")", R"("\u00e9 \"q\"\n\\")", "\"caf\xc3\xa9/x \\u0001\"", "\"caf\xc3\xa9/x\"",
+      R"("{\"k\":1}")", R"("[1,2]")", R"("not { json")",
       "5", "-7", "5.5", "0.1", "-0.0", "1e400", "12345678901234567890", "9007199254740993",
       "1.7976931348623157e308", "2.2250738585072014e-308", "true", "false", "null", R"({"k":[1,{"z":null}]})",
       "[1,2]", R"("{\"_override\":true}")"};
@@ -239,9 +240,17 @@ TEST_F(Records, PageValuesMatchTheWholeDocumentReading) {
       EXPECT_EQ(values->at(record_ids[m]), values_of(record_ids[m])) << members[m] << (chosen ? " chosen" : " all");
     }
   }
-  // A window reads the same values inside its own statement.
+  // A window reads the same values inside its own statement; a table of more
+  // than 32 fields is read whole.
   std::vector<FieldDef> defs_list;
   for (const auto& [id, def] : defs) defs_list.push_back(def);
+  std::vector<FieldDef> many_fields = defs_list;
+  for (int i = 0; i < 30; ++i) many_fields.push_back(field(fmt::format("x{:02}", i), fmt::format("X{}", i)));
+  auto whole = read_records_window(store, table.id, 200, first(), std::nullopt, many_fields);
+  ASSERT_TRUE(whole) << whole.error().message();
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    EXPECT_EQ(whole->records[m].record.fields, values_of(record_ids[m])) << members[m] << " whole";
+  }
   for (const auto& chosen : std::vector<std::optional<std::vector<std::string>>>{std::nullopt, wide}) {
     auto page = read_records_window(store, table.id, 200, first(), chosen, defs_list);
     ASSERT_TRUE(page) << page.error().message();

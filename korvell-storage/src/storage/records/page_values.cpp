@@ -42,42 +42,40 @@ Read read_of(const model::FieldType& type) {
   }
 }
 
-// A JSON number as the text that -> renders for it; none for any other value.
-std::optional<json::Number> number_member(const Statement& stmt, int at) {
-  if (stmt.is_null(at)) return std::nullopt;
-  const std::string text = stmt.column_text(at);
-  if (text.empty() || (text.front() != '-' && (text.front() < '0' || text.front() > '9'))) return std::nullopt;
-  return json::Number::parse(text);
-}
-
-// The cell of a field read as SQL values at `at`; none when the member does
-// not hold a value of the field's type.
-std::optional<CellValue> plain_cell(const Statement& stmt, Read read, int at) {
+// The cell of a plain member from the JSON text that -> renders for it; none
+// when the member does not hold a value of the field's type. A string is
+// taken between its quotes when it holds no escape; one with escapes is left
+// to the record reader (nullopt with `escaped` set).
+std::optional<CellValue> plain_cell(const std::string& text, Read read, bool& escaped) {
+  escaped = false;
+  if (text.empty()) return std::nullopt;
+  const char first = text.front();
   switch (read) {
     case Read::Text:
-      if (stmt.is_null(at) || stmt.column_text(at) != "text") return std::nullopt;
-      return CellValue::text(stmt.column_text(at + 1));
-    case Read::Number: {
-      auto number = number_member(stmt, at);
+      if (first != '"' || text.size() < 2) return std::nullopt;
+      if (text.find('\\') != std::string::npos) {
+        escaped = true;
+        return std::nullopt;
+      }
+      return CellValue::text(text.substr(1, text.size() - 2));
+    case Read::Number:
+    case Read::Date: {
+      if (first != '-' && (first < '0' || first > '9')) return std::nullopt;
+      auto number = json::Number::parse(text);
       if (!number) return std::nullopt;
+      if (read == Read::Date) {
+        auto ms = number->as_i64();
+        if (!ms) return std::nullopt;
+        return CellValue::date(*ms);
+      }
       const double value = number->as_f64();
       if (!std::isfinite(value)) return std::nullopt;
       return CellValue::number(value);
     }
-    case Read::Date: {
-      auto number = number_member(stmt, at);
-      if (!number) return std::nullopt;
-      auto ms = number->as_i64();
-      if (!ms) return std::nullopt;
-      return CellValue::date(*ms);
-    }
-    case Read::Boolean: {
-      if (stmt.is_null(at)) return std::nullopt;
-      const std::string text = stmt.column_text(at);
+    case Read::Boolean:
       if (text == "true") return CellValue::boolean(true);
       if (text == "false") return CellValue::boolean(false);
       return std::nullopt;
-    }
     case Read::Json: break;
   }
   return std::nullopt;
@@ -142,21 +140,8 @@ Result<PageValueColumns> PageValueColumns::make(const FieldDefsById& fields,
       if (std::any_of(out.columns_.begin(), out.columns_.end(), [&](const Column& c) { return c.id == id; })) {
         continue;  // a repeated id reads the same member again
       }
-      const Read read = read_of(field->second.type);
-      out.columns_.push_back({id, read, offset});
-      switch (read) {
-        case Read::Text:
-          out.select_list_ += fmt::format(", json_type({0}, {1}), {0} ->> {2}", document, mark(*path), mark(*path));
-          offset += 2;
-          break;
-        case Read::Number:
-        case Read::Date:
-        case Read::Boolean:
-        case Read::Json:
-          out.select_list_ += fmt::format(", {} -> {}", document, mark(*path));
-          offset += 1;
-          break;
-      }
+      out.columns_.push_back({id, read_of(field->second.type), offset++});
+      out.select_list_ += fmt::format(", {} -> {}", document, mark(*path));
     }
   }
   out.next_param_ = param;
@@ -185,12 +170,14 @@ Result<CellMap> PageValueColumns::read(const Statement& stmt, int first) const {
   CellMap cells;
   for (const auto& c : columns_) {
     const int at = first + c.offset;
-    if (c.read != Read::Json) {
-      if (auto cell = plain_cell(stmt, c.read, at)) cells.insert_or_assign(c.id, std::move(*cell));
-      continue;
-    }
     if (stmt.is_null(at)) continue;
-    auto typed = decode_record_fields("{" + json::quote(c.id) + ":" + stmt.column_text(at) + "}", types_, false);
+    const std::string text = stmt.column_text(at);
+    bool escaped = false;
+    if (c.read != Read::Json) {
+      if (auto cell = plain_cell(text, c.read, escaped)) cells.insert_or_assign(c.id, std::move(*cell));
+      if (!escaped) continue;
+    }
+    auto typed = decode_record_fields("{" + json::quote(c.id) + ":" + text + "}", types_, false);
     if (!typed) return std::unexpected(typed.error());
     for (auto& [id, cell] : *typed) cells.insert_or_assign(id, std::move(cell));
   }

@@ -2,15 +2,15 @@
 // or by one cached statement of their own whose text depends only on the
 // fields read (the page's record ids go in as one JSON array).
 //
-// Up to 32 fields are read one by one. A field whose stored form is a plain
-// JSON value becomes its cell by the record reader's rules for its type,
-// without a JSON reader: a text-like or select field from its JSON type and
-// text (->>), a number, date or boolean field from the JSON text of its
-// member (->): a finite number, an integer number of milliseconds, true or
-// false. Every other field is read as its JSON text and typed by the record
-// reader itself. Beyond 32 chosen fields one multi-path
-// extraction, and beyond 32 fields of the table the whole document, keeps
-// the column count fixed.
+// Up to 32 fields are read one by one, each as the JSON text of its member
+// (->). A plain member becomes its cell by the record reader's rules for the
+// field's type without a JSON reader: a string without escapes for a
+// text-like or select field, a finite number, an integer number of
+// milliseconds for a date, true or false. Every other member (strings with
+// escapes, and all members of JSON, multi-select, formula and enrichment
+// fields) is typed by the record reader itself. Beyond 32 chosen fields one
+// multi-path extraction, and beyond 32 fields of the table the whole
+// document, keeps the column count fixed.
 #pragma once
 
 #include <map>
@@ -54,7 +54,7 @@ class PageValueColumns {
   struct Column {
     std::string id;
     Read read;
-    int offset;  // of its first result column among the value columns
+    int offset;  // of its result column among the value columns
   };
 
  private:

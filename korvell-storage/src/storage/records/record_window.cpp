@@ -20,15 +20,19 @@ struct WindowRow {
 // statement: their documents are joined in, so that a page is one statement
 // and one walk of the position index. A document is found by its record id
 // alone ("+" keeps the table test off the index, whose keys are longer).
+// The table id and the position are compared through expressions ("|| ''",
+// "+ 0") that the planner's sample statistics do not read: a statement
+// planned from its bound values is planned again at every bind, on every page.
 constexpr std::string_view kPageFrom =
     " FROM local_records r LEFT JOIN local_record_data d ON d.record_id = r.id AND +d.table_id = r.table_id"
-    " WHERE r.table_id = ?1";
+    " WHERE r.table_id = ?1 || ''";
 constexpr std::string_view kFirstTail = " ORDER BY r.position, r.id LIMIT ?2";
-constexpr std::string_view kAtTail = " AND r.position >= ?2 ORDER BY r.position, r.id LIMIT ?3";
+constexpr std::string_view kAtTail = " AND r.position >= ?2 + 0 ORDER BY r.position, r.id LIMIT ?3";
 constexpr std::string_view kAfterTail =
-    " AND (r.position > ?2 OR (r.position = ?2 AND r.id > ?3)) ORDER BY r.position, r.id LIMIT ?4";
+    " AND (r.position > ?2 + 0 OR (r.position = ?2 + 0 AND r.id > ?3 || '')) ORDER BY r.position, r.id LIMIT ?4";
 constexpr std::string_view kBeforeTail =
-    " AND (r.position < ?2 OR (r.position = ?2 AND r.id < ?3)) ORDER BY r.position DESC, r.id DESC LIMIT ?4";
+    " AND (r.position < ?2 + 0 OR (r.position = ?2 + 0 AND r.id < ?3 || '')) ORDER BY r.position DESC, r.id DESC "
+    "LIMIT ?4";
 constexpr int kFixedParams = 4;
 
 Result<std::vector<WindowRow>> run_window(WorkspaceStore& store, std::string_view tail, std::string_view table_id,
