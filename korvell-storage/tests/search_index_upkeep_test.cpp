@@ -3,6 +3,7 @@
 #include <string>
 
 #include "search_test_tables.hpp"
+#include "storage/columns/import_writes.hpp"
 #include "storage/search/search_cells.hpp"
 #include "storage/search/search_upkeep.hpp"
 
@@ -183,6 +184,37 @@ TEST_F(SearchIndexUpkeep, EveryScopeFormDeletesOlderRuleEntries) {
     must(write("r3", "f_c", R"("plain")"), "write the other cell");
     EXPECT_EQ(store.connection().query_int64("SELECT COUNT(*) FROM local_search_uncapped").value(), 0);
     EXPECT_TRUE(cells_with(store, "vvv").empty());
+    expect_index_exact();
+  }
+}
+
+// Imported records are indexed exactly whether their table's slots follow the
+// field ids (the entries are then read from the stored fields in order) or not.
+TEST_F(SearchIndexUpkeep, ImportedRecordsAreIndexedWhateverTheSlotOrder) {
+  struct Case {
+    const char* table;
+    std::vector<std::string> slotted_first;
+    bool slots_follow_ids;
+  };
+  const Case cases[] = {{"ta", {}, true}, {"tb", {"tb_b"}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string table = c.table;
+    const std::string a = table + "_a";
+    const std::string b = table + "_b";
+    add_table(store, table, {text_field(a), text_field(b)});
+    add_records(store, table, {table + "_1", table + "_2"});
+    for (const auto& field : c.slotted_first) must(search::ensure_search_slot(store, table, field), "slot");
+    const search::FilledFields filled{{table, a}, {table, b}};
+    must(write_imported_cells(store, "[\"" + table + "_1\",\"" + table + "_2\"]",
+                              {{table + "_1", "{\"" + a + "\":\"alpha one\",\"" + b + "\":\"beta one\"}"},
+                               {table + "_2", "{\"" + a + "\":\"alpha two\"}"}},
+                              5, &filled),
+         "import");
+    EXPECT_EQ(search::slots_follow_field_ids(store, table).value(), c.slots_follow_ids);
+    const auto tables_so_far = static_cast<std::size_t>(&c - cases) + 1;  // the cases' tables share the index
+    EXPECT_EQ(cells_with(store, "alp").size(), 2 * tables_so_far);
+    EXPECT_EQ(cells_with(store, "bet").size(), tables_so_far);
     expect_index_exact();
   }
 }

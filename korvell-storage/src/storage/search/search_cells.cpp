@@ -12,30 +12,39 @@ namespace {
 constexpr std::string_view kCellId = "d.rowid * 1024 + s.slot";
 
 // Where each form finds its cells (d: the record's data row, s: the field's
-// slot). The cell and column forms come in arbitrary record order and are
-// sorted by cell id: the index flushes its pending entries whenever an id is
-// not above the one before, so unsorted ids cost one flush per record. The
-// records form walks each record's slots in slot order (the slot index) and
-// keeps the list's order, which is rowid order for freshly appended records;
-// sorting every cell of a large import would cost more than it saves.
+// slot) and the cell's raw text. The cell and column forms come in arbitrary
+// record order and are sorted by cell id: the index flushes its pending
+// entries whenever an id is not above the one before, so unsorted ids cost
+// one flush per record. The records form keeps the list's order, which is
+// rowid order for freshly appended records, and walks each record's slots in
+// slot order (the slot index); sorting every cell of a large import would
+// cost more than it saves. Its keyed variant walks the stored fields instead,
+// for records whose fields are stored in slot order.
 struct ScopeSource {
   std::string_view from;
+  std::string_view raw_text;
   bool sort_by_id;
 };
+constexpr std::string_view kPathText = "CAST(d.fields ->> s.path AS TEXT)";
 constexpr ScopeSource kCellsSource{
     "json_each(?1) AS j CROSS JOIN local_record_data AS d ON d.record_id = j.value ->> 0 "
     "CROSS JOIN json_each(j.value ->> 1) AS k "
     "CROSS JOIN local_search_field_slots AS s ON s.table_id = d.table_id AND s.field_id = k.key",
-    true};
+    kPathText, true};
 constexpr ScopeSource kRecordsSource{
     "json_each(?1) AS j CROSS JOIN local_record_data AS d ON d.record_id = j.value "
     "CROSS JOIN local_search_field_slots AS s INDEXED BY sqlite_autoindex_local_search_field_slots_2 "
     "ON s.table_id = d.table_id",
-    false};
+    kPathText, false};
+constexpr ScopeSource kKeyedRecordsSource{
+    "json_each(?1) AS j CROSS JOIN local_record_data AS d ON d.record_id = j.value "
+    "CROSS JOIN json_each(d.fields) AS k "
+    "CROSS JOIN local_search_field_slots AS s ON s.table_id = d.table_id AND s.field_id = k.key",
+    "CAST(k.value AS TEXT)", false};
 constexpr ScopeSource kColumnSource{
     "local_search_field_slots AS s CROSS JOIN local_record_data AS d ON d.table_id = s.table_id "
     "WHERE s.table_id = ?1 AND s.field_id = ?2",
-    true};
+    kPathText, true};
 
 constexpr std::string_view kAddHead = "INSERT INTO local_search_cells_fts (rowid, v) SELECT c.id, ";
 constexpr std::string_view kRemoveHead =
@@ -51,7 +60,7 @@ constexpr std::string_view kUnskipped = "EXISTS (SELECT 1 FROM local_search_unsk
 // The cells' ids and raw texts. LIMIT keeps the query from being merged into
 // the outer one, so that each raw text is read from the record once.
 std::string raw_cells_sql(const ScopeSource& source) {
-  return "(SELECT " + std::string(kCellId) + " AS id, CAST(d.fields ->> s.path AS TEXT) AS t FROM " +
+  return "(SELECT " + std::string(kCellId) + " AS id, " + std::string(source.raw_text) + " AS t FROM " +
          std::string(source.from) + " LIMIT -1) AS c";
 }
 
@@ -88,15 +97,16 @@ struct ScopeStatements {
         clear_unskipped(clear_marks_sql("local_search_unskipped", source)) {}
 };
 
-const ScopeStatements& statements_for(const SearchScope& scope) {
+const ScopeStatements& statements_for(const SearchScope& scope, StoredFieldOrder order) {
   static const ScopeStatements cells(kCellsSource);
   static const ScopeStatements records(kRecordsSource);
+  static const ScopeStatements keyed_records(kKeyedRecordsSource);
   static const ScopeStatements column(kColumnSource);
   switch (scope.form.index()) {
     case 0:
       return cells;
     case 1:
-      return records;
+      return order == StoredFieldOrder::SlotOrder ? keyed_records : records;
     default:
       return column;
   }
@@ -134,9 +144,10 @@ Result<void> bind_scope(Statement& stmt, const SearchScope& scope) {
   return stmt.bind(2, std::string_view(column.field_id));
 }
 
-Result<void> sync_search_cells(WorkspaceStore& store, const SearchScope& scope, SyncMode mode) {
+Result<void> sync_search_cells(WorkspaceStore& store, const SearchScope& scope, SyncMode mode,
+                               StoredFieldOrder order) {
   Connection& c = store.connection();
-  const ScopeStatements& sql = statements_for(scope);
+  const ScopeStatements& sql = statements_for(scope, order);
   auto marks = has_older_rule_marks(c);
   if (!marks) return std::unexpected(marks.error());
   if (mode == SyncMode::Add) return run_scoped(c, *marks ? sql.add_with_marks : sql.add, scope);
@@ -144,6 +155,17 @@ Result<void> sync_search_cells(WorkspaceStore& store, const SearchScope& scope, 
   if (auto ok = run_scoped(c, sql.remove_with_marks, scope); !ok) return ok;
   if (auto ok = run_scoped(c, sql.clear_uncapped, scope); !ok) return ok;
   return run_scoped(c, sql.clear_unskipped, scope);
+}
+
+Result<bool> slots_follow_field_ids(WorkspaceStore& store, std::string_view table_id) {
+  auto stmt = store.connection().cached(
+      "SELECT NOT EXISTS (SELECT 1 FROM (SELECT slot, lag(slot) OVER (ORDER BY field_id) AS before "
+      "FROM local_search_field_slots WHERE table_id = ?1) WHERE before > slot)");
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto ok = (*stmt)->bind(1, table_id); !ok) return std::unexpected(ok.error());
+  auto row = (*stmt)->step();
+  if (!row) return std::unexpected(row.error());
+  return *row && (*stmt)->column_int64(0) != 0;
 }
 
 Result<void> assign_search_slots(WorkspaceStore& store,

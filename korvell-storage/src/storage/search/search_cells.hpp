@@ -20,10 +20,19 @@ namespace korvell::storage::search {
 
 enum class SyncMode { Add, Remove };
 
+// How the records of a records scope hold their fields: in any order, or in
+// the order of their table's slots (which then only decides how fast the
+// entries are written, never which).
+enum class StoredFieldOrder { Any, SlotOrder };
+
 // Adds (or removes) the entry of every cell of the scope by the indexed-text
 // rule; removing also drops the scope's ids from the two mark tables. One
 // set-based statement per step; the first failure stops them.
-Result<void> sync_search_cells(WorkspaceStore& store, const SearchScope& scope, SyncMode mode);
+Result<void> sync_search_cells(WorkspaceStore& store, const SearchScope& scope, SyncMode mode,
+                               StoredFieldOrder order = StoredFieldOrder::Any);
+
+// True when the table's slots ascend with its field ids (byte order).
+Result<bool> slots_follow_field_ids(WorkspaceStore& store, std::string_view table_id);
 
 // Binds the scope's JSON as ?1, or the table and field ids as ?1 and ?2.
 Result<void> bind_scope(Statement& stmt, const SearchScope& scope);

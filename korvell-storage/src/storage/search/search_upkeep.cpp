@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <set>
 #include <variant>
 
 #include "filter/field_value_sql.hpp"
@@ -87,6 +88,22 @@ Result<void> assign_unslotted_listed(WorkspaceStore& store, const FilledFields& 
   return assign_search_slots(store, missing);
 }
 
+// Records written with their filled fields listed hold them in ascending
+// field id order; when their tables' slots ascend the same way, the entries
+// can be read from the stored fields in order.
+Result<StoredFieldOrder> records_field_order(WorkspaceStore& store, const SearchScope& scope,
+                                             const FilledFields* filled) {
+  if (filled == nullptr || !std::holds_alternative<SearchScope::Records>(scope.form)) return StoredFieldOrder::Any;
+  std::set<std::string_view> tables;
+  for (const auto& entry : *filled) tables.insert(entry.first);
+  for (std::string_view table_id : tables) {
+    auto ordered = slots_follow_field_ids(store, table_id);
+    if (!ordered) return std::unexpected(ordered.error());
+    if (!*ordered) return StoredFieldOrder::Any;
+  }
+  return StoredFieldOrder::SlotOrder;
+}
+
 Result<std::string> checked_path(std::string_view field_id) {
   auto path = query::field_json_path(field_id);
   if (!path) return std::unexpected(path.error());
@@ -117,7 +134,9 @@ Result<void> finish_scope_write(WorkspaceStore& store, const SearchScope& scope,
     slotted = ensure_search_slot(store, column.table_id, column.field_id);
   }
   if (!slotted) return slotted;
-  return sync_search_cells(store, scope, SyncMode::Add);
+  auto order = records_field_order(store, scope, filled);
+  if (!order) return std::unexpected(order.error());
+  return sync_search_cells(store, scope, SyncMode::Add, *order);
 }
 
 }  // namespace detail

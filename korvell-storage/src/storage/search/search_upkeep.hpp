@@ -31,6 +31,8 @@ namespace korvell::storage::search {
 // The (table id, field id) pairs to which a write may give values, each once,
 // in the order the scope meets them. A writer that knows them hands them over
 // so that step 6 checks only these fields instead of every cell of the scope.
+// A records-scope write that hands them over stores each record's fields in
+// ascending field id order (as new records' data objects are written).
 using FilledFields = std::vector<std::pair<std::string, std::string>>;
 
 namespace detail {
