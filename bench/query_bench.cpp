@@ -1,7 +1,9 @@
 // Record reads over a 1,000,000-row table in an encrypted workspace, each
-// beside the hand-written keyset SQL that does the same work: windows in
-// stored order at the start, middle and end, and the first and a deep page
-// of a view filtered on a text field and sorted on a number field. The table
+// beside the hand-written SQL that does the same work: windows in stored
+// order at the start, middle and end, the first and a deep page of a view
+// filtered on a text field and sorted on a number field, and the grouped
+// aggregate of a chart block. After the runs every figure is printed beside
+// its hand-written one with their ratio, marked when above 50 ms. The table
 // is generated once per process in a temporary folder; with
 // KORVELL_QUERY_BENCH_DB set, the database at that path is generated on the
 // first run and kept for the next ones.
