@@ -240,7 +240,9 @@ Result<ImportOutcome> import_rows(WorkspaceStore& store, std::string_view worksp
       }
     }
   }
-  if (auto ok = write_imported_cells(store, record_ids_json, cells, *now, &filled); !ok) return std::unexpected(ok.error());
+  if (auto ok = write_imported_cells(store, record_ids_json, cells, *now, &filled); !ok) {
+    return std::unexpected(ok.error());
+  }
   std::vector<std::pair<std::string, std::vector<std::string>>> key_pairs;
   std::size_t keyed = std::min(request.rows.size(), plan->row_keys.size());
   for (std::size_t i = 0; i < keyed; ++i) {

@@ -65,14 +65,15 @@ std::string raw_cells_sql(const ScopeSource& source) {
 }
 
 std::string entries_sql(std::string_view head, const ScopeSource& source, bool with_marks) {
-  const std::string text = with_marks ? "CASE WHEN " + std::string(kUncapped) + " THEN c.t ELSE substr(c.t, 1, 2048) END"
-                                      : std::string("substr(c.t, 1, 2048)");
+  const std::string capped = "substr(c.t, 1, 2048)";
+  const std::string text =
+      with_marks ? "CASE WHEN " + std::string(kUncapped) + " THEN c.t ELSE " + capped + " END" : capped;
   const std::string skipped = with_marks ? "NOT " + std::string(kUncapped) + " AND NOT " + std::string(kUnskipped) +
                                                " AND " + std::string(kLargeJsonTest)
                                          : std::string(kLargeJsonTest);
   // Sorted after the filter: cells without a value are never sorted.
-  return std::string(head) + text + " || char(31, 31) FROM " + raw_cells_sql(source) + " WHERE c.t IS NOT NULL AND NOT (" +
-         skipped + ")" + (source.sort_by_id ? " ORDER BY c.id" : "");
+  return std::string(head) + text + " || char(31, 31) FROM " + raw_cells_sql(source) +
+         " WHERE c.t IS NOT NULL AND NOT (" + skipped + ")" + (source.sort_by_id ? " ORDER BY c.id" : "");
 }
 
 std::string clear_marks_sql(std::string_view table, const ScopeSource& source) {

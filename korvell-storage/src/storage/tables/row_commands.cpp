@@ -33,14 +33,13 @@ Result<std::string> add_row(WorkspaceStore& store, std::string_view table_id,
   if (!record_id) return std::unexpected(record_id.error());
   if (auto ok = record_ref(table_id, *record_id); !ok) return std::unexpected(ok.error());
   RecordRow record{*record_id, std::string(table_id), static_cast<std::int64_t>(*position), {}};
-  if (!initial_values.empty()) {
-    auto fields = load_table_fields(store, table_id);
-    if (!fields) return std::unexpected(fields.error());
-    for (const auto& [field_id, value] : initial_values) {
-      const FieldDef* field = find_table_field(*fields, field_id);
-      if (field != nullptr && field->type.is_computed()) return invalid_value("field");
-      record.fields.insert_or_assign(field_id, value);
-    }
+  // Read once for the checks here and the write.
+  auto fields = load_table_fields(store, table_id);
+  if (!fields) return std::unexpected(fields.error());
+  for (const auto& [field_id, value] : initial_values) {
+    const FieldDef* field = find_table_field(*fields, field_id);
+    if (field != nullptr && field->type.is_computed()) return invalid_value("field");
+    record.fields.insert_or_assign(field_id, value);
   }
   auto outcome = records_by_dedupe_keys(store, table_id, {record.fields}, nullptr);
   if (!outcome) return std::unexpected(outcome.error());
@@ -52,7 +51,7 @@ Result<std::string> add_row(WorkspaceStore& store, std::string_view table_id,
   auto commit = record_desktop_commit(store, false, "Add row", CommitKind::ManualEditBatch,
                                       commit_scope_for_table(table_id), std::move(summary), true);
   if (!commit) return std::unexpected(commit.error());
-  if (auto ok = insert_row(store, store.workspace_id(), record, record.position, *commit,
+  if (auto ok = insert_row(store, store.workspace_id(), record, *fields, record.position, *commit,
                            outcome->deleted_record_ids);
       !ok) {
     return std::unexpected(ok.error());
@@ -61,16 +60,15 @@ Result<std::string> add_row(WorkspaceStore& store, std::string_view table_id,
 }
 
 Result<void> insert_row(WorkspaceStore& store, std::string_view workspace_id, const RecordRow& record,
-                        std::int64_t position, const CommitRecord& commit, const std::vector<std::string>& replaced) {
+                        const std::vector<FieldDef>& fields, std::int64_t position, const CommitRecord& commit,
+                        const std::vector<std::string>& replaced) {
   if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
   if (position < 0) return invalid_value("record position");
   auto owner = table_workspace_id(store, record.table_id);
   if (!owner) return std::unexpected(owner.error());
   if (!*owner || **owner != workspace_id) return invalid_value("table");
-  auto fields = load_table_fields(store, record.table_id);
-  if (!fields) return std::unexpected(fields.error());
-  if (auto ok = check_record_values(record, *fields); !ok) return ok;
-  FieldIdSet field_set = table_field_id_set(record.table_id, *fields);
+  if (auto ok = check_record_values(record, fields); !ok) return ok;
+  FieldIdSet field_set = table_field_id_set(record.table_id, fields);
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
   RecordCellPatch patch{record.id, {}};

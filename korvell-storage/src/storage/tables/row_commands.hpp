@@ -25,8 +25,10 @@ struct DeleteRowsOutcome {
 // The new record's id.
 Result<std::string> add_row(WorkspaceStore& store, std::string_view table_id,
                             const std::vector<std::pair<std::string, model::CellValue>>& initial_values);
+// `fields`: the table's fields as read for the command.
 Result<void> insert_row(WorkspaceStore& store, std::string_view workspace_id, const RecordRow& record,
-                        std::int64_t position, const CommitRecord& commit, const std::vector<std::string>& replaced);
+                        const std::vector<FieldDef>& fields, std::int64_t position, const CommitRecord& commit,
+                        const std::vector<std::string>& replaced);
 // Deletes exactly the rows that the view's filter matches now, refusing when
 // their number differs from the count the user selected.
 Result<DeleteRowsOutcome> delete_rows_by_selection(WorkspaceStore& store, std::string_view table_id,
