@@ -57,15 +57,15 @@ Result<std::vector<PageRow>> read_keyset_window(WorkspaceStore& store, std::stri
   const std::string text = "SELECT r.id, r.table_id FROM local_records r " + sql.join + " WHERE r.table_id = ? AND (" +
                            sql.where + ") AND " + keyset.sql + " ORDER BY " +
                            (reverse ? sql.reverse_order_by : sql.order_by) + " LIMIT ?";
-  auto stmt = store.connection().prepare(text);
+  auto stmt = store.connection().cached(text);
   if (!stmt) return std::unexpected(stmt.error());
-  if (auto ok = stmt->bind(1, table_id); !ok) return std::unexpected(ok.error());
-  auto next = bind_sql_params(*stmt, 2, sql.where_params);
-  if (next) next = bind_sql_params(*stmt, *next, keyset.params);
-  if (next) next = bind_sql_params(*stmt, *next, sql.order_params);
+  if (auto ok = (*stmt)->bind(1, table_id); !ok) return std::unexpected(ok.error());
+  auto next = bind_sql_params(**stmt, 2, sql.where_params);
+  if (next) next = bind_sql_params(**stmt, *next, keyset.params);
+  if (next) next = bind_sql_params(**stmt, *next, sql.order_params);
   if (!next) return std::unexpected(next.error());
-  if (auto ok = stmt->bind(*next, rows); !ok) return std::unexpected(ok.error());
-  return collect(*stmt, false, base, reverse);
+  if (auto ok = (*stmt)->bind(*next, rows); !ok) return std::unexpected(ok.error());
+  return collect(**stmt, false, base, reverse);
 }
 
 Result<std::vector<PageRow>> read_ranked_window(WorkspaceStore& store, std::string_view table_id,
@@ -75,16 +75,16 @@ Result<std::vector<PageRow>> read_ranked_window(WorkspaceStore& store, std::stri
                            " WHERE r.table_id = ? AND (" + sql.where +
                            ")) SELECT query_position, id, table_id FROM ranked WHERE query_position >= ? "
                            "ORDER BY query_position ASC LIMIT ?";
-  auto stmt = store.connection().prepare(text);
+  auto stmt = store.connection().cached(text);
   if (!stmt) return std::unexpected(stmt.error());
-  auto next = bind_sql_params(*stmt, 1, sql.order_params);
+  auto next = bind_sql_params(**stmt, 1, sql.order_params);
   if (!next) return std::unexpected(next.error());
-  if (auto ok = stmt->bind((*next)++, table_id); !ok) return std::unexpected(ok.error());
-  next = bind_sql_params(*stmt, *next, sql.where_params);
+  if (auto ok = (*stmt)->bind((*next)++, table_id); !ok) return std::unexpected(ok.error());
+  next = bind_sql_params(**stmt, *next, sql.where_params);
   if (!next) return std::unexpected(next.error());
-  if (auto ok = stmt->bind((*next)++, from); !ok) return std::unexpected(ok.error());
-  if (auto ok = stmt->bind(*next, rows); !ok) return std::unexpected(ok.error());
-  return collect(*stmt, true, 0, false);
+  if (auto ok = (*stmt)->bind((*next)++, from); !ok) return std::unexpected(ok.error());
+  if (auto ok = (*stmt)->bind(*next, rows); !ok) return std::unexpected(ok.error());
+  return collect(**stmt, true, 0, false);
 }
 
 Result<SqlFragment> anchor_condition(WorkspaceStore& store, std::string_view table_id, const std::string& record_id,
