@@ -445,17 +445,7 @@ class Aggregates : public ::testing::Test {
                         field("twice", "Twice", FieldType::Formula{twice})});
   }
   void add(const std::string& id, std::int64_t position, const std::string& json) {
-    auto& c = store.connection();
-    ASSERT_TRUE(run_sql(c, "INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)"));
-    ASSERT_TRUE(run_sql(c,
-                        "INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
-                        "VALUES (?1, ?2, ?3, 0, 0)",
-                        id, table.id, position));
-    ASSERT_TRUE(run_sql(c,
-                        "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
-                        "VALUES (?1, ?2, jsonb(?3), 0)",
-                        id, table.id, json));
-    ASSERT_TRUE(run_sql(c, "DELETE FROM local_search_write_owner"));
+    testing::insert_raw_record(store, table.id, id, position, json);
   }
   AggregateSpec spec(std::vector<Metric> metrics, std::optional<contract::GroupBy> group = {}) {
     AggregateSpec s;

@@ -80,6 +80,23 @@ inline void bind_cloud(WorkspaceStore& store, const std::string& mode = "cloud_p
   if (!ok) throw std::runtime_error("sync state insert failed");
 }
 
+// Inserts a record and its data row directly, bypassing the writers (and so
+// the search index); for read tests that need exact stored documents.
+inline void insert_raw_record(WorkspaceStore& store, const std::string& table_id, const std::string& id,
+                              std::int64_t position, const std::string& json) {
+  auto& c = store.connection();
+  ASSERT_TRUE(run_sql(c, "INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)"));
+  ASSERT_TRUE(run_sql(c,
+                      "INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
+                      "VALUES (?1, ?2, ?3, 0, 0)",
+                      id, table_id, position));
+  ASSERT_TRUE(run_sql(c,
+                      "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
+                      "VALUES (?1, ?2, jsonb(?3), 0)",
+                      id, table_id, json));
+  ASSERT_TRUE(run_sql(c, "DELETE FROM local_search_write_owner"));
+}
+
 inline std::vector<std::string> outbox_kinds(WorkspaceStore& store) {
   std::vector<std::string> kinds;
   auto stmt = store.connection().prepare("SELECT payload_json ->> '$.payload.kind' FROM sync_outbox ORDER BY rowid");

@@ -25,17 +25,7 @@ class WaterfallColumns : public ::testing::Test {
   }
 
   void add(const std::string& id, std::int64_t position, const std::string& json) {
-    auto& c = store_.connection();
-    ASSERT_TRUE(run_sql(c, "INSERT OR IGNORE INTO local_search_write_owner (id) VALUES (1)"));
-    ASSERT_TRUE(run_sql(c,
-                        "INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
-                        "VALUES (?1, ?2, ?3, 0, 0)",
-                        id, table_.id, position));
-    ASSERT_TRUE(run_sql(c,
-                        "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
-                        "VALUES (?1, ?2, jsonb(?3), 0)",
-                        id, table_.id, json));
-    ASSERT_TRUE(run_sql(c, "DELETE FROM local_search_write_owner"));
+    testing::insert_raw_record(store_, table_.id, id, position, json);
   }
 
   WorkspaceStore store_ = testing::memory_store();

@@ -8,6 +8,7 @@
 #include "filter/field_value_sql.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
+#include "storage/commit_metadata.hpp"
 
 namespace korvell::storage {
 
@@ -17,16 +18,6 @@ using model::FieldTypeKind;
 using Read = PageValueColumns::Read;
 
 namespace {
-
-std::string json_id_array(const std::vector<std::string>& ids) {
-  std::string out = "[";
-  for (const auto& id : ids) {
-    if (out.size() > 1) out += ',';
-    out += json::quote(id);
-  }
-  out += ']';
-  return out;
-}
 
 Read read_of(const model::FieldType& type) {
   switch (type.kind()) {
@@ -206,7 +197,7 @@ Result<std::map<std::string, CellMap>> load_page_values(WorkspaceStore& store, s
     if (auto ok = (*stmt)->bind(index++, std::string_view(p)); !ok) return std::unexpected(ok.error());
   }
   if (auto ok = (*stmt)->bind(table_param, table_id); !ok) return std::unexpected(ok.error());
-  if (auto ok = (*stmt)->bind(table_param + 1, std::string_view(json_id_array(record_ids))); !ok) {
+  if (auto ok = (*stmt)->bind(table_param + 1, std::string_view(json_string_array(record_ids))); !ok) {
     return std::unexpected(ok.error());
   }
   while (true) {
