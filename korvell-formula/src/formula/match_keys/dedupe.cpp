@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "formula/match_keys/cell_match_key.hpp"
+#include "model/identifier.hpp"
 #include "model/unicode_text.hpp"
 
 namespace korvell::formula {
@@ -14,13 +15,6 @@ bool tier_counts_valid(std::span<const DedupeTier> tiers) {
   if (tiers.empty() || tiers.size() > kMaxDedupeTiers) return false;
   return std::all_of(tiers.begin(), tiers.end(), [](const DedupeTier& tier) {
     return !tier.empty() && tier.size() <= kMaxDedupeTierFields;
-  });
-}
-
-bool is_valid_field_id(std::string_view id) {
-  if (id.empty() || id.size() > kMaxDedupeFieldIdBytes) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   });
 }
 
@@ -57,7 +51,7 @@ model::ModelResult<void> validate_dedupe_tiers(std::span<const DedupeTier> tiers
   if (!tier_counts_valid(tiers)) return std::unexpected(model::ModelError::invalid_value("dedupe keys"));
   for (const auto& tier : tiers) {
     for (const auto& id : tier) {
-      if (!is_valid_field_id(id)) return std::unexpected(model::ModelError::invalid_value("field"));
+      if (!model::is_valid_identifier(id)) return std::unexpected(model::ModelError::invalid_value("field"));
     }
   }
   return {};

@@ -27,7 +27,6 @@ using DedupeTier = std::vector<std::string>;
 
 inline constexpr std::size_t kMaxDedupeTiers = 5;
 inline constexpr std::size_t kMaxDedupeTierFields = 4;
-inline constexpr std::size_t kMaxDedupeFieldIdBytes = 128;
 inline constexpr char kDedupeKeySeparator = '\x1F';
 
 // A table's stored de-duplication setting.
