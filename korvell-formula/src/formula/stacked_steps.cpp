@@ -8,22 +8,14 @@
 #include "formula/token.hpp"
 #include "model/field_semantics/matcher.hpp"
 #include "model/unicode_text.hpp"
+#include "unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
 
 constexpr std::size_t kListedFieldNames = 40;
 
-bool is_first_nonblank(std::string_view word) {
-  constexpr std::string_view kName = "FIRST_NONBLANK";
-  if (word.size() != kName.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kName[i]) return false;
-  }
-  return true;
-}
+bool is_first_nonblank(std::string_view word) { return platform::unicode::ascii_iequal(word, "FIRST_NONBLANK"); }
 
 }  // namespace
 
