@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "json/write.hpp"
-#include "unicode/utf8.hpp"
+#include "unicode/text_length.hpp"
 
 namespace korvell::model {
 
@@ -33,15 +33,6 @@ ModelError answer_error(std::string reason) { return ModelError::InvalidArgument
 std::string where(std::string_view path) {
   if (path.empty()) return "the schema";
   return "field " + std::string(path);
-}
-
-std::size_t scalar_count(std::string_view text) {
-  std::size_t n = 0;
-  for (const auto& s : platform::unicode::Utf8Scalars(text)) {
-    (void)s;
-    ++n;
-  }
-  return n;
 }
 
 bool is_null_schema(const json::Value& v) {
@@ -151,7 +142,8 @@ ModelResult<void> check_node(json::Value& node, const std::string& path, std::si
     }
   }
   if (const auto* description = object.find("description")) {
-    if (!description->is_string() || scalar_count(description->as_string()) > kMaxOutputDescriptionChars) {
+    if (!description->is_string() ||
+        platform::unicode::char_count(description->as_string()) > kMaxOutputDescriptionChars) {
       return std::unexpected(schema_error(w + ": a description is text of 300 characters at most"));
     }
   }
