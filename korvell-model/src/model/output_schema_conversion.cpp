@@ -121,15 +121,8 @@ void normalize_dialect(json::Value& node) {
         list.erase(std::remove_if(list.begin(), list.end(), [](const json::Value& v) { return v.is_null(); }),
                    list.end());
       }
-      std::optional<json::Value> description;
-      if (auto* d = object.find("description")) {
-        description = std::move(*d);
-        object.erase("description");
-      }
       normalize_dialect(node);
-      json::Object wrapper{{"anyOf", json::Array{std::move(node), json::Object{{"type", "null"}}}}};
-      if (description) wrapper.set("description", std::move(*description));
-      node = std::move(wrapper);
+      make_optional(node);
       return;
     }
   }
