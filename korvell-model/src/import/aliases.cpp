@@ -5,6 +5,7 @@
 #include "json/read.hpp"
 #include "model/date_time.hpp"
 #include "model/unicode_text.hpp"
+#include "unicode/properties.hpp"
 #include "unicode/ascii_case.hpp"
 #include "validation/cell_checks.hpp"
 #include "validation/email_address.hpp"
@@ -22,7 +23,7 @@ using platform::unicode::ascii_lower;
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-bool is_control(char32_t c) { return c <= 0x1f || (c >= 0x7f && c <= 0x9f); }
+using platform::unicode::is_control;
 
 // An optional "-", no "+", and no leading zero before the first ".", "e" or "E".
 bool is_plain_import_number(std::string_view s) {

@@ -9,6 +9,7 @@
 #include "model/input_binding.hpp"
 #include "model/output_schema.hpp"
 #include "model/unicode_text.hpp"
+#include "unicode/properties.hpp"
 
 namespace korvell::model {
 
@@ -80,7 +81,7 @@ ModelError argument_error(std::string argument, std::string reason) {
   return ModelError::InvalidArgument{std::move(argument), std::move(reason)};
 }
 
-bool is_control(char32_t c) { return c <= 0x1f || (c >= 0x7f && c <= 0x9f); }
+using platform::unicode::is_control;
 
 }  // namespace
 

@@ -36,7 +36,7 @@ bool is_cleanup_white_space(char32_t c) {
          c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F;
 }
 
-bool is_control(char32_t c) { return c < 32 || in(c, 127, 159); }
+using platform::unicode::is_control;
 
 bool is_letter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0x80 && platform::unicode::is_alphabetic(c));
