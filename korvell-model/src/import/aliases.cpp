@@ -192,7 +192,7 @@ FieldType infer_type_from_samples(const std::vector<std::string>& samples, std::
 
     emails += check_email(s).has_value();
     urls += !is_number && normalize_url(s, UrlOptions{}).has_value();
-    jsons += (s.starts_with('[') || s.starts_with('{')) && platform::json::parse(s).has_value();
+    jsons += looks_like_json_document(s);
   }
   if (count == 0) return FieldType::Text{};
   const std::size_t threshold = (count * 8 + 9) / 10;  // 80 %, rounded up
