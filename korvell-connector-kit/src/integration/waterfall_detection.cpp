@@ -85,9 +85,7 @@ std::optional<Waterfall> detect_one(std::span<const formula::FieldDef> fields, c
   }
 
   const auto expressions = waterfall_step_expressions(steps, *capability, accepts);
-  if (waterfall_formula_texts(steps, *capability, accepts).merged_formula != formula->definition.expression) {
-    return std::nullopt;
-  }
+  if (formula::first_nonblank_text(expressions) != formula->definition.expression) return std::nullopt;
 
   const auto waterfall_condition = waterfall_run_condition(fields, steps);
   const bool conditions_match = std::ranges::any_of(kAcceptedErrorLists, [&](auto errors) {
