@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "unicode/ascii_case.hpp"
 #include "unicode/case_mapping.hpp"
 #include "unicode/properties.hpp"
 #include "unicode/utf8.hpp"
@@ -91,7 +92,7 @@ bool is_alphanumeric(char32_t c) {
 
 void append_lower(std::string& out, char32_t c) {
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    out.push_back(unicode::ascii_lower_char(static_cast<char>(c)));
     return;
   }
   std::string one;
