@@ -49,8 +49,7 @@ model::ModelResult<void> validate_enrichment_config(const model::EnrichmentConfi
     if (config.method_id != model::kWebResearchMethodId || config.credential_id || config.custom_http) {
       return fail("web research config");
     }
-    const std::set<std::string, std::less<>> ids(table_field_ids.begin(), table_field_ids.end());
-    return model::validate_web_research_config(**research, ids);
+    return model::validate_web_research_config(**research, table_field_ids);
   }
   if (config.input_map.contains(std::string(model::kWebResearchMember)) || carries_web_research(config)) {
     return fail("web research config");
