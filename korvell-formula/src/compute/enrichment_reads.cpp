@@ -1,6 +1,5 @@
 #include "compute/run_order.hpp"
 
-#include <type_traits>
 #include <variant>
 
 #include "model/cell_value.hpp"
@@ -27,14 +26,7 @@ std::optional<EnrichmentReads> enrichment_reads(const FieldDef& field) {
   }
   if (config.custom_http) {
     for (const auto& binding : config.custom_http->bindings) {
-      std::visit(
-          [&](const auto& source) {
-            using S = std::decay_t<decltype(source)>;
-            if constexpr (!std::is_same_v<S, model::BindingSource::Literal>) {
-              reads.request_fields.push_back(source.field_id);
-            }
-          },
-          binding.source.kind);
+      if (const auto* id = model::source_field_id(binding.source)) reads.request_fields.push_back(*id);
     }
   }
   if (config.run_condition) reads.run_condition = config.run_condition->expression;

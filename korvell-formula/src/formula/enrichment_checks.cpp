@@ -1,8 +1,5 @@
 #include "formula/enrichment_checks.hpp"
 
-#include <type_traits>
-#include <variant>
-
 #include "formula/parser.hpp"
 #include "model/input_binding.hpp"
 #include "model/unicode_text.hpp"
@@ -59,17 +56,8 @@ model::ModelResult<void> validate_enrichment_config(const model::EnrichmentConfi
     if (!config.custom_http) return fail("custom http config");
     if (auto ok = model::validate_custom_http_method(*config.custom_http); !ok) return ok;
     for (const auto& binding : config.custom_http->bindings) {
-      const bool reads_missing_column = std::visit(
-          [&](const auto& source) {
-            using S = std::decay_t<decltype(source)>;
-            if constexpr (std::is_same_v<S, model::BindingSource::Literal>) {
-              return false;
-            } else {
-              return !table_field_ids.contains(source.field_id);
-            }
-          },
-          binding.source.kind);
-      if (reads_missing_column) return fail("enrichment source field");
+      const auto* id = model::source_field_id(binding.source);
+      if (id != nullptr && !table_field_ids.contains(*id)) return fail("enrichment source field");
     }
     if (config.custom_http->method_id != config.method_id) return fail("custom http config");
     if (config.output_path != kCustomHttpOutputPath) return fail("enrichment output path");

@@ -75,6 +75,13 @@ struct BindingSource {
   bool operator==(const BindingSource&) const = default;
 };
 
+// The field a request binding reads; none for a literal.
+inline const std::string* source_field_id(const BindingSource& source) {
+  if (const auto* column = std::get_if<BindingSource::Column>(&source.kind)) return &column->field_id;
+  if (const auto* json = std::get_if<BindingSource::Json>(&source.kind)) return &json->field_id;
+  return nullptr;
+}
+
 // The cells of one row by field id (exact bytes).
 using RowCells = std::map<std::string, CellValue, std::less<>>;
 
