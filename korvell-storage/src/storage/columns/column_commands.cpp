@@ -15,6 +15,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/views/active_view.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 #include "unicode/text_length.hpp"
 
@@ -164,9 +165,9 @@ Result<void> rename_field(WorkspaceStore& store, std::string_view workspace_id, 
   if (!lists(commit.scope.table_ids, table_id) || !lists(commit.scope.field_ids, field_id)) {
     return invalid_value("commit scope");
   }
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, table_id); !ok) {
+    return std::unexpected(ok.error());
+  }
   if (auto ok = refuse_kit_field(store, field_id); !ok) return ok;
   auto fields = load_table_fields(store, table_id);
   if (!fields) return std::unexpected(fields.error());

@@ -20,6 +20,7 @@
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/commits/sync_operations.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/views/view_columns.hpp"
 #include "storage/views/view_query.hpp"
 #include "storage/workspace_store.hpp"
@@ -49,10 +50,7 @@ Result<void> check_deletion_commit(const CommitRecord& commit, std::string_view 
 }
 
 Result<void> require_own_table(WorkspaceStore& store, std::string_view workspace_id, std::string_view table_id) {
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
-  return {};
+  return ensure_table_in_workspace(store.connection(), workspace_id, table_id);
 }
 
 // The field row and its values go, and the positions after it close up.

@@ -12,6 +12,7 @@
 #include "storage/tables/commit_scopes.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -66,9 +67,9 @@ Result<TableSchema> load_table_repairing_labels(WorkspaceStore& store, std::stri
   if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
   if (commit->kind != CommitKind::FieldRenamed) return invalid_value("commit kind");
   if (!lists(commit->scope.table_ids, table_id)) return invalid_value("commit scope");
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, table_id); !ok) {
+    return std::unexpected(ok.error());
+  }
 
   auto fields = load_table_fields(store, table_id);
   if (!fields) return std::unexpected(fields.error());

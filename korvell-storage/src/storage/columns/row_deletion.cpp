@@ -14,6 +14,7 @@
 #include "storage/tables/record_deletion.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_schema.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -60,9 +61,9 @@ Result<std::uint64_t> delete_rows_in_commit(WorkspaceStore& store, std::string_v
   if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
   if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
   if (record_ids.empty()) return invalid_value("records");
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, table_id); !ok) {
+    return std::unexpected(ok.error());
+  }
   if (commit.kind != CommitKind::ManualEditBatch) return invalid_value("commit kind");
   if (std::find(commit.scope.table_ids.begin(), commit.scope.table_ids.end(), table_id) ==
       commit.scope.table_ids.end()) {

@@ -21,6 +21,7 @@
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_schema.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -136,9 +137,9 @@ Result<ImportOutcome> import_rows(WorkspaceStore& store, std::string_view worksp
   if (auto ok = check_new_fields(request.fields); !ok) return std::unexpected(ok.error());
   if (auto ok = check_rows(request); !ok) return std::unexpected(ok.error());
   if (auto ok = check_import_commit(commit, request); !ok) return std::unexpected(ok.error());
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, table_id); !ok) {
+    return std::unexpected(ok.error());
+  }
   auto existing = load_table_fields(store, table_id);
   if (!existing) return std::unexpected(existing.error());
   for (const auto& field : request.fields) {

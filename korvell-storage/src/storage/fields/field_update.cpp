@@ -7,6 +7,7 @@
 #include "storage/tables/field_creation.hpp"
 #include "storage/tables/field_rows.hpp"
 #include "storage/tables/ids.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -15,9 +16,9 @@ Result<void> update_field(WorkspaceStore& store, std::string_view workspace_id, 
                           const FieldDef& field, std::uint64_t position, const CommitRecord& commit) {
   if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
   if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, table_id); !ok) {
+    return std::unexpected(ok.error());
+  }
   if (auto ok = refuse_kit_field(store, field.id); !ok) return ok;
   auto fields = load_table_fields(store, table_id);
   if (!fields) return std::unexpected(fields.error());

@@ -17,6 +17,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 #include "model/labels.hpp"
 
@@ -169,9 +170,9 @@ Result<std::int64_t> write_promoted_fields(WorkspaceStore& store, std::string_vi
   if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
   if (is_blank(source_field_id)) return fail(ModelError::EmptyValue{"source field"});
   if (fields.empty()) return invalid_value("fields");
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, table_id); !ok) {
+    return std::unexpected(ok.error());
+  }
   auto existing = load_table_fields(store, table_id);
   if (!existing) return std::unexpected(existing.error());
   const FieldDef* source = find_table_field(*existing, source_field_id);

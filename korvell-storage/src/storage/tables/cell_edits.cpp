@@ -21,6 +21,7 @@
 #include "storage/tables/record_reading.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -132,9 +133,9 @@ Result<void> write_cell_value(WorkspaceStore& store, std::string_view workspace_
                               std::string_view field_id, const CellValue& value, const CommitRecord& commit) {
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, table_id); !ok) {
+    return std::unexpected(ok.error());
+  }
   const FieldDef* field = find_table_field(fields, field_id);
   if (field == nullptr) return invalid_value("field");
   if (field->type.kind() == FieldTypeKind::Json && value.is_json()) {

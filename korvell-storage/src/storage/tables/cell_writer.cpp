@@ -15,6 +15,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 #include "validation/cell_checks.hpp"
 
@@ -79,9 +80,9 @@ Result<std::size_t> write_cells(WorkspaceStore& store, std::string_view workspac
   if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
   if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
   if (cells.empty() || cells.size() > kMaxCellsPerWrite) return invalid_value("cells");
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, table_id); !ok) {
+    return std::unexpected(ok.error());
+  }
   if (commit.kind != CommitKind::ManualEditBatch) return invalid_value("commit kind");
   const auto& scoped = commit.scope.table_ids;
   if (std::find(scoped.begin(), scoped.end(), table_id) == scoped.end()) return invalid_value("commit scope");

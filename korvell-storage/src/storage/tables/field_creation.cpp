@@ -9,6 +9,7 @@
 #include "storage/tables/field_rows.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -50,9 +51,9 @@ Result<void> create_field(WorkspaceStore& store, std::string_view workspace_id, 
       std::find(scope.field_ids.begin(), scope.field_ids.end(), field.id) == scope.field_ids.end()) {
     return invalid_value("commit scope");
   }
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, table_id); !ok) {
+    return std::unexpected(ok.error());
+  }
   auto count = table_field_count(store, table_id);
   if (!count) return std::unexpected(count.error());
   if (position < 0 || position > *count) return invalid_value("field position");

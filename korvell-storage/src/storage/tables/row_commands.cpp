@@ -18,6 +18,7 @@
 #include "storage/tables/record_deletion.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -64,9 +65,9 @@ Result<void> insert_row(WorkspaceStore& store, std::string_view workspace_id, co
                         const std::vector<std::string>& replaced) {
   if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
   if (position < 0) return invalid_value("record position");
-  auto owner = table_workspace_id(store, record.table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, record.table_id); !ok) {
+    return std::unexpected(ok.error());
+  }
   if (auto ok = check_record_values(record, fields); !ok) return ok;
   FieldIdSet field_set = table_field_id_set(record.table_id, fields);
   auto now = now_utc_ms();

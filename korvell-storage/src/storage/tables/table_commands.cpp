@@ -6,6 +6,7 @@
 #include "storage/commits/sync_operations.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/table_creation.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -22,10 +23,7 @@ CommitScope table_scope(std::string_view table_id) {
 Result<void> require_own_table(WorkspaceStore& store, std::string_view table_id) {
   if (is_blank(store.workspace_id())) return fail(ModelError::EmptyValue{"project"});
   if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != store.workspace_id()) return invalid_value("table");
-  return {};
+  return ensure_table_in_workspace(store.connection(), store.workspace_id(), table_id);
 }
 
 }  // namespace
