@@ -10,6 +10,7 @@
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/commits/sync_operations.hpp"
+#include "storage/tables/cell_writer.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_deletion.hpp"
 #include "storage/tables/sql_steps.hpp"
@@ -28,24 +29,6 @@ Result<void> validate_record_ids(const std::vector<std::string>& record_ids) {
     if (!model::is_valid_identifier(id) || !seen.insert(id).second) return invalid_value("record");
   }
   return {};
-}
-
-Result<void> check_rows_in_table(Connection& connection, std::string_view table_id,
-                                 const std::vector<std::string>& record_ids) {
-  std::set<std::string> distinct(record_ids.begin(), record_ids.end());
-  auto found = query_int(connection,
-                         "SELECT COUNT(*) FROM local_records WHERE table_id = ?1 AND id IN "
-                         "(SELECT value FROM json_each(?2))",
-                         table_id, json_string_array({distinct.begin(), distinct.end()}));
-  if (!found) return std::unexpected(found.error());
-  if (*found == static_cast<std::int64_t>(distinct.size())) return {};
-  for (const auto& id : distinct) {
-    auto owner = query_optional_string(connection, "SELECT table_id FROM local_records WHERE id = ?1", id);
-    if (!owner) return std::unexpected(owner.error());
-    if (!*owner) return invalid_value("record");
-    if (**owner != table_id) return invalid_value("record table");
-  }
-  return storage_failed();
 }
 
 Result<void> queue_row_delete_sync_ops(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
@@ -73,7 +56,7 @@ Result<std::uint64_t> delete_rows_in_commit(WorkspaceStore& store, std::string_v
   Connection& c = store.connection();
   auto tx = begin_write_transaction(c);
   if (!tx) return std::unexpected(tx.error());
-  if (auto ok = check_rows_in_table(c, table_id, record_ids); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_records_in_table(store, table_id, record_ids); !ok) return std::unexpected(ok.error());
   auto deleted = delete_records(c, table_id, record_ids);
   if (!deleted) return deleted;
   if (auto ok = write_commit(c, workspace_id, commit); !ok) return std::unexpected(ok.error());

@@ -16,7 +16,6 @@
 
 namespace korvell::storage {
 
-class Connection;
 class WorkspaceStore;
 
 // The audit event lists the table and at most this many record ids.
@@ -33,10 +32,6 @@ Result<std::uint64_t> delete_rows_in_commit(WorkspaceStore& store, std::string_v
                                             const CommitRecord& commit, const std::optional<AuditEvent>& audit);
 // InvalidValue "records" for an empty list, "record" for a bad or repeated id.
 Result<void> validate_record_ids(const std::vector<std::string>& record_ids);
-// InvalidValue "record" (no such record) or "record table" (another
-// table's), for the first offending id in byte order.
-Result<void> check_rows_in_table(Connection& connection, std::string_view table_id,
-                                 const std::vector<std::string>& record_ids);
 Result<void> queue_row_delete_sync_ops(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
                                        const std::vector<std::string>& record_ids);
 

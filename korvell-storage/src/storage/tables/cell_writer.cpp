@@ -53,10 +53,9 @@ Result<void> check_records_in_table(WorkspaceStore& store, std::string_view tabl
   if (!count) return std::unexpected(count.error());
   if (*count == static_cast<std::int64_t>(ids.size())) return {};
   for (const auto& id : ids) {
-    auto owner = query_optional_string(store.connection(), "SELECT table_id FROM local_records WHERE id = ?1", id);
+    auto owner = record_table_id(store, id);
     if (!owner) return std::unexpected(owner.error());
-    if (!*owner) return invalid_value("record");
-    if (**owner != table_id) return invalid_value("record table");
+    if (*owner != table_id) return invalid_value("record table");
   }
   return storage_failed();
 }

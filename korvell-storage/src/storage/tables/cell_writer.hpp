@@ -34,6 +34,8 @@ inline constexpr std::size_t kMaxCellsPerWrite = 100'000;
 Result<std::size_t> write_cells(WorkspaceStore& store, std::string_view workspace_id, std::string_view table_id,
                                 const std::vector<CellWrite>& cells, const CommitRecord& commit,
                                 const std::optional<AuditEvent>& audit, bool allow_computed);
+// InvalidValue "record" (no such record) or "record table" (another
+// table's), for the first offending id in byte order.
 Result<void> check_records_in_table(WorkspaceStore& store, std::string_view table_id,
                                     const std::vector<std::string>& record_ids);
 // InvalidValue "record" when no record has the id.
