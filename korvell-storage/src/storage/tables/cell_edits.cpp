@@ -208,13 +208,13 @@ Result<CellEditResult> edit_computed_cell(WorkspaceStore& store, std::string_vie
   const FieldDef* field = find_table_field((*table)->fields, field_id);
   if (field == nullptr || field->type.kind() != FieldTypeKind::Formula) return invalid_value("computed field");
 
+  auto plan = formula::compile_table_formulas((*table)->fields);
   CellValue cell;
   std::string trimmed = text ? trim_text(*text) : std::string();
   if (!trimmed.empty()) {
     auto record = load_record(store, record_id);
     if (!record) return std::unexpected(record.error());
     if (!*record) return invalid_value("record");
-    auto plan = formula::compile_table_formulas((*table)->fields);
     cell = model::make_override_cell(CellValue::text(trimmed), computed_source(plan, **record, field_id));
   }
   auto commit = record_desktop_commit(store, false, "Edit computed cell", CommitKind::ManualEditBatch,
@@ -227,7 +227,6 @@ Result<CellEditResult> edit_computed_cell(WorkspaceStore& store, std::string_vie
   auto record = load_record(store, record_id);
   if (!record) return std::unexpected(record.error());
   if (!*record) return invalid_value("record");
-  auto plan = formula::compile_table_formulas((*table)->fields);
   return CellEditResult{*table_id, commit->id, evaluate_field(plan, **record, field_id)};
 }
 
