@@ -6,6 +6,7 @@
 #include "json/write.hpp"
 #include "model/cell_override.hpp"
 #include "model/unicode_text.hpp"
+#include "storage/commit_metadata.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
@@ -124,23 +125,20 @@ Result<std::map<std::string, CellMap>> load_records_fields(WorkspaceStore& store
   std::map<std::string, CellMap> out;
   for (std::size_t start = 0; start < record_ids.size(); start += kRecordReadChunk) {
     std::size_t end = std::min(record_ids.size(), start + kRecordReadChunk);
-    std::string sql =
-        "SELECT record_id, json(fields) AS fields_json FROM local_record_data WHERE table_id = ? AND record_id IN (";
-    for (std::size_t i = start; i < end; ++i) sql += (i == start) ? "?" : ", ?";
-    sql += ")";
-    auto stmt = store.connection().prepare(sql);
+    auto stmt = store.connection().cached(
+        "SELECT record_id, json(fields) FROM local_record_data WHERE table_id = ?1 AND record_id IN "
+        "(SELECT value FROM json_each(?2))");
     if (!stmt) return std::unexpected(stmt.error());
-    if (!stmt->bind(1, table_id)) return storage_failed();
-    for (std::size_t i = start; i < end; ++i) {
-      if (!stmt->bind(static_cast<int>(i - start + 2), std::string_view(record_ids[i]))) return storage_failed();
-    }
+    std::vector<std::string> chunk(record_ids.begin() + static_cast<std::ptrdiff_t>(start),
+                                   record_ids.begin() + static_cast<std::ptrdiff_t>(end));
+    if (auto ok = bind_all(**stmt, table_id, json_string_array(chunk)); !ok) return std::unexpected(ok.error());
     while (true) {
-      auto row = stmt->step();
+      auto row = (*stmt)->step();
       if (!row) return std::unexpected(row.error());
       if (!*row) break;
-      auto cells = decode_record_fields(stmt->column_text(1), types, false);
+      auto cells = decode_record_fields((*stmt)->column_text(1), types, false);
       if (!cells) return std::unexpected(cells.error());
-      out.insert_or_assign(stmt->column_text(0), std::move(*cells));
+      out.insert_or_assign((*stmt)->column_text(0), std::move(*cells));
     }
   }
   return out;
