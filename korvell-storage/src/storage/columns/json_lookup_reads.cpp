@@ -6,6 +6,7 @@
 #include "json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/json_pointer_lookup.hpp"
+#include "storage/fields/json_column_shape.hpp"
 #include "storage/records/sql_params_binding.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/tables/ids.hpp"
@@ -28,20 +29,6 @@ Result<const FieldDef*> json_valued_field(const std::vector<FieldDef>& fields, s
   return field;
 }
 
-std::string escape_token(std::string_view token) {
-  std::string out;
-  for (char c : token) {
-    if (c == '~') {
-      out += "~0";
-    } else if (c == '/') {
-      out += "~1";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 void collect_nodes(const json::Value& value, const std::string& path, std::size_t depth, std::size_t limit,
                    std::size_t& used, bool& truncated, std::vector<JsonPathNode>& out) {
   auto visit_child = [&](const std::string& child_path, const json::Value& child, JsonPathNode& parent) {
@@ -56,7 +43,7 @@ void collect_nodes(const json::Value& value, const std::string& path, std::size_
   };
   JsonPathNode holder;
   if (const json::Object* object = value.if_object()) {
-    for (const auto& [name, child] : *object) visit_child(path + "/" + escape_token(name), child, holder);
+    for (const auto& [name, child] : *object) visit_child(path + "/" + escape_pointer_segment(name), child, holder);
   } else if (const json::Array* array = value.if_array()) {
     for (std::size_t i = 0; i < array->size(); ++i) visit_child(path + "/" + std::to_string(i), (*array)[i], holder);
   }

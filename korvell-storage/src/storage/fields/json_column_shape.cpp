@@ -5,34 +5,8 @@
 namespace korvell::storage {
 namespace {
 
-using platform::json::Kind;
 using platform::json::Value;
-
-std::string_view type_name(const Value& value) {
-  switch (value.kind()) {
-    case Kind::Null: return "null";
-    case Kind::Boolean: return "boolean";
-    case Kind::Number: return "number";
-    case Kind::String: return "string";
-    case Kind::Array: return "array";
-    case Kind::Object: return "object";
-  }
-  return "null";
-}
-
-std::string escape_segment(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    if (c == '~') {
-      out += "~0";
-    } else if (c == '/') {
-      out += "~1";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
+using platform::json::kind_name;
 
 void note(std::vector<ShapeEntry>& shape, const std::string& path, std::string_view type) {
   for (auto& entry : shape) {
@@ -45,16 +19,32 @@ void note(std::vector<ShapeEntry>& shape, const std::string& path, std::string_v
 }
 
 void walk(std::vector<ShapeEntry>& shape, const Value& value, const std::string& path, std::size_t depth) {
-  if (!path.empty()) note(shape, path, type_name(value));
+  if (!path.empty()) note(shape, path, kind_name(value.kind()));
   if (depth >= kMaxShapeDepth) return;
   if (const auto* object = value.if_object()) {
-    for (const auto& [name, member] : *object) walk(shape, member, path + "/" + escape_segment(name), depth + 1);
+    for (const auto& [name, member] : *object) {
+      walk(shape, member, path + "/" + escape_pointer_segment(name), depth + 1);
+    }
   } else if (const auto* array = value.if_array()) {
     for (const auto& element : *array) walk(shape, element, path + "/0", depth + 1);
   }
 }
 
 }  // namespace
+
+std::string escape_pointer_segment(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '~') {
+      out += "~0";
+    } else if (c == '/') {
+      out += "~1";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
 
 Result<std::vector<ShapeEntry>> json_column_shape(std::string_view field_id, const std::vector<RecordRow>& rows) {
   std::vector<ShapeEntry> shape;

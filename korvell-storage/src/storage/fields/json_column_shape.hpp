@@ -24,6 +24,9 @@ struct ShapeEntry {
   bool operator==(const ShapeEntry&) const = default;
 };
 
+// A member name as one JSON pointer segment: "~" as "~0", "/" as "~1".
+std::string escape_pointer_segment(std::string_view name);
+
 // Values of the field that are JSON documents (a Json cell, or text holding
 // an object or array) take part; others are skipped.
 Result<std::vector<ShapeEntry>> json_column_shape(std::string_view field_id, const std::vector<RecordRow>& rows);
