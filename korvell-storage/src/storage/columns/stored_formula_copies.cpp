@@ -241,7 +241,6 @@ Result<ColumnChange> duplicate_as_stored_field(WorkspaceStore& store, std::strin
   Connection& c = store.connection();
   auto tx = begin_write_transaction(c);
   if (!tx) return std::unexpected(tx.error());
-  if (auto ok = check_table_field_limits(store, table_id, {copy}); !ok) return std::unexpected(ok.error());
   if (auto ok = shift_field_positions(store, table_id, *position, 1, *now); !ok) return std::unexpected(ok.error());
   if (auto ok = shift_view_column_positions(store, table_id, *position, 1, *now); !ok) {
     return std::unexpected(ok.error());
