@@ -163,10 +163,7 @@ Result<ImportOutcome> import_rows(WorkspaceStore& store, std::string_view worksp
   if (!dedupe) return std::unexpected(dedupe.error());
   Result<IncomingDedupeOutcome> plan = IncomingDedupeOutcome{};
   if (*dedupe) {
-    std::vector<CellMap> incoming;
-    incoming.reserve(request.rows.size());
-    for (const auto& row : request.rows) incoming.push_back(row.fields);
-    plan = records_by_dedupe_keys(store, table_id, incoming, [](std::string_view) { return false; });
+    plan = dedupe_incoming_rows(store, table_id, request.rows);
     if (!plan) return std::unexpected(plan.error());
   }
 
