@@ -1,10 +1,8 @@
 #include "storage/tables/sql_steps.hpp"
 
-#include <sqlite3.h>
-
 namespace korvell::storage {
 
-std::int64_t changed_rows(Connection& connection) { return sqlite3_changes64(connection.handle()); }
+std::int64_t changed_rows(Connection& connection) { return connection.changes(); }
 
 Result<std::vector<std::string>> first_column_texts(Statement& stmt) {
   std::vector<std::string> out;
