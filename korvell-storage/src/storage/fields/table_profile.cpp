@@ -9,6 +9,7 @@
 #include "model/json_document.hpp"
 #include "model/number_text.hpp"
 #include "model/select_choices.hpp"
+#include "storage/columns/column_commands.hpp"
 #include "storage/fields/json_column_shape.hpp"
 #include "storage/records/record_window.hpp"
 #include "storage/tables/ids.hpp"
@@ -24,21 +25,10 @@ using model::FieldTypeKind;
 using K = model::FieldSemantic;
 
 std::string type_text(const FieldType& type) {
-  switch (type.kind()) {
-    case FieldTypeKind::Text: return "text";
-    case FieldTypeKind::Number: return "number";
-    case FieldTypeKind::Boolean: return "boolean";
-    case FieldTypeKind::Date: return type.get_if<FieldType::Date>()->options.include_time ? "datetime" : "date";
-    case FieldTypeKind::Json: return "json";
-    case FieldTypeKind::Formula: return "formula";
-    case FieldTypeKind::Enrichment: return "enrichment";
-    case FieldTypeKind::Url: return "url";
-    case FieldTypeKind::Email: return "email";
-    case FieldTypeKind::Phone: return "phone";
-    case FieldTypeKind::SingleSelect: return "single_select";
-    case FieldTypeKind::MultiSelect: return "multi_select";
+  if (const auto* date = type.get_if<FieldType::Date>(); date != nullptr && date->options.include_time) {
+    return "datetime";
   }
-  return "text";
+  return std::string(field_type_tag(type.kind()));
 }
 
 std::optional<K> value_rule(const std::vector<std::string>& values, std::optional<K> h, bool is_url) {
