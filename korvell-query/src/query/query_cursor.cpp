@@ -1,11 +1,11 @@
 #include "query/query_cursor.hpp"
 
-#include <charconv>
 #include <cmath>
 
 #include "encoding/base64.hpp"
 #include "filter/field_value_sql.hpp"
 #include "json/read.hpp"
+#include "json/value.hpp"
 #include "json/write.hpp"
 
 namespace korvell::query {
@@ -127,38 +127,12 @@ std::optional<WireValue> read_value(const json::Value& element) {
 }  // namespace
 
 std::string cursor_number_text(double value) {
-  std::string out = std::signbit(value) ? "-" : "";
-  const double magnitude = std::fabs(value);
-  if (magnitude == 0) return out + "0.0";
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
-  (void)ec;
-  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  const std::size_t e_at = text.find('e');
-  std::string digits;
-  for (char c : text.substr(0, e_at)) {
-    if (c != '.') digits += c;
-  }
-  const int exponent = std::stoi(std::string(text.substr(e_at + 1)));
-  const int count = static_cast<int>(digits.size());
-  if (exponent >= -5 && exponent <= 15) {
-    if (exponent >= 0) {
-      const int whole = exponent + 1;
-      if (count <= whole) {
-        out += digits + std::string(static_cast<std::size_t>(whole - count), '0') + ".0";
-      } else {
-        out += digits.substr(0, static_cast<std::size_t>(whole)) + "." + digits.substr(static_cast<std::size_t>(whole));
-      }
-    } else {
-      out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    }
-    return out;
-  }
-  out += digits.substr(0, 1);
-  if (count > 1) out += "." + digits.substr(1);
-  out += exponent < 0 ? "e-" : "e+";
-  out += std::to_string(std::abs(exponent));
-  return out;
+  // The JSON writer's shortest form, with the exponent's sign always written.
+  auto number = json::Number::from_double(value);
+  if (!number) return {};
+  std::string text = number->text();
+  if (const auto e = text.find('e'); e != std::string::npos && text[e + 1] != '-') text.insert(e + 1, "+");
+  return text;
 }
 
 ModelResult<std::optional<std::string>> encode_query_cursor(const QueryCursor& cursor) {
