@@ -17,12 +17,7 @@ using contract::Metric;
 using contract::MetricOperation;
 using model::FieldType;
 using testing::field;
-
-model::FieldType formula_type(std::string expression) {
-  model::FormulaDefinition d;
-  d.expression = std::move(expression);
-  return FieldType(FieldType::Formula{d});
-}
+using testing::formula_type;
 
 std::vector<formula::FieldDef> fields() {
   model::SelectConfig config;

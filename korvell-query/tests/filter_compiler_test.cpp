@@ -16,6 +16,7 @@ using model::FilterGroup;
 using model::FilterValue;
 using Op = model::FilterOperator;
 using testing::field;
+using testing::formula_type;
 using testing::RecordFixture;
 
 model::FieldType select(bool multi) {
@@ -23,13 +24,6 @@ model::FieldType select(bool multi) {
   config.choices = {{model::ChoiceColor::Blue, "c_open", "Open"}, {model::ChoiceColor::Red, "c_won", "Won"}};
   if (multi) return FieldType(FieldType::MultiSelect{config});
   return FieldType(FieldType::SingleSelect{config});
-}
-
-model::FieldType formula_type(std::string expression, std::optional<model::FormulaResultType> result = {}) {
-  model::FormulaDefinition d;
-  d.expression = std::move(expression);
-  d.result_type = result;
-  return FieldType(FieldType::Formula{d});
 }
 
 std::vector<formula::FieldDef> table_fields() {

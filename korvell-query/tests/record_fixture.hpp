@@ -5,11 +5,14 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "formula/field_def.hpp"
+#include "model/field_type.hpp"
+#include "model/formula_definition.hpp"
 #include "query/sql_fragment.hpp"
 
 namespace korvell::query::testing {
@@ -103,6 +106,14 @@ class RecordFixture {
 
 inline formula::FieldDef field(std::string id, model::FieldType type) {
   return formula::FieldDef{id, id, id, std::move(type)};
+}
+
+inline model::FieldType formula_type(std::string expression,
+                                     std::optional<model::FormulaResultType> result = std::nullopt) {
+  model::FormulaDefinition d;
+  d.expression = std::move(expression);
+  d.result_type = result;
+  return model::FieldType(model::FieldType::Formula{d});
 }
 
 }  // namespace korvell::query::testing

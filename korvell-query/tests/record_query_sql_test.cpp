@@ -13,13 +13,8 @@ using model::FieldType;
 using model::SortDirection;
 using model::SortKey;
 using testing::field;
+using testing::formula_type;
 using testing::RecordFixture;
-
-model::FieldType formula_type(std::string expression) {
-  model::FormulaDefinition d;
-  d.expression = std::move(expression);
-  return FieldType(FieldType::Formula{d});
-}
 
 std::vector<formula::FieldDef> fields() {
   model::SelectConfig config;
