@@ -179,7 +179,7 @@ TEST_F(AuditStorageTest, EmptyListsAreStoredAsEmptyArraysAndNamesQuoted) {
   AuditEvent e = event("r1");
   e.object_ids.clear();
   e.capability = AuditCapability::TableTransform;
-  ASSERT_TRUE(append_audit_event(*store, e));
+  ASSERT_TRUE(append_audit_event(store->connection(), e));
   EXPECT_EQ(store->connection().query_int64("SELECT COUNT(*) FROM audit_events WHERE object_ids_json = '[]' AND "
                                             "egress_fields_json = '[]' AND capability_json = '\"TableTransform\"'")
                 .value(),
@@ -204,7 +204,7 @@ TEST_F(AuditStorageTest, CloudBoundWorkspacesRecordOnlyTheirOwnScopeAsACache) {
     EXPECT_TRUE(record_workspace_audit_event(served, e).error().is<ModelError::AuthorizationRevoked>());
     EXPECT_TRUE(append_scoped_audit_event(served.connection(), e).error().is<ModelError::AuthorizationRevoked>());
   }
-  EXPECT_TRUE(append_audit_event(served, e));
+  EXPECT_TRUE(append_audit_event(served.connection(), e));
   ASSERT_TRUE(set_workspace_data_mode(served, scope.workspace_id, DataMode::LocalCache));
   EXPECT_TRUE(record_workspace_audit_event(served, e));
   // A cloud workspace id with a hyphen passes under its scope.

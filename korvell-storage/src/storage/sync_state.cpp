@@ -1,6 +1,7 @@
 #include "storage/sync_state.hpp"
 
 #include "json/read.hpp"
+#include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -34,23 +35,25 @@ Result<void> set_workspace_data_mode(WorkspaceStore& store, std::string_view wor
   return stmt->run();
 }
 
-Result<std::optional<NativeCloudScope>> active_native_cloud_scope(WorkspaceStore& store) {
-  auto stmt = store.connection().prepare(
-      "SELECT m.value, w.instance_id FROM storage_metadata m LEFT JOIN workspaces w ON w.id = ?2 WHERE m.key = ?1");
-  if (!stmt) return std::unexpected(stmt.error());
-  if (!stmt->bind(1, kNativeCloudScopeKey) || !stmt->bind(2, std::string_view(store.workspace_id()))) {
-    return storage_failed();
-  }
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<NativeCloudScope>();
-  auto value = json::parse(stmt->column_text(0), json::ReadOptions{.duplicates = json::DuplicateMembers::Refuse});
+Result<std::optional<NativeCloudScope>> recorded_native_cloud_scope(Connection& connection,
+                                                                   std::optional<std::string_view> workspace_id) {
+  auto text = query_optional_string(connection, "SELECT value FROM storage_metadata WHERE key = ?1",
+                                    kNativeCloudScopeKey);
+  if (!text) return std::unexpected(text.error());
+  if (!*text) return std::optional<NativeCloudScope>();
+  auto value = json::parse(**text, json::ReadOptions{.duplicates = json::DuplicateMembers::Refuse});
   if (!value) return storage_failed();
   auto scope = native_scope_from_json(*value);
   if (!scope) return storage_failed();
-  auto instance = stmt->column_optional_text(1);
-  if (!instance || *instance != scope->instance_id) return std::optional<NativeCloudScope>();
-  return std::optional<NativeCloudScope>(std::move(*scope));
+  auto instance = query_optional_string(connection, "SELECT instance_id FROM workspaces WHERE id = ?1",
+                                        workspace_id.value_or(scope->workspace_id));
+  if (!instance) return std::unexpected(instance.error());
+  if (!*instance || **instance != scope->instance_id) return std::optional<NativeCloudScope>();
+  return scope;
+}
+
+Result<std::optional<NativeCloudScope>> active_native_cloud_scope(WorkspaceStore& store) {
+  return recorded_native_cloud_scope(store.connection(), std::string_view(store.workspace_id()));
 }
 
 Result<std::optional<std::string>> cloud_head_operation_id(Connection& connection) {

@@ -26,6 +26,10 @@ std::string_view data_mode_text(DataMode mode);
 // Inserts or updates the workspace's row; a store bound to a native cloud
 // scope accepts only its own workspace (else AuthorizationRevoked).
 Result<void> set_workspace_data_mode(WorkspaceStore& store, std::string_view workspace_id, DataMode mode);
+// The recorded scope, kept only while the workspace row `workspace_id` (the
+// scope's own workspace when not given) still has the scope's instance id.
+Result<std::optional<NativeCloudScope>> recorded_native_cloud_scope(
+    Connection& connection, std::optional<std::string_view> workspace_id = std::nullopt);
 // The recorded scope, kept only while the store's workspace row still has
 // the scope's instance id.
 Result<std::optional<NativeCloudScope>> active_native_cloud_scope(WorkspaceStore& store);

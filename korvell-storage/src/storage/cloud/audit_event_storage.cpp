@@ -8,7 +8,6 @@
 #include "json/read.hpp"
 #include "json/refusals.hpp"
 #include "json/value.hpp"
-#include "model/identifier.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -42,14 +41,6 @@ std::expected<std::vector<std::string>, std::string> json_string_list(const std:
   return out;
 }
 
-// A batch event: of the store's workspace, with well-formed ids.
-Result<void> check_batch_event(const WorkspaceStore& store, const AuditEvent& event) {
-  if (event.workspace_id != store.workspace_id()) return fail(ModelError::AuthorizationRevoked{});
-  if (!model::is_valid_identifier(event.actor_id)) return invalid_value("actor");
-  if (!model::is_valid_identifier(event.workspace_id)) return invalid_value("workspace");
-  return validate_audit_event(event);
-}
-
 // The stored JSON string, then its name.
 template <typename E>
 std::expected<E, std::string> parse_stored(const std::string& text,
@@ -75,8 +66,9 @@ Result<void> record_audit_batch(WorkspaceStore& store, const std::vector<AuditEv
   if (store.connection().in_transaction()) return storage_failed();
   return store.write([&]() -> Result<void> {
     for (const auto& event : events) {
-      if (auto r = check_batch_event(store, event); !r) return r;
-      if (auto r = record_audit_event(store.connection(), event); !r) return r;
+      // A batch event belongs to the store's workspace.
+      if (event.workspace_id != store.workspace_id()) return fail(ModelError::AuthorizationRevoked{});
+      if (auto r = append_audit_event(store.connection(), event); !r) return r;
     }
     return {};
   });

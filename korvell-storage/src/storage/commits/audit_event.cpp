@@ -8,11 +8,10 @@
 #include "storage/commit_metadata.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/sync_state.hpp"
+#include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_registry/cloud_binding.hpp"
-#include "storage/workspace_store.hpp"
 #include "unicode/ascii_case.hpp"
-#include "unicode/trim.hpp"
 
 namespace korvell::storage {
 
@@ -38,10 +37,6 @@ constexpr std::array<std::string_view, 4> kDecisionNames = {"Approved", "Denied"
 constexpr std::array<std::string_view, 7> kSecretMarkers = {"api_key",  "apikey",  "secret", "token",
                                                             "password", "bearer ", "sk-"};
 
-constexpr std::string_view kLocalCacheMode = "local_cache";
-
-bool blank(std::string_view text) { return platform::unicode::trim(text).empty(); }
-
 bool valid_optional_id(const std::optional<std::string>& id) {
   return !id || model::is_valid_identifier(*id);
 }
@@ -60,24 +55,6 @@ bool valid_metadata(std::string_view text) {
   return value && value->is_object() && !audit_metadata_has_secret(*value);
 }
 
-// The scope recorded in the workspace, kept only while the workspace row of
-// the scope's workspace still has the scope's instance id.
-Result<std::optional<NativeCloudScope>> recorded_native_scope(Connection& connection) {
-  auto text = query_optional_string(connection, "SELECT value FROM storage_metadata WHERE key = ?1",
-                                    kNativeCloudScopeKey);
-  if (!text) return std::unexpected(text.error());
-  if (!*text) return std::optional<NativeCloudScope>();
-  auto value = json::parse(**text, json::ReadOptions{.duplicates = json::DuplicateMembers::Refuse});
-  if (!value) return storage_failed();
-  auto scope = native_scope_from_json(*value);
-  if (!scope) return storage_failed();
-  auto instance = query_optional_string(connection, "SELECT instance_id FROM workspaces WHERE id = ?1",
-                                        scope->workspace_id);
-  if (!instance) return std::unexpected(instance.error());
-  if (!*instance || **instance != scope->instance_id) return std::optional<NativeCloudScope>();
-  return scope;
-}
-
 // The one data mode row must belong to the scope's workspace and say the
 // device holds a cache of the cloud copy.
 Result<bool> data_mode_matches(Connection& connection, const NativeCloudScope& scope) {
@@ -86,7 +63,8 @@ Result<bool> data_mode_matches(Connection& connection, const NativeCloudScope& s
   auto row = (*stmt)->step();
   if (!row) return std::unexpected(row.error());
   if (!*row) return false;
-  return (*stmt)->column_text(0) == scope.workspace_id && (*stmt)->column_text(1) == kLocalCacheMode;
+  return (*stmt)->column_text(0) == scope.workspace_id &&
+         (*stmt)->column_text(1) == data_mode_text(DataMode::LocalCache);
 }
 
 }  // namespace
@@ -127,9 +105,9 @@ bool audit_metadata_has_secret(const json::Value& value) {
 }
 
 Result<void> validate_audit_event(const AuditEvent& event) {
-  if (blank(event.actor_id)) return fail(ModelError::EmptyValue{"actor"});
-  if (blank(event.workspace_id)) return fail(ModelError::EmptyValue{"workspace"});
-  if (blank(event.request_id)) return fail(ModelError::EmptyValue{"request"});
+  if (is_blank(event.actor_id)) return fail(ModelError::EmptyValue{"actor"});
+  if (is_blank(event.workspace_id)) return fail(ModelError::EmptyValue{"workspace"});
+  if (is_blank(event.request_id)) return fail(ModelError::EmptyValue{"request"});
   if (!model::is_valid_identifier(event.request_id)) return invalid_value("request");
   if (!valid_optional_id(event.approval_id) || !valid_optional_id(event.commit_id)) {
     return invalid_value("audit reference");
@@ -143,7 +121,7 @@ Result<void> validate_audit_event(const AuditEvent& event) {
 
 Result<void> authorize_audited_action(Connection& connection, const AuditEvent& event) {
   if (!model::is_valid_identifier(event.actor_id)) return invalid_value("actor");
-  auto scope = recorded_native_scope(connection);
+  auto scope = recorded_native_cloud_scope(connection);
   if (!scope) return std::unexpected(scope.error());
   if (!*scope) {
     if (!model::is_valid_identifier(event.workspace_id)) return invalid_value("workspace");
@@ -172,11 +150,11 @@ Result<void> append_scoped_audit_event(Connection& connection, const AuditEvent&
   return record_audit_event(connection, event);
 }
 
-Result<void> append_audit_event(WorkspaceStore& store, const AuditEvent& event) {
+Result<void> append_audit_event(Connection& connection, const AuditEvent& event) {
   if (!model::is_valid_identifier(event.actor_id)) return invalid_value("actor");
   if (!model::is_valid_identifier(event.workspace_id)) return invalid_value("workspace");
   if (auto ok = validate_audit_event(event); !ok) return ok;
-  return record_audit_event(store.connection(), event);
+  return record_audit_event(connection, event);
 }
 
 }  // namespace korvell::storage

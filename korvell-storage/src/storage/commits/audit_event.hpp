@@ -121,6 +121,6 @@ Result<void> record_audit_event(Connection& connection, const AuditEvent& event)
 Result<void> append_scoped_audit_event(Connection& connection, const AuditEvent& event);
 // The actor and workspace id rules, validate_audit_event and the insert,
 // without looking at the workspace's cloud binding.
-Result<void> append_audit_event(WorkspaceStore& store, const AuditEvent& event);
+Result<void> append_audit_event(Connection& connection, const AuditEvent& event);
 
 }  // namespace korvell::storage

@@ -2,7 +2,6 @@
 
 #include "json/value.hpp"
 #include "json/write.hpp"
-#include "model/identifier.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -67,10 +66,7 @@ Result<void> purge_trashed_threads(Connection& connection, const std::vector<std
   platform::json::Object metadata;
   metadata.set("purged", static_cast<std::uint64_t>(thread_ids.size()));
   event.redacted_metadata = platform::json::write(platform::json::Value(std::move(metadata)));
-  if (!model::is_valid_identifier(event.actor_id)) return invalid_value("actor");
-  if (!model::is_valid_identifier(event.workspace_id)) return invalid_value("workspace");
-  if (auto valid = validate_audit_event(event); !valid) return valid;
-  if (auto recorded = record_audit_event(connection, event); !recorded) return recorded;
+  if (auto recorded = append_audit_event(connection, event); !recorded) return recorded;
   for (const auto& id : thread_ids) {
     for (std::string_view sql : {"DELETE FROM agent_permission_records WHERE thread_id = ?1",
                                  "DELETE FROM agent_events WHERE thread_id = ?1",
