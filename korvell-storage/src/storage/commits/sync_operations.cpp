@@ -14,6 +14,7 @@
 #include "storage/stored_forms/stored_interface.hpp"
 #include "storage/sync_state.hpp"
 #include "storage/tables/ids.hpp"
+#include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -369,11 +370,12 @@ Result<SyncOperation> decode_sync_operation(std::string_view text) {
   return op;
 }
 
-Result<void> check_sync_operation(WorkspaceStore& store, const SyncOperation& op) {
-  auto scope = active_native_cloud_scope(store);
-  if (!scope) return std::unexpected(scope.error());
-  if (*scope) {
-    if (op.workspace_id != (*scope)->workspace_id) return fail(ModelError::AuthorizationRevoked{});
+namespace {
+
+// check_sync_operation against a scope already read (nullopt: none recorded).
+Result<void> check_operation_in_scope(const std::optional<NativeCloudScope>& scope, const SyncOperation& op) {
+  if (scope) {
+    if (op.workspace_id != scope->workspace_id) return fail(ModelError::AuthorizationRevoked{});
     if (!is_cloud_workspace_id(op.workspace_id)) return invalid_value("workspace");
   } else if (!model::is_valid_identifier(op.workspace_id)) {
     return invalid_value("workspace");
@@ -385,38 +387,31 @@ Result<void> check_sync_operation(WorkspaceStore& store, const SyncOperation& op
   return {};
 }
 
+}  // namespace
+
+Result<void> check_sync_operation(WorkspaceStore& store, const SyncOperation& op) {
+  auto scope = active_native_cloud_scope(store);
+  if (!scope) return std::unexpected(scope.error());
+  return check_operation_in_scope(*scope, op);
+}
+
 Result<std::optional<SyncBinding>> workspace_data_mode(WorkspaceStore& store) {
   auto stmt = store.connection().cached("SELECT workspace_id, data_mode FROM sync_workspace_state LIMIT 1");
   if (!stmt) return std::unexpected(stmt.error());
   auto row = (*stmt)->step();
   if (!row) return std::unexpected(row.error());
   if (!*row) return std::optional<SyncBinding>();
-  SyncBinding binding{(*stmt)->column_text(0), DataMode::LocalOnly};
-  std::string mode = (*stmt)->column_text(1);
-  if (mode == "local_only") {
-    binding.mode = DataMode::LocalOnly;
-  } else if (mode == "cloud_primary") {
-    binding.mode = DataMode::CloudPrimary;
-  } else if (mode == "local_cache") {
-    binding.mode = DataMode::LocalCache;
-  } else {
-    return invalid_value("data mode");
+  const std::string mode = (*stmt)->column_text(1);
+  for (DataMode known : {DataMode::LocalOnly, DataMode::CloudPrimary, DataMode::LocalCache}) {
+    if (mode == data_mode_text(known)) return std::optional<SyncBinding>(SyncBinding{(*stmt)->column_text(0), known});
   }
-  return std::optional<SyncBinding>(std::move(binding));
+  return invalid_value("data mode");
 }
 
 Result<std::optional<std::string>> latest_sync_operation_id(WorkspaceStore& store) {
-  auto newest = store.connection().cached("SELECT id FROM sync_outbox ORDER BY rowid DESC LIMIT 1");
-  if (!newest) return std::unexpected(newest.error());
-  auto row = (*newest)->step();
-  if (!row) return std::unexpected(row.error());
-  if (*row) return std::optional<std::string>((*newest)->column_text(0));
-  auto head = store.connection().cached("SELECT cloud_head_operation_id FROM sync_workspace_state LIMIT 1");
-  if (!head) return std::unexpected(head.error());
-  auto head_row = (*head)->step();
-  if (!head_row) return std::unexpected(head_row.error());
-  if (!*head_row) return std::optional<std::string>();
-  return (*head)->column_optional_text(0);
+  auto newest = query_optional_string(store.connection(), "SELECT id FROM sync_outbox ORDER BY rowid DESC LIMIT 1");
+  if (!newest || *newest) return newest;
+  return query_optional_string(store.connection(), "SELECT cloud_head_operation_id FROM sync_workspace_state LIMIT 1");
 }
 
 Result<void> enqueue_sync_operations(WorkspaceStore& store, const std::vector<SyncOperation>& operations,
@@ -426,9 +421,15 @@ Result<void> enqueue_sync_operations(WorkspaceStore& store, const std::vector<Sy
   if (!*state || (*state)->workspace_id != binding.workspace_id || (*state)->mode != binding.mode) {
     return fail(ModelError::AuthorizationRevoked{});
   }
+  std::optional<std::optional<NativeCloudScope>> scope;  // read once, at the first operation
   for (const auto& op : operations) {
     if (op.workspace_id != binding.workspace_id) return invalid_value("sync workspace");
-    if (auto ok = check_sync_operation(store, op); !ok) return ok;
+    if (!scope) {
+      auto read = active_native_cloud_scope(store);
+      if (!read) return std::unexpected(read.error());
+      scope.emplace(std::move(*read));
+    }
+    if (auto ok = check_operation_in_scope(*scope, op); !ok) return ok;
   }
   for (const auto& op : operations) {
     auto payload = sync_operation_json(op);
