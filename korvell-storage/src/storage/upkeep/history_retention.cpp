@@ -9,9 +9,9 @@
 #include "json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/regional_settings.hpp"
+#include "storage/tables/ids.hpp"
 #include "storage/vc/chunk_payload.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/trim.hpp"
 
 namespace korvell::storage {
 
@@ -195,7 +195,7 @@ Result<void> apply_history_retention_at(WorkspaceStore& store, const HistoryRete
     return std::unexpected(r.error());
   }
   const std::string workspace_id = store.workspace_id();
-  if (platform::unicode::trim(workspace_id).empty()) return fail(ModelError::EmptyValue{"project"});
+  if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
   return store.write([&]() { return apply_snapshot_retention(store, workspace_id, policy, now_utc_ms); });
 }
 
