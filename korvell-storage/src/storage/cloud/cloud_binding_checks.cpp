@@ -52,13 +52,7 @@ Result<BindingReadiness> prepare_cloud_binding(WorkspaceRegistry& registry, cons
                                                std::string_view workspace_id_view, const NativeCloudScope& scope) {
   // The registry may be replaced below; keep the id apart from it.
   const std::string workspace_id(workspace_id_view);
-  const WorkspaceEntry* found = nullptr;
-  for (const auto& e : registry.workspaces) {
-    if (e.id == workspace_id) {
-      found = &e;
-      break;
-    }
-  }
+  const WorkspaceEntry* found = find_workspace_entry(registry.workspaces, workspace_id);
   if (found == nullptr) return invalid_value("workspace not registered");
   const WorkspaceEntry entry = *found;
   if (is_local_database_name(entry.path)) {

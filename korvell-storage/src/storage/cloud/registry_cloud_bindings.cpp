@@ -17,13 +17,6 @@ namespace {
 
 using platform::unicode::ascii_iequal;
 
-const WorkspaceEntry* find_entry(const std::vector<WorkspaceEntry>& entries, std::string_view id) {
-  for (const auto& e : entries) {
-    if (e.id == id) return &e;
-  }
-  return nullptr;
-}
-
 // The registry under the claim's lock, re-read and resolved, carrying the claim's digest.
 Result<WorkspaceRegistry> reread_claimed_registry(const RegistryEntryClaim& claim) {
   auto bytes = read_registry_bytes(claim.lock.data_folder);
@@ -53,7 +46,7 @@ bool scope_differs_only_in_origins(const NativeCloudScope& old_scope, const Nati
 Result<bool> check_move_to_cloud(const std::vector<WorkspaceEntry>& entries, const std::filesystem::path& data_folder,
                                  std::string_view workspace_id, const NativeCloudScope& scope) {
   if (auto r = validate_native_cloud_scope(scope); !r) return std::unexpected(r.error());
-  const WorkspaceEntry* x = find_entry(entries, workspace_id);
+  const WorkspaceEntry* x = find_workspace_entry(entries, workspace_id);
   if (x == nullptr) return invalid_value("workspace not registered");
   if (x->cloud) {
     const CloudBinding& b = *x->cloud;
@@ -146,7 +139,7 @@ Result<void> verify_registry_claim(const RegistryEntryClaim& claim) {
   if (auto r = resolve_registry_paths(folder, file->workspaces); !r) return std::unexpected(r.error());
   if (auto r = validate_workspace_registry(folder, file->workspaces); !r) return r;
   if (file->version != 3) return storage_failed();
-  const WorkspaceEntry* found = find_entry(file->workspaces, claim.entry.id);
+  const WorkspaceEntry* found = find_workspace_entry(file->workspaces, claim.entry.id);
   if (found == nullptr || !(*found == claim.entry)) return storage_failed();
   return {};
 }
@@ -200,7 +193,7 @@ Result<void> remove_claimed_entry(RegistryEntryClaim claim, WorkspaceStore& stor
 Result<WorkspaceEntry> remove_local_workspace_entry(WorkspaceRegistry& registry,
                                                     const std::filesystem::path& data_folder,
                                                     std::string_view workspace_id) {
-  const WorkspaceEntry* found = find_entry(registry.workspaces, workspace_id);
+  const WorkspaceEntry* found = find_workspace_entry(registry.workspaces, workspace_id);
   if (found == nullptr) return invalid_value("unknown workspace");
   if (found->kind == WorkspaceKind::Cloud || found->owner_subject || found->cloud) {
     return fail(ModelError::AuthorizationRevoked{});

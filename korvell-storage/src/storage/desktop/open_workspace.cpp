@@ -19,13 +19,6 @@ void report(const ModelError& error) {
   if (auto label = error_kind_label(error)) capture_handled_error(*label);
 }
 
-const WorkspaceEntry* find_entry(const std::vector<WorkspaceEntry>& entries, std::string_view id) {
-  for (const auto& e : entries) {
-    if (e.id == id) return &e;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 Result<std::pair<WorkspaceStore, WorkspaceStore>> open_workspace_stores(const KeyCallbacks& callbacks,
@@ -60,7 +53,7 @@ Result<OpenedWorkspace> open_registered_workspace(const std::filesystem::path& d
   if (::stat((data_folder / kRegistryFileName).c_str(), &st) != 0) return storage_failed();
   auto registry = read_workspace_registry(data_folder);
   if (!registry) return std::unexpected(registry.error());
-  const WorkspaceEntry* found = find_entry(registry->workspaces, workspace_id);
+  const WorkspaceEntry* found = find_workspace_entry(registry->workspaces, workspace_id);
   if (found == nullptr) return invalid_value("unknown workspace");
   const bool cloud_bound = found->cloud.has_value();
   auto stores = open_workspace_stores(callbacks, *found);
@@ -75,13 +68,13 @@ Result<OpenedWorkspace> open_registered_workspace(const std::filesystem::path& d
   }
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  if (find_entry(registry->workspaces, workspace_id) == nullptr) return invalid_value("unknown workspace");
+  if (find_workspace_entry(registry->workspaces, workspace_id) == nullptr) return invalid_value("unknown workspace");
   for (auto& e : registry->workspaces) {
     e.is_active = e.id == workspace_id;
     if (e.is_active) e.last_opened_at_utc_ms = *now;
   }
   if (auto r = save_workspace_registry(*registry, data_folder); !r) return std::unexpected(r.error());
-  const WorkspaceEntry* written = find_entry(registry->workspaces, workspace_id);
+  const WorkspaceEntry* written = find_workspace_entry(registry->workspaces, workspace_id);
   if (written == nullptr) return storage_failed();
   prune_retired_copies(data_folder / kProjectsFolderName, stores->first, std::chrono::system_clock::now());
   track_usage_event(UsageEvent{"workspace_opened", {{"kind", "local"}}});

@@ -133,13 +133,7 @@ Result<WorkspaceEntry> relocate_workspace_database(const std::filesystem::path& 
   auto stop = [&](RelocationStep step) { return interrupt && interrupt(step); };
   auto registry = read_workspace_registry(data_folder);
   if (!registry) return std::unexpected(registry.error());
-  const WorkspaceEntry* found = nullptr;
-  for (const auto& e : registry->workspaces) {
-    if (e.id == workspace_id) {
-      found = &e;
-      break;
-    }
-  }
+  const WorkspaceEntry* found = find_workspace_entry(registry->workspaces, workspace_id);
   if (found == nullptr) return invalid_value("workspace not registered");
   const WorkspaceEntry entry = *found;
   const auto projects = data_folder / kProjectsFolderName;

@@ -166,6 +166,13 @@ Result<std::string> new_workspace_id() { return model::new_prefixed_id("ws"); }
 
 std::string workspace_key_slot(const WorkspaceEntry& entry) { return workspace_key_slot(entry.path, entry.id); }
 
+const WorkspaceEntry* find_workspace_entry(const std::vector<WorkspaceEntry>& entries, std::string_view id) {
+  for (const auto& e : entries) {
+    if (e.id == id) return &e;
+  }
+  return nullptr;
+}
+
 std::optional<RegistryFile> decode_registry_file(std::string_view bytes) {
   auto value = json::parse(bytes, json::ReadOptions{.duplicates = json::DuplicateMembers::Refuse});
   if (!value || !value->is_object()) return std::nullopt;

@@ -115,5 +115,7 @@ Sha256 registry_digest(std::string_view bytes);
 
 // The secret-store slot of an entry's database key.
 std::string workspace_key_slot(const WorkspaceEntry& entry);
+// The entry with this id, or null.
+const WorkspaceEntry* find_workspace_entry(const std::vector<WorkspaceEntry>& entries, std::string_view id);
 
 }  // namespace korvell::storage
