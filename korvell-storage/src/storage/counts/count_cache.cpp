@@ -31,7 +31,7 @@ std::size_t count_memo_entry_weight(std::string_view table_id, std::size_t filte
 
 Result<std::int64_t> cached_filtered_count(WorkspaceStore& store, std::string_view table_id,
                                            const model::FilterGroup& filter,
-                                           const std::optional<std::vector<FieldDef>>& fields) {
+                                           std::optional<std::span<const FieldDef>> fields) {
   if (platform::unicode::trim(table_id).empty()) return fail(ModelError::empty_value("table"));
   std::pair<std::string, std::string> key{std::string(table_id),
                                           json_forms::filter_spec_to_json(model::FilterSpec{filter})};

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "model/filter_spec.hpp"
 #include "storage/storage_result.hpp"
@@ -30,7 +30,7 @@ inline constexpr std::size_t kCountMemoFilterReserve = 128;
 // dates stays memoised until the next row change.
 Result<std::int64_t> cached_filtered_count(WorkspaceStore& store, std::string_view table_id,
                                            const model::FilterGroup& filter,
-                                           const std::optional<std::vector<FieldDef>>& fields);
+                                           std::optional<std::span<const FieldDef>> fields);
 
 // The weight an entry of this key would have.
 std::size_t count_memo_entry_weight(std::string_view table_id, std::size_t filter_json_bytes);

@@ -1,5 +1,7 @@
 #include "storage/counts/filtered_count.hpp"
 
+#include <vector>
+
 #include "filter/filter_compiler.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/sql_params_binding.hpp"
@@ -11,18 +13,18 @@ namespace korvell::storage {
 
 Result<std::int64_t> count_filtered_records(WorkspaceStore& store, std::string_view table_id,
                                             const model::FilterGroup& filter,
-                                            const std::optional<std::vector<FieldDef>>& fields) {
+                                            std::optional<std::span<const FieldDef>> fields) {
   if (platform::unicode::trim(table_id).empty()) return fail(ModelError::empty_value("table"));
   std::vector<FieldDef> loaded;
   if (!fields) {
     auto read = load_table_fields(store, table_id);
     if (!read) return std::unexpected(read.error());
     loaded = std::move(*read);
+    fields = loaded;
   }
-  const std::vector<FieldDef>& table_fields = fields ? *fields : loaded;
   auto context = workspace_date_context(store);
   if (!context) return std::unexpected(context.error());
-  auto compiled = query::compile_view_query_sql(filter, table_fields, *context);
+  auto compiled = query::compile_view_query_sql(filter, *fields, *context);
   if (!compiled) return std::unexpected(compiled.error());
   const std::string sql = "SELECT COUNT(*) FROM local_records r " + compiled->join + " WHERE r.table_id = ? AND (" +
                           compiled->where.sql + ")";

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "model/filter_spec.hpp"
 #include "storage/storage_result.hpp"
@@ -20,6 +20,6 @@ class WorkspaceStore;
 // counts 0.
 Result<std::int64_t> count_filtered_records(WorkspaceStore& store, std::string_view table_id,
                                             const model::FilterGroup& filter,
-                                            const std::optional<std::vector<FieldDef>>& fields);
+                                            std::optional<std::span<const FieldDef>> fields);
 
 }  // namespace korvell::storage

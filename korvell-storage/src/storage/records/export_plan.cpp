@@ -9,9 +9,9 @@
 #include "filter/filter_compiler.hpp"
 #include "model/display_format.hpp"
 #include "query/record_query_sql.hpp"
+#include "storage/counts/filtered_count.hpp"
 #include "storage/json_forms/filter_json.hpp"
 #include "storage/json_forms/sort_json.hpp"
-#include "storage/records/filtered_count.hpp"
 #include "storage/records/interface_aggregate.hpp"
 #include "storage/tables/record_reading.hpp"
 #include "storage/views/active_view.hpp"
@@ -26,7 +26,7 @@ namespace {
 
 Result<ExportRowPlan> counted_query(WorkspaceStore& store, const TableSchema& table, model::FilterSpec filter,
                                     model::SortSpec sort) {
-  auto count = count_matching_records(store, table.id, filter.root, table.fields);
+  auto count = count_filtered_records(store, table.id, filter.root, table.fields);
   if (!count) return std::unexpected(count.error());
   // COUNT(*) is never negative; such an answer is a broken database, not an
   // export over the row limit (which "export rows" would tell the user).
