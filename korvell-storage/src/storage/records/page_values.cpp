@@ -74,7 +74,7 @@ std::optional<CellValue> plain_cell(const std::string& text, Read read, bool& es
 
 }  // namespace
 
-FieldDefsById field_defs_by_id(const std::vector<FieldDef>& fields) {
+FieldDefsById field_defs_by_id(std::span<const FieldDef> fields) {
   FieldDefsById out;
   for (const auto& f : fields) out.emplace(f.id, f);
   return out;

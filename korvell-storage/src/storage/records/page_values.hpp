@@ -15,6 +15,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,7 @@ inline constexpr std::size_t kNarrowFieldLimit = 32;
 
 using FieldDefsById = std::map<std::string, FieldDef, std::less<>>;
 
-FieldDefsById field_defs_by_id(const std::vector<FieldDef>& fields);
+FieldDefsById field_defs_by_id(std::span<const FieldDef> fields);
 
 // The result columns that read the values of a record's stored document.
 class PageValueColumns {

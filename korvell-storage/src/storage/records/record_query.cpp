@@ -5,8 +5,8 @@
 
 #include <date/tz.h>
 
+#include "storage/records/page_values.hpp"
 #include "storage/records/record_sort_value.hpp"
-#include "storage/records/record_window.hpp"
 #include "storage/records/sql_params_binding.hpp"
 #include "storage/regional_settings.hpp"
 #include "unicode/trim.hpp"
@@ -87,16 +87,25 @@ Result<std::vector<PageRow>> read_ranked_window(WorkspaceStore& store, std::stri
   return collect(**stmt, true, 0, false);
 }
 
-Result<SqlFragment> anchor_condition(WorkspaceStore& store, std::string_view table_id, const std::string& record_id,
-                                     bool after) {
+// The record's position, or none when it is not in the table.
+Result<std::optional<std::int64_t>> record_position(WorkspaceStore& store, std::string_view table_id,
+                                                    std::string_view record_id) {
   auto stmt = store.connection().cached("SELECT position FROM local_records WHERE id = ?1 AND table_id = ?2");
   if (!stmt) return std::unexpected(stmt.error());
-  if (auto ok = (*stmt)->bind(1, std::string_view(record_id)); !ok) return std::unexpected(ok.error());
+  if (auto ok = (*stmt)->bind(1, record_id); !ok) return std::unexpected(ok.error());
   if (auto ok = (*stmt)->bind(2, table_id); !ok) return std::unexpected(ok.error());
   auto row = (*stmt)->step();
   if (!row) return std::unexpected(row.error());
-  if (!*row) return invalid_value("cursor");
-  const std::int64_t position = (*stmt)->column_int64(0);
+  if (!*row) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>((*stmt)->column_int64(0));
+}
+
+Result<SqlFragment> anchor_condition(WorkspaceStore& store, std::string_view table_id, const std::string& record_id,
+                                     bool after) {
+  auto found = record_position(store, table_id, record_id);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return invalid_value("cursor");
+  const std::int64_t position = **found;
   // Positions stay far below 2^53, so the real compares exactly with the stored integer.
   return SqlFragment{std::string("(r.position, r.id) ") + (after ? ">" : "<") + " (?, ?)",
                      {query::SqlParam::real(static_cast<double>(position)), query::SqlParam::text(record_id)}};
@@ -106,16 +115,12 @@ Result<SqlFragment> anchor_condition(WorkspaceStore& store, std::string_view tab
 Result<std::optional<RecordRow>> load_sort_record(WorkspaceStore& store, std::string_view table_id,
                                                   const std::string& record_id, std::span<const model::SortKey> keys,
                                                   std::span<const FieldDef> fields) {
-  auto stmt = store.connection().cached("SELECT position FROM local_records WHERE id = ?1 AND table_id = ?2");
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto ok = (*stmt)->bind(1, std::string_view(record_id)); !ok) return std::unexpected(ok.error());
-  if (auto ok = (*stmt)->bind(2, table_id); !ok) return std::unexpected(ok.error());
-  auto row = (*stmt)->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<RecordRow>();
-  RecordRow record{record_id, std::string(table_id), (*stmt)->column_int64(0), {}};
-  const FieldDefsById defs = field_defs_by_id(std::vector<FieldDef>(fields.begin(), fields.end()));
-  auto values = load_chosen_field_values(store, table_id, {record_id}, defs, sort_value_inputs(keys, fields));
+  auto position = record_position(store, table_id, record_id);
+  if (!position) return std::unexpected(position.error());
+  if (!*position) return std::optional<RecordRow>();
+  RecordRow record{record_id, std::string(table_id), **position, {}};
+  auto values =
+      load_page_values(store, table_id, {record_id}, field_defs_by_id(fields), sort_value_inputs(keys, fields));
   if (!values) return std::unexpected(values.error());
   if (auto found = values->find(record_id); found != values->end()) record.fields = std::move(found->second);
   return std::optional<RecordRow>(std::move(record));

@@ -74,13 +74,6 @@ Result<std::vector<WindowRow>> run_window(WorkspaceStore& store, std::string_vie
 
 }  // namespace
 
-Result<std::map<std::string, CellMap>> load_chosen_field_values(WorkspaceStore& store, std::string_view table_id,
-                                                                const std::vector<std::string>& record_ids,
-                                                                const FieldDefsById& fields,
-                                                                const std::vector<std::string>& field_ids) {
-  return load_page_values(store, table_id, record_ids, fields, field_ids);
-}
-
 Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string_view table_id, std::uint32_t limit,
                                               const RecordPage& page,
                                               const std::optional<std::vector<std::string>>& requested_fields,

@@ -1,7 +1,7 @@
 // Pages of a table's records in stored order, (position, id), without filter
 // or sort: the table grid, exports and snapshots walk tables this way. Also
-// the loader of a chosen list of fields for a page of records, and the sample
-// rows from which JSON paths inside JSON and enrichment fields are suggested.
+// the sample rows from which JSON paths inside JSON and enrichment fields are
+// suggested.
 // Reads only; the caller holds the store lock.
 #pragma once
 
@@ -26,11 +26,6 @@ Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string
                                               const RecordPage& page,
                                               const std::optional<std::vector<std::string>>& requested_fields,
                                               const std::optional<std::vector<FieldDef>>& fields);
-
-Result<std::map<std::string, CellMap>> load_chosen_field_values(WorkspaceStore& store, std::string_view table_id,
-                                                                const std::vector<std::string>& record_ids,
-                                                                const FieldDefsById& fields,
-                                                                const std::vector<std::string>& field_ids);
 
 Result<std::vector<RecordRow>> sample_rows_for_fields(WorkspaceStore& store, const TableSchema& table);
 
