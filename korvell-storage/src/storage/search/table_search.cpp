@@ -355,18 +355,14 @@ Result<std::optional<IndexNarrowing>> index_narrowing(WorkspaceStore& store, con
 }
 
 Result<SearchHitCounts> run_count(WorkspaceStore& store, std::string_view table_id, const model::FilterSpec& filter,
-                                  const std::vector<std::string>& field_ids, const TableSearchPlan& plan,
-                                  const std::optional<IndexNarrowing>& narrowing) {
-  auto context = workspace_date_context(store);
-  if (!context) return std::unexpected(context.error());
-  auto compiled = query::compile_view_query_sql(filter.root, plan.table_fields, *context);
-  if (!compiled) return std::unexpected(compiled.error());
+                                  const query::ViewQuerySql& compiled, const std::vector<std::string>& field_ids,
+                                  const TableSearchPlan& plan, const std::optional<IndexNarrowing>& narrowing) {
   // Distinct data rows are distinct records: a record has one data row.
   const std::string hit = narrowing ? "s.rowid" : "r.id";
-  const HitRows rows = hit_rows_sql(*compiled, filter, field_ids.size(), narrowing, "SELECT " + hit + " AS hit_row");
+  const HitRows rows = hit_rows_sql(compiled, filter, field_ids.size(), narrowing, "SELECT " + hit + " AS hit_row");
   auto stmt = store.connection().prepare("SELECT COUNT(*), COUNT(DISTINCT hit.hit_row) FROM (" + rows.sql + ") AS hit");
   if (!stmt) return std::unexpected(stmt.error());
-  if (auto ok = bind_hit_rows(*stmt, table_id, *compiled, field_ids, plan, narrowing); !ok) {
+  if (auto ok = bind_hit_rows(*stmt, table_id, compiled, field_ids, plan, narrowing); !ok) {
     return std::unexpected(ok.error());
   }
   auto row = stmt->step();
@@ -384,17 +380,12 @@ struct CollectedHits {
 
 // REQUIRES: a filter without conditions and an index narrowing.
 Result<CollectedHits> collect_hits(WorkspaceStore& store, std::string_view table_id, const model::FilterSpec& filter,
-                                   const std::vector<std::string>& field_ids, const TableSearchPlan& plan,
-                                   const IndexNarrowing& narrowing) {
-  auto context = workspace_date_context(store);
-  if (!context) return std::unexpected(context.error());
-  auto compiled = query::compile_view_query_sql(filter.root, plan.table_fields, *context);
-  if (!compiled) return std::unexpected(compiled.error());
-  const std::optional<IndexNarrowing> narrowed = narrowing;
-  const HitRows rows = hit_rows_sql(*compiled, filter, field_ids.size(), narrowed, "SELECT s.rowid, sl.field_id");
+                                   const query::ViewQuerySql& compiled, const std::vector<std::string>& field_ids,
+                                   const TableSearchPlan& plan, const std::optional<IndexNarrowing>& narrowing) {
+  const HitRows rows = hit_rows_sql(compiled, filter, field_ids.size(), narrowing, "SELECT s.rowid, sl.field_id");
   auto stmt = store.connection().prepare(rows.sql);
   if (!stmt) return std::unexpected(stmt.error());
-  if (auto ok = bind_hit_rows(*stmt, table_id, *compiled, field_ids, plan, narrowed); !ok) {
+  if (auto ok = bind_hit_rows(*stmt, table_id, compiled, field_ids, plan, narrowing); !ok) {
     return std::unexpected(ok.error());
   }
   CollectedHits out;
@@ -464,7 +455,11 @@ Result<SearchHitCounts> count_search_hits(WorkspaceStore& store, std::string_vie
                                           const TableSearchPlan& plan) {
   auto narrowing = index_narrowing(store, plan);
   if (!narrowing) return std::unexpected(narrowing.error());
-  return run_count(store, table_id, filter, field_ids, plan, *narrowing);
+  auto context = workspace_date_context(store);
+  if (!context) return std::unexpected(context.error());
+  auto compiled = query::compile_view_query_sql(filter.root, plan.table_fields, *context);
+  if (!compiled) return std::unexpected(compiled.error());
+  return run_count(store, table_id, filter, *compiled, field_ids, plan, *narrowing);
 }
 
 Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::string_view table_id,
@@ -479,9 +474,8 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
 
   auto context = workspace_date_context(store);
   if (!context) return std::unexpected(context.error());
-  if (auto checked = query::compile_view_query_sql(filter.root, plan->table_fields, *context); !checked) {
-    return std::unexpected(checked.error());
-  }
+  auto counting = query::compile_view_query_sql(filter.root, plan->table_fields, *context);
+  if (!counting) return std::unexpected(counting.error());
   auto compiled = query::compile_record_query_sql(filter.root, sort.keys, plan->table_fields, *context);
   if (!compiled) return std::unexpected(compiled.error());
   auto by_position = ranks_are_positions(store, table_id, filter, *compiled);
@@ -511,7 +505,7 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
   // from them instead of running the index a second time.
   SearchHitCounts counts;
   if (*narrowing && *by_position) {
-    auto collected = collect_hits(store, table_id, filter, field_ids, *plan, **narrowing);
+    auto collected = collect_hits(store, table_id, filter, *counting, field_ids, *plan, *narrowing);
     if (!collected) return std::unexpected(collected.error());
     counts = collected->counts;
     if (!counts.hits_capped) {
@@ -520,7 +514,7 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
       return finish(page_of_hits(std::move(*hits), cursor, plan->limit), counts);
     }
   } else {
-    auto counted = run_count(store, table_id, filter, field_ids, *plan, *narrowing);
+    auto counted = run_count(store, table_id, filter, *counting, field_ids, *plan, *narrowing);
     if (!counted) return std::unexpected(counted.error());
     counts = *counted;
   }
