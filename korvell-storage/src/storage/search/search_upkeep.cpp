@@ -1,7 +1,5 @@
 #include "storage/search/search_upkeep.hpp"
 
-#include <sqlite3.h>
-
 #include <set>
 #include <variant>
 
@@ -37,9 +35,7 @@ constexpr std::string_view kSetCell =
     "UPDATE local_record_data\n"
     "SET fields = jsonb_set(fields, ?1, json(?2)), updated_at_utc_ms = ?3\n"
     "WHERE record_id = ?4 AND fields -> ?1 IS NOT json(?2)";
-constexpr std::string_view kRecordExists =
-    "SELECT EXISTS (SELECT 1 FROM local_record_data\n"
-    "WHERE record_id = ?1 AND (?2 IS NULL OR table_id = ?2))";
+constexpr std::string_view kRecordExists = "SELECT EXISTS (SELECT 1 FROM local_record_data WHERE record_id = ?1)";
 constexpr std::string_view kRemoveCell =
     "UPDATE local_record_data\n"
     "SET fields = jsonb_remove(fields, ?1), updated_at_utc_ms = ?2\n"
@@ -164,7 +160,7 @@ Result<void> write_cell_values(WorkspaceStore& store, const TableFieldSet& field
     if (auto ok = s.bind(3, now_utc_ms); !ok) return std::unexpected(ok.error());
     if (auto ok = s.bind(4, record_id); !ok) return std::unexpected(ok.error());
     if (auto ok = s.run(); !ok) return std::unexpected(ok.error());
-    return static_cast<std::int64_t>(sqlite3_changes64(c.handle()));
+    return c.changes();
   });
   if (!changed) return std::unexpected(changed.error());
   if (*changed == 1) return {};
@@ -172,7 +168,6 @@ Result<void> write_cell_values(WorkspaceStore& store, const TableFieldSet& field
   auto stmt = c.cached(kRecordExists);
   if (!stmt) return std::unexpected(stmt.error());
   if (auto ok = (*stmt)->bind(1, record_id); !ok) return ok;
-  if (auto ok = (*stmt)->bind_null(2); !ok) return ok;
   auto row = (*stmt)->step();
   if (!row) return std::unexpected(row.error());
   if (!*row || (*stmt)->column_int64(0) == 0) return storage_failed();
@@ -193,7 +188,7 @@ Result<void> clear_cell_value(WorkspaceStore& store, std::string_view record_id,
     if (auto ok = s.bind(2, *now); !ok) return std::unexpected(ok.error());
     if (auto ok = s.bind(3, record_id); !ok) return std::unexpected(ok.error());
     if (auto ok = s.run(); !ok) return std::unexpected(ok.error());
-    return static_cast<std::int64_t>(sqlite3_changes64(c.handle()));
+    return c.changes();
   });
   if (!changed) return std::unexpected(changed.error());
   if (*changed != 1) return storage_failed();
@@ -220,15 +215,12 @@ Result<void> replace_record_fields(WorkspaceStore& store, const SearchScope& sco
 
 Result<bool> merge_search_index_step(WorkspaceStore& store) {
   Connection& c = store.connection();
-  auto before = c.query_int64("SELECT total_changes()");
-  if (!before) return std::unexpected(before.error());
+  const std::int64_t before = c.total_changes();
   if (auto ok = c.exec("INSERT INTO local_search_cells_fts (local_search_cells_fts, rank) VALUES ('merge', 200)");
       !ok) {
     return std::unexpected(ok.error());
   }
-  auto after = c.query_int64("SELECT total_changes()");
-  if (!after) return std::unexpected(after.error());
-  return *after - *before >= 2;
+  return c.total_changes() - before >= 2;
 }
 
 }  // namespace korvell::storage::search
