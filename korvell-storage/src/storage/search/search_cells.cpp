@@ -1,6 +1,7 @@
 #include "storage/search/search_cells.hpp"
 
 #include <bitset>
+#include <string>
 #include <variant>
 
 #include "storage/sqlite/connection.hpp"
@@ -52,8 +53,6 @@ constexpr std::string_view kRemoveHead =
 
 // The indexed-text rule over t, the cell's raw text. With no older-rule
 // marks in the database the mark lookups are left out.
-constexpr std::string_view kLargeJsonTest =
-    "(octet_length(c.t) > 512 AND substr(c.t, 1, 1) IN ('{', '[') AND json_valid(c.t))";
 constexpr std::string_view kUncapped = "EXISTS (SELECT 1 FROM local_search_uncapped AS u WHERE u.id = c.id)";
 constexpr std::string_view kUnskipped = "EXISTS (SELECT 1 FROM local_search_unskipped AS u WHERE u.id = c.id)";
 
@@ -65,12 +64,14 @@ std::string raw_cells_sql(const ScopeSource& source) {
 }
 
 std::string entries_sql(std::string_view head, const ScopeSource& source, bool with_marks) {
-  const std::string capped = "substr(c.t, 1, 2048)";
+  const std::string capped = "substr(c.t, 1, " + std::to_string(kIndexedTextChars) + ")";
+  const std::string large_json = "(octet_length(c.t) > " + std::to_string(kLargeJsonBytes) +
+                                 " AND substr(c.t, 1, 1) IN ('{', '[') AND json_valid(c.t))";
   const std::string text =
       with_marks ? "CASE WHEN " + std::string(kUncapped) + " THEN c.t ELSE " + capped + " END" : capped;
-  const std::string skipped = with_marks ? "NOT " + std::string(kUncapped) + " AND NOT " + std::string(kUnskipped) +
-                                               " AND " + std::string(kLargeJsonTest)
-                                         : std::string(kLargeJsonTest);
+  const std::string skipped =
+      with_marks ? "NOT " + std::string(kUncapped) + " AND NOT " + std::string(kUnskipped) + " AND " + large_json
+                 : large_json;
   // Sorted after the filter: cells without a value are never sorted.
   return std::string(head) + text + " || char(31, 31) FROM " + raw_cells_sql(source) +
          " WHERE c.t IS NOT NULL AND NOT (" + skipped + ")" + (source.sort_by_id ? " ORDER BY c.id" : "");
