@@ -1,7 +1,5 @@
 #include "storage/records/sql_params_binding.hpp"
 
-#include <sqlite3.h>
-
 namespace korvell::storage {
 
 Result<int> bind_sql_params(Statement& statement, int first_index, const query::SqlParams& params) {
@@ -11,7 +9,7 @@ Result<int> bind_sql_params(Statement& statement, int first_index, const query::
     if (const auto* t = p.if_text()) {
       bound = statement.bind(index, std::string_view(*t));
     } else if (const auto* r = p.if_real()) {
-      if (sqlite3_bind_double(statement.handle(), index, *r) != SQLITE_OK) bound = storage_failed();
+      bound = statement.bind_double(index, *r);
     } else if (const auto* b = p.if_boolean()) {
       bound = statement.bind(index, std::int64_t{*b ? 1 : 0});
     } else {
