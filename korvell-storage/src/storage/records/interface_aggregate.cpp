@@ -32,8 +32,6 @@ using query::SqlParam;
 
 namespace {
 
-constexpr std::string_view kDataJoin = "LEFT JOIN local_record_data d ON d.record_id = r.id";
-
 Result<formula::ExprKind> formula_kind(const FieldDef& field, const std::vector<FieldDef>& fields) {
   auto kind = formula::formula_result_kind(field, fields);
   if (!kind) return std::unexpected(kind.error());
@@ -361,7 +359,8 @@ Result<query::AggregateResult> execute_aggregate_query(WorkspaceStore& store, co
   auto& c = store.connection();
   if (unnest) {
     auto stmt = c.prepare("SELECT COALESCE(MAX(n), 0) FROM (SELECT COUNT(*) AS n FROM local_records r " +
-                          std::string(kDataJoin) + " " + unnest->join.sql + " WHERE r.table_id = ? GROUP BY r.id)");
+                          std::string(query::kRecordDataJoin) + " " + unnest->join.sql +
+                          " WHERE r.table_id = ? GROUP BY r.id)");
     if (!stmt) return std::unexpected(stmt.error());
     auto next = bind_sql_params(*stmt, 1, unnest->join.params);
     if (!next) return std::unexpected(next.error());
@@ -398,7 +397,7 @@ Result<query::AggregateResult> execute_aggregate_query(WorkspaceStore& store, co
   if (unnest) query::append_params(params, unnest->join.params);
   params.push_back(SqlParam::text(spec.source.table_id));
   query::append_params(params, where->where.params);
-  std::string sql = "SELECT " + select + " FROM local_records r " + std::string(kDataJoin) + " " +
+  std::string sql = "SELECT " + select + " FROM local_records r " + std::string(query::kRecordDataJoin) + " " +
                     (unnest ? unnest->join.sql : std::string()) + " WHERE r.table_id = ? AND (" + where->where.sql + ")";
   if (key_count > 0) {
     sql += key_count == 2 ? " GROUP BY _a0, _a1" : " GROUP BY _a0";
@@ -450,9 +449,7 @@ Result<query::AggregateResult> run_interface_aggregate(WorkspaceStore& store, co
   auto table = load_table_with_fields(store, spec.source.table_id);
   if (!table) return std::unexpected(table.error());
   if (!*table) return invalid_value("table");
-  auto loaded = load_table_fields(store, spec.source.table_id);
-  if (!loaded) return std::unexpected(loaded.error());
-  const std::vector<FieldDef>& fields = *loaded;
+  const std::vector<FieldDef>& fields = (*table)->fields;
   if (auto ok = query::validate_aggregate_spec(spec, fields); !ok) return std::unexpected(ok.error());
 
   std::vector<std::string> read_ids;
@@ -489,8 +486,9 @@ Result<query::AggregateResult> run_interface_aggregate(WorkspaceStore& store, co
       tests += (tests.empty() ? "" : " OR ") + std::string("json_type(d.fields, ?) = 'text'");
       params.push_back(SqlParam::text(*path));
     }
-    auto stmt = store.connection().prepare("SELECT EXISTS(SELECT 1 FROM local_records r " + std::string(kDataJoin) +
-                                           " WHERE r.table_id = ? AND (" + tests + "))");
+    auto stmt = store.connection().prepare("SELECT EXISTS(SELECT 1 FROM local_records r " +
+                                           std::string(query::kRecordDataJoin) + " WHERE r.table_id = ? AND (" + tests +
+                                           "))");
     if (!stmt) return std::unexpected(stmt.error());
     if (auto bound = bind_sql_params(*stmt, 1, params); !bound) return std::unexpected(bound.error());
     auto row = stmt->step();
