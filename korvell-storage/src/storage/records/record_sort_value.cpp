@@ -12,6 +12,7 @@
 #include "json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/select_choices.hpp"
+#include "storage/json_forms/sort_json.hpp"
 
 namespace korvell::storage {
 
@@ -123,30 +124,14 @@ Result<WireValue> record_sort_value(const RecordRow& record, const model::SortKe
   return cell_sort_value(cell, field.type.kind());
 }
 
-std::string sort_keys_json(std::span<const model::SortKey> keys) {
-  std::string out = R"({"keys":[)";
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0) out += ',';
-    out += R"({"field_id":)";
-    json::write_string(out, keys[i].field_id);
-    out += R"(,"direction":)";
-    out += keys[i].direction == model::SortDirection::Asc ? R"("asc")" : R"("desc")";
-    if (keys[i].json_path) {
-      out += R"(,"json_path":)";
-      json::write_string(out, *keys[i].json_path);
-    }
-    out += '}';
-  }
-  return out + "]}";
-}
-
 std::string text_reference_of(std::string_view table_id, std::string_view record_id,
                               std::span<const model::SortKey> keys, std::size_t index, std::string_view text) {
   std::string document = "[";
   json::write_string(document, table_id);
   document += ',';
   json::write_string(document, record_id);
-  document += ',' + sort_keys_json(keys) + ',' + std::to_string(index) + ',';
+  document += ',' + json_forms::sort_spec_to_json(model::SortSpec{{keys.begin(), keys.end()}}) + ',' +
+              std::to_string(index) + ',';
   json::write_string(document, text);
   document += ']';
   const auto digest = platform::crypto::sha256(platform::as_bytes(document));

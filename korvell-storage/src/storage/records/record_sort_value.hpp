@@ -22,7 +22,6 @@ namespace korvell::storage {
 Result<query::WireValue> record_sort_value(const RecordRow& record, const model::SortKey& key,
                                            std::span<const FieldDef> fields);
 
-std::string sort_keys_json(std::span<const model::SortKey> keys);
 std::string text_reference_of(std::string_view table_id, std::string_view record_id,
                               std::span<const model::SortKey> keys, std::size_t index, std::string_view text);
 
