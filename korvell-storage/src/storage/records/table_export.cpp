@@ -1,6 +1,8 @@
 #include "storage/records/table_export.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "compute/formula_plan.hpp"
 #include "filter/field_value_sql.hpp"
@@ -89,15 +91,11 @@ Result<ExportPlan> plan_table_export(WorkspaceStore& store, const ExportRequest&
   return plan;
 }
 
-Result<void> render_export_record(const ExportPlan& plan, const ExportOptions& options, RecordRow record,
-                                  ExportCounters& counters, ExportSink& sink) {
+Result<void> render_export_record(const ExportPlan& plan, const formula::FormulaPlan* formulas,
+                                  const ExportOptions& options, RecordRow record, ExportCounters& counters,
+                                  ExportSink& sink) {
   formula::FormulaRow row(record.fields.begin(), record.fields.end());
-  bool has_formulas = false;
-  for (const auto& f : plan.table.fields) has_formulas = has_formulas || f.type.kind() == model::FieldTypeKind::Formula;
-  if (has_formulas) {
-    const auto formulas = formula::compile_table_formulas(plan.table.fields);
-    formula::fill_formula_cells(formulas, row);
-  }
+  if (formulas != nullptr) formula::fill_formula_cells(*formulas, row);
   for (const auto& f : plan.table.fields) {
     const auto* config = f.type.select_config();
     auto cell = row.find(f.id);
@@ -174,6 +172,13 @@ Result<ExportOutcome> write_table_export(WorkspaceStore& store, const ExportRequ
   auto plan = plan_table_export(store, request);
   if (!plan) return std::unexpected(plan.error());
   const ExportOptions& options = request.options;
+  const auto& fields = plan->table.fields;
+  std::optional<formula::FormulaPlan> compiled;
+  if (std::any_of(fields.begin(), fields.end(),
+                  [](const FieldDef& f) { return f.type.kind() == model::FieldTypeKind::Formula; })) {
+    compiled = formula::compile_table_formulas(fields);
+  }
+  const formula::FormulaPlan* formulas = compiled ? &*compiled : nullptr;
   ExportCounters counters;
   std::string start;
   if (options.format == ExportFormat::Csv) {
@@ -202,7 +207,7 @@ Result<ExportOutcome> write_table_export(WorkspaceStore& store, const ExportRequ
       if (!result) return std::unexpected(result.error());
       for (auto& r : result->records) {
         if (cancelled()) return ExportOutcome{ExportCancelled{counters.rows}};
-        if (auto ok = render_export_record(*plan, options, std::move(r.record), counters, sink); !ok) {
+        if (auto ok = render_export_record(*plan, formulas, options, std::move(r.record), counters, sink); !ok) {
           return std::unexpected(ok.error());
         }
       }
@@ -216,7 +221,7 @@ Result<ExportOutcome> write_table_export(WorkspaceStore& store, const ExportRequ
       auto record = load_record(store, id);
       if (!record) return std::unexpected(record.error());
       if (!*record || (*record)->table_id != plan->table.id) continue;
-      if (auto ok = render_export_record(*plan, options, std::move(**record), counters, sink); !ok) {
+      if (auto ok = render_export_record(*plan, formulas, options, std::move(**record), counters, sink); !ok) {
         return std::unexpected(ok.error());
       }
     }

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "compute/formula_plan.hpp"
 #include "storage/export_file.hpp"
 #include "storage/records/export_plan.hpp"
 #include "storage/tables/record_reading.hpp"
@@ -70,7 +71,10 @@ struct ExportCounters {
   std::int64_t rows = 0;
   std::uint64_t bytes = 0;
 };
-Result<void> render_export_record(const ExportPlan& plan, const ExportOptions& options, RecordRow record,
-                                  ExportCounters& counters, ExportSink& sink);
+// `formulas`: the table's formulas compiled once for the whole export; null
+// when the table has none.
+Result<void> render_export_record(const ExportPlan& plan, const formula::FormulaPlan* formulas,
+                                  const ExportOptions& options, RecordRow record, ExportCounters& counters,
+                                  ExportSink& sink);
 
 }  // namespace korvell::storage
