@@ -19,10 +19,6 @@ std::vector<std::string> field_keys(const std::vector<FieldDef>& fields) {
   return keys;
 }
 
-CommitScope field_commit_scope(std::string_view table_id, std::string_view field_id) {
-  return commit_scope_for_field(table_id, field_id);
-}
-
 Result<void> check_column_request(std::string_view table_id, std::string_view label,
                                   const std::optional<ColumnPlacement>& placement) {
   if (auto ok = require_identifier(table_id, "table"); !ok) return ok;
@@ -78,7 +74,7 @@ Result<EnrichmentColumnAdded> add_enrichment_column(WorkspaceStore& store, std::
   summary.fields_added = 1;
   summary.note = commit_scope_field_entry(label, field->type);
   auto commit = record_desktop_commit(store, false, std::string(kAddEnrichmentColumnMessage), CommitKind::FieldAdded,
-                                      field_commit_scope(table_id, field->id), std::move(summary), true);
+                                      commit_scope_for_field(table_id, field->id), std::move(summary), true);
   if (!commit) return std::unexpected(commit.error());
   if (auto ok = create_field(store, store.workspace_id(), table_id, *field, *position, *commit); !ok) {
     return std::unexpected(ok.error());

@@ -35,7 +35,6 @@ Result<EnrichmentColumnAdded> add_enrichment_column(WorkspaceStore& store, std::
                                                     std::string_view label, model::EnrichmentConfig config,
                                                     const std::optional<ColumnPlacement>& placement, bool auto_map);
 std::vector<std::string> field_keys(const std::vector<FieldDef>& fields);
-CommitScope field_commit_scope(std::string_view table_id, std::string_view field_id);
 
 // The checks every enrichment column creation starts with: table id, label,
 // anchor id ("table", "field label", "field").
