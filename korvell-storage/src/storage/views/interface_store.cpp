@@ -197,15 +197,13 @@ Result<std::vector<InterfaceSummary>> list_table_interfaces(WorkspaceStore& stor
 }
 
 Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_id, const contract::Interface& document,
-                             const CommitRecord& commit) {
+                             const std::optional<contract::Interface>& stored, const CommitRecord& commit) {
   if (auto ok = begin_checks(workspace_id, document.id); !ok) return ok;
   if (document.workspace_id != workspace_id) return invalid_value("interface workspace");
   Connection& c = store.connection();
-  auto stored = read_stored_interface(c, workspace_id, document.id);
-  if (!stored) return std::unexpected(stored.error());
   InterfaceCheckContext context{store, std::string(workspace_id), {}};
-  auto checked = *stored ? validate_interface_update(document, **stored, context)
-                         : validate_interface_document(document, std::nullopt, context);
+  auto checked = stored ? validate_interface_update(document, *stored, context)
+                        : validate_interface_document(document, std::nullopt, context);
   if (!checked) return checked;
   auto text = document_text(document);
   if (!text) return std::unexpected(text.error());
@@ -215,7 +213,7 @@ Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_i
   if (document.table_id) {
     if (auto ok = ensure_table_in_workspace(c, workspace_id, *document.table_id); !ok) return ok;
   }
-  if (!*stored) {
+  if (!stored) {
     auto count = query_int(c, "SELECT count(*) FROM local_interfaces WHERE workspace_id = ?1", workspace_id);
     if (!count) return std::unexpected(count.error());
     if (*count >= static_cast<std::int64_t>(kMaxInterfacesPerWorkspace)) return invalid_value("interface count");
@@ -245,7 +243,7 @@ Result<LoadedInterface> save_interface(WorkspaceStore& store, std::string_view w
   auto stored = read_stored_interface(c, workspace_id, document.id);
   if (!stored) return std::unexpected(stored.error());
   if (auto ok = check_revision(*stored, expected_revision); !ok) return std::unexpected(ok.error());
-  if (auto ok = write_interface(store, workspace_id, document, commit); !ok) return std::unexpected(ok.error());
+  if (auto ok = write_interface(store, workspace_id, document, *stored, commit); !ok) return std::unexpected(ok.error());
   auto loaded = load_interface(store, workspace_id, document.id);
   if (!loaded) return loaded;
   if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
@@ -265,7 +263,7 @@ Result<LoadedInterface> apply_interface_block_change(WorkspaceStore& store, std:
   if (auto ok = check_revision(*stored, expected_revision); !ok) return std::unexpected(ok.error());
   auto changed = query::apply_interface_block_change(**stored, page_id, change);
   if (!changed) return std::unexpected(changed.error());
-  if (auto ok = write_interface(store, workspace_id, *changed, commit); !ok) return std::unexpected(ok.error());
+  if (auto ok = write_interface(store, workspace_id, *changed, *stored, commit); !ok) return std::unexpected(ok.error());
   auto loaded = load_interface(store, workspace_id, changed->id);
   if (!loaded) return loaded;
   if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
@@ -282,16 +280,6 @@ Result<void> remove_interface(WorkspaceStore& store, std::string_view workspace_
   if (!stored) return std::unexpected(stored.error());
   if (!*stored) return invalid_value("interface revision");
   if (auto ok = check_revision(*stored, expected_revision); !ok) return ok;
-  std::optional<std::string> table_id;
-  {
-    auto stmt = c.cached("SELECT table_id FROM local_interfaces WHERE workspace_id = ?1 AND id = ?2");
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto ok = bind_all(**stmt, workspace_id, interface_id); !ok) return ok;
-    auto row = (*stmt)->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return invalid_value("interface");
-    table_id = (*stmt)->column_optional_text(0);
-  }
   if (auto ok = run_sql(c, "DELETE FROM local_interfaces WHERE workspace_id = ?1 AND id = ?2", workspace_id,
                         interface_id);
       !ok) {
@@ -300,9 +288,7 @@ Result<void> remove_interface(WorkspaceStore& store, std::string_view workspace_
   if (auto ok = write_commit(c, workspace_id, commit); !ok) return ok;
   std::vector<SyncOperationPayload> payloads{
       SyncOperationPayload{SyncOperationPayload::DeleteInterface{std::string(interface_id)}}};
-  if (auto ok = queue_sync_payloads(store, commit, table_id, std::move(payloads)); !ok) {
-    return ok;
-  }
+  if (auto ok = queue_sync_payloads(store, commit, (*stored)->table_id, std::move(payloads)); !ok) return ok;
   return tx->commit();
 }
 

@@ -71,9 +71,10 @@ Result<std::vector<InterfaceSummary>> list_table_interfaces(WorkspaceStore& stor
 Result<LoadedInterface> save_interface(WorkspaceStore& store, std::string_view workspace_id,
                                        const contract::Interface& document,
                                        const std::optional<std::string>& expected_revision, const CommitRecord& commit);
-// The only writer of rows; inside the caller's transaction.
+// The only writer of rows; inside the caller's transaction, which has read
+// the stored document (none for a new interface).
 Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_id, const contract::Interface& document,
-                             const CommitRecord& commit);
+                             const std::optional<contract::Interface>& stored, const CommitRecord& commit);
 // One change of the blocks of one page of a stored interface, under the
 // revision read.
 Result<LoadedInterface> apply_interface_block_change(WorkspaceStore& store, std::string_view workspace_id,
