@@ -53,11 +53,6 @@ std::expected<void, json::Error> read_unit_payload(const json::Value& payload, c
   return std::unexpected(json::invalid_type(json::describe_unexpected(payload), "unit", context.place_of(payload)));
 }
 
-template <typename E, std::size_t N>
-auto choice_reader(const std::array<std::string_view, N>& names) {
-  return [&names](const json::Value& v, const json::ReadContext& c) { return read_name_choice_as<E>(v, names, c); };
-}
-
 std::expected<UrlOptions, json::Error> url_options_from_value(const json::Value& value,
                                                               const json::ReadContext& context) {
   UrlOptions o;

@@ -26,11 +26,6 @@ const auto kColorStyles = names_of<ColorStyle, 5>(color_style_name);
 const auto kAxes = names_of<SeriesAxis, 2>(series_axis_name);
 const auto kDirections = names_of<model::SortDirection, 2>(model::sort_direction_name);
 
-template <typename E, std::size_t N>
-auto choice(const std::array<std::string_view, N>& names) {
-  return [&names](const json::Value& v, const json::ReadContext& c) { return read_name_choice_as<E>(v, names, c); };
-}
-
 template <typename T>
 std::expected<T, json::Error> finish(std::expected<void, json::Error> done, T value) {
   if (!done) return std::unexpected(std::move(done.error()));
@@ -71,7 +66,7 @@ std::expected<AggregateExpression, json::Error> read_expression(const json::Valu
   if (tagged->variant == 1) {
     AggregateLeaf leaf;
     auto done = json::StructReader(body, "struct variant AggregateExpression::Aggregate", c)
-                    .required("operation", leaf.operation, choice<MetricOperation>(kOperations))
+                    .required("operation", leaf.operation, choice_reader<MetricOperation>(kOperations))
                     .optional({"field_id", "fieldId"}, leaf.field_id)
                     .optional({"json_path", "jsonPath"}, leaf.json_path)
                     .deny_unknown()
@@ -83,7 +78,7 @@ std::expected<AggregateExpression, json::Error> read_expression(const json::Valu
   std::optional<AggregateExpression> left;
   std::optional<AggregateExpression> right;
   auto done = json::StructReader(body, "struct variant AggregateExpression::Binary", c)
-                  .required("operator", op, choice<BinaryOperator>(kOperators))
+                  .required("operator", op, choice_reader<BinaryOperator>(kOperators))
                   .required("left", left, read_expression)
                   .required("right", right, read_expression)
                   .deny_unknown()
@@ -96,7 +91,7 @@ std::expected<AggregateExpression, json::Error> read_expression(const json::Valu
 std::expected<Metric, json::Error> read_metric(const json::Value& value, const json::ReadContext& context) {
   Metric metric;
   auto done = json::StructReader(value, "struct Metric", context)
-                  .required("operation", metric.operation, choice<MetricOperation>(kOperations))
+                  .required("operation", metric.operation, choice_reader<MetricOperation>(kOperations))
                   .optional({"field_id", "fieldId"}, metric.field_id)
                   .optional({"json_path", "jsonPath"}, metric.json_path)
                   .required("label", metric.label)
@@ -123,7 +118,7 @@ std::expected<AggregateSpec, json::Error> read_aggregate(const json::Value& valu
     auto done = json::StructReader(v, "struct GroupBy", c)
                     .required({"field_id", "fieldId"}, group.field_id)
                     .optional({"json_path", "jsonPath"}, group.json_path)
-                    .optional({"time_bucket", "timeBucket"}, group.time_bucket, choice<TimeBucket>(kTimeBuckets))
+                    .optional({"time_bucket", "timeBucket"}, group.time_bucket, choice_reader<TimeBucket>(kTimeBuckets))
                     .defaulted({"found_by", "foundBy"}, group.found_by)
                     .deny_unknown()
                     .read();
@@ -142,8 +137,8 @@ std::expected<AggregateSpec, json::Error> read_aggregate(const json::Value& valu
   auto read_order = [](const json::Value& v, const json::ReadContext& c) -> std::expected<AggregateOrder, json::Error> {
     AggregateOrder order;
     auto done = json::StructReader(v, "struct AggregateOrder", c)
-                    .required("by", order.by, choice<AggregateOrderBy>(kOrderBy))
-                    .required("direction", order.direction, choice<model::SortDirection>(kDirections))
+                    .required("by", order.by, choice_reader<AggregateOrderBy>(kOrderBy))
+                    .required("direction", order.direction, choice_reader<model::SortDirection>(kDirections))
                     .optional({"metric_index", "metricIndex"}, order.metric_index)
                     .deny_unknown()
                     .read();
@@ -212,13 +207,13 @@ std::expected<BlockDisplay, json::Error> read_display(const json::Value& value, 
                     .required("label", series.label)
                     .required("format", series.format, read_value_format)
                     .optional({"palette_slot", "paletteSlot"}, series.palette_slot)
-                    .optional("axis", series.axis, choice<SeriesAxis>(kAxes))
+                    .optional("axis", series.axis, choice_reader<SeriesAxis>(kAxes))
                     .deny_unknown()
                     .read();
     return finish(std::move(done), std::move(series));
   };
   auto done = json::StructReader(value, "struct BlockDisplay", context)
-                  .required({"chart_kind", "chartKind"}, display.chart_kind, choice<ChartKind>(kChartKinds))
+                  .required({"chart_kind", "chartKind"}, display.chart_kind, choice_reader<ChartKind>(kChartKinds))
                   .optional("title", display.title)
                   .optional({"group_label", "groupLabel"}, display.group_label)
                   .defaulted("series", display.series,
@@ -226,7 +221,7 @@ std::expected<BlockDisplay, json::Error> read_display(const json::Value& value, 
                                return json::read_array<BlockSeries>(v, c, read_series);
                              })
                   .optional({"hide_legend", "hideLegend"}, display.hide_legend)
-                  .defaulted({"color_style", "colorStyle"}, display.color_style, choice<ColorStyle>(kColorStyles))
+                  .defaulted({"color_style", "colorStyle"}, display.color_style, choice_reader<ColorStyle>(kColorStyles))
                   .deny_unknown()
                   .read();
   return finish(std::move(done), std::move(display));
@@ -341,7 +336,7 @@ std::expected<InterfacePage, json::Error> read_page(const json::Value& value, co
   auto done = json::StructReader(value, "struct InterfacePage", context)
                   .required("id", page.id)
                   .required("name", page.name)
-                  .required({"page_type", "pageType"}, page.page_type, choice<PageType>(kPageTypes))
+                  .required({"page_type", "pageType"}, page.page_type, choice_reader<PageType>(kPageTypes))
                   .required("position", page.position)
                   .optional({"source_table_id", "sourceTableId"}, page.source_table_id)
                   .optional({"source_view_id", "sourceViewId"}, page.source_view_id)

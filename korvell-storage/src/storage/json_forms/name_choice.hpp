@@ -29,6 +29,15 @@ std::expected<E, platform::json::Error> read_name_choice_as(const platform::json
   return static_cast<E>(*index);
 }
 
+// The same as a reader for the typed readers' member steps; `names` must
+// outlive the reader (a table of static storage).
+template <typename E, std::size_t N>
+auto choice_reader(const std::array<std::string_view, N>& names) {
+  return [&names](const platform::json::Value& v, const platform::json::ReadContext& c) {
+    return read_name_choice_as<E>(v, names, c);
+  };
+}
+
 // The stored names of an enumeration of N values, in its order, from the
 // model's own name function.
 template <typename E, std::size_t N, typename F>
