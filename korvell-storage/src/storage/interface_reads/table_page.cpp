@@ -24,17 +24,6 @@ std::uint32_t default_width(const FieldDef& field) {
                                                                                          : kDefaultColumnWidth;
 }
 
-Result<TableSchema> load_workspace_table(WorkspaceStore& store, std::string_view workspace_id,
-                                         std::string_view table_id) {
-  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, table_id); !ok) {
-    return std::unexpected(ok.error());
-  }
-  auto table = load_table_with_fields(store, table_id);
-  if (!table) return std::unexpected(table.error());
-  if (!*table) return invalid_value("table");
-  return std::move(**table);
-}
-
 model::FilterGroup combined(const model::FilterGroup& own, const std::optional<model::FilterGroup>& page_filter) {
   auto both = query::combine_filter_groups(own, page_filter);
   return both ? std::move(*both) : model::FilterGroup{};

@@ -8,12 +8,14 @@
 #include "model/identifier.hpp"
 #include "model/unicode_text.hpp"
 #include "query/record_query_sql.hpp"
+#include "storage/cloud/workspace_rows.hpp"
 #include "storage/json_forms/interface_document_store.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/views/active_view.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/views/table_version_merge.hpp"
 #include "storage/workspace_store.hpp"
+#include "unicode/text_length.hpp"
 #include "unicode/utf8.hpp"
 
 namespace korvell::storage {
@@ -25,21 +27,7 @@ namespace {
 constexpr std::size_t kMaxBlockFieldIds = 256;
 constexpr std::uint32_t kMaxBlockPageSize = 200;
 
-bool is_workspace_identifier(std::string_view id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (char c : id) {
-    if (!model::is_identifier_byte(c) && c != '-') return false;
-  }
-  return true;
-}
-
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& scalar : platform::unicode::Utf8Scalars(text)) ++n;
-  return n;
-}
 
 const contract::InterfaceBlock* find_block(const std::vector<contract::InterfaceBlock>& blocks, std::string_view id) {
   for (const auto& block : blocks) {
@@ -132,18 +120,14 @@ std::optional<std::string> block_table_id(const contract::InterfaceBlock& block)
 
 Result<const std::vector<FieldDef>*> block_table_fields(InterfaceCheckContext& context, std::string_view table_id) {
   if (auto it = context.table_fields.find(table_id); it != context.table_fields.end()) return &it->second;
-  if (auto ok = ensure_table_in_workspace(context.store.connection(), context.workspace_id, table_id); !ok) {
-    return std::unexpected(ok.error());
-  }
-  auto table = load_table_with_fields(context.store, table_id);
+  auto table = load_workspace_table(context.store, context.workspace_id, table_id);
   if (!table) return std::unexpected(table.error());
-  if (!*table) return invalid_value("table");
-  auto [it, inserted] = context.table_fields.emplace(std::string(table_id), std::move((*table)->fields));
+  auto [it, inserted] = context.table_fields.emplace(std::string(table_id), std::move(table->fields));
   return &it->second;
 }
 
 Result<void> check_interface_name(std::string_view text) {
-  if (is_blank(text) || char_count(text) > kMaxInterfaceNameChars) return invalid_value("interface name");
+  if (is_blank(text) || platform::unicode::char_count(text) > kMaxInterfaceNameChars) return invalid_value("interface name");
   for (const auto& scalar : platform::unicode::Utf8Scalars(text)) {
     if (is_control(scalar.value)) return invalid_value("interface name");
   }
@@ -206,10 +190,6 @@ Result<void> validate_block_content(const contract::InterfaceBlock& block, Inter
     if (!fields) return std::unexpected(fields.error());
     if (auto ok = validate_table_block_source(table->source, **fields); !ok) return ok;
     if (!table->source.source_view_id) return {};
-    if (auto ok = ensure_table_in_workspace(context.store.connection(), context.workspace_id, table->source.table_id);
-        !ok) {
-      return ok;
-    }
     auto view = load_table_view(context.store, table->source.table_id, *table->source.source_view_id);
     if (!view) return invalid_value("interface source view");
     if (!check_filter(view->first, **fields) || !query::validate_sort_keys(view->second.keys, **fields)) {
@@ -239,7 +219,7 @@ Result<void> validate_block_content(const contract::InterfaceBlock& block, Inter
     return {};
   }
   if (const auto* section = std::get_if<contract::SectionContent>(&block.content)) {
-    if (section->description && (char_count(*section->description) > kMaxSectionDescriptionChars ||
+    if (section->description && (platform::unicode::char_count(*section->description) > kMaxSectionDescriptionChars ||
                                  section->description->find('\0') != std::string::npos)) {
       return invalid_value("interface section");
     }
@@ -281,7 +261,7 @@ Result<void> validate_interface_document(const contract::Interface& document,
                                          const std::optional<contract::Interface>& previous,
                                          InterfaceCheckContext& context) {
   if (!model::is_valid_identifier(document.id)) return invalid_value("interface");
-  if (!is_workspace_identifier(document.workspace_id)) return invalid_value("workspace");
+  if (!is_cloud_identifier(document.workspace_id)) return invalid_value("workspace");
   if (document.table_id && !model::is_valid_identifier(*document.table_id)) return invalid_value("table");
   if (document.container_id && !model::is_valid_identifier(*document.container_id)) return invalid_value("container");
   if (auto ok = check_interface_name(document.name); !ok) return ok;

@@ -2,19 +2,12 @@
 
 #include "interface/interface_changes.hpp"
 #include "model/identifier.hpp"
+#include "storage/cloud/workspace_rows.hpp"
 #include "storage/views/interface_checks.hpp"
 
 namespace korvell::storage {
 
 namespace {
-
-bool is_workspace_identifier(std::string_view id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (char c : id) {
-    if (!model::is_identifier_byte(c) && c != '-') return false;
-  }
-  return true;
-}
 
 Result<std::string> object_id(std::string_view kind) {
   auto id = query::new_interface_object_id(kind);
@@ -35,7 +28,7 @@ Result<contract::Interface> new_interface_document(std::string_view workspace_id
                                                    const std::optional<std::string>& table_id,
                                                    const std::optional<std::string>& name,
                                                    const std::optional<std::vector<contract::InterfacePage>>& pages) {
-  if (!is_workspace_identifier(workspace_id)) return invalid_value("workspace");
+  if (!is_cloud_identifier(workspace_id)) return invalid_value("workspace");
   if (table_id && !model::is_valid_identifier(*table_id)) return invalid_value("table");
   std::string document_name = name ? *name : std::string(kUntitledInterfaceName);
   if (auto ok = check_interface_name(document_name); !ok) return std::unexpected(ok.error());
