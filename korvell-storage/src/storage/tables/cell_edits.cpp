@@ -353,14 +353,9 @@ Result<CellEditResult> update_cell(WorkspaceStore& store, std::string_view recor
   if (!reread) return std::unexpected(reread.error());
   FieldIdSet field_set = table_field_id_set(*table_id, *reread);
   if (auto ok = record_ref(*table_id, record_id); !ok) return std::unexpected(ok.error());
-  auto text = cell_value_text(value);
-  if (!text) return std::unexpected(text.error());
-  RecordCellPatch patch{std::string(record_id), {}};
-  if (*text) {
-    patch.cells.push_back(CellChange{CellChange::Set{std::string(field_id), **text}});
-  } else {
-    patch.cells.push_back(CellChange{CellChange::Clear{std::string(field_id)}});
-  }
+  auto change = cell_change_for(std::string(field_id), value);
+  if (!change) return std::unexpected(change.error());
+  RecordCellPatch patch{std::string(record_id), {std::move(*change)}};
   if (auto ok = apply_cell_patches(store, field_set, *table_id, {patch}, *now); !ok) return std::unexpected(ok.error());
   if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok) {
     return std::unexpected(ok.error());

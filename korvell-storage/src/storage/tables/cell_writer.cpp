@@ -127,13 +127,9 @@ Result<std::size_t> write_cells(WorkspaceStore& store, std::string_view workspac
     if (auto ok = record_ref(table_id, record_id); !ok) return std::unexpected(ok.error());
     RecordCellPatch patch{record_id, {}};
     for (const auto& [field_id, value] : record_cells) {
-      auto text = cell_value_text(value);
-      if (!text) return std::unexpected(text.error());
-      if (*text) {
-        patch.cells.push_back(CellChange{CellChange::Set{field_id, std::move(**text)}});
-      } else {
-        patch.cells.push_back(CellChange{CellChange::Clear{field_id}});
-      }
+      auto change = cell_change_for(field_id, value);
+      if (!change) return std::unexpected(change.error());
+      patch.cells.push_back(std::move(*change));
     }
     patches.push_back(std::move(patch));
   }

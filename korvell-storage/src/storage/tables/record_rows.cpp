@@ -22,6 +22,13 @@ const std::string& CellChange::field_id() const {
   return std::visit([](const auto& c) -> const std::string& { return c.field_id; }, change);
 }
 
+Result<CellChange> cell_change_for(std::string field_id, const model::CellValue& value) {
+  auto text = cell_value_text(value);
+  if (!text) return std::unexpected(text.error());
+  if (*text) return CellChange{CellChange::Set{std::move(field_id), std::move(**text)}};
+  return CellChange{CellChange::Clear{std::move(field_id)}};
+}
+
 Result<void> record_ref(std::string_view table_id, std::string_view record_id) {
   if (!model::is_valid_identifier(table_id)) return invalid_value("table");
   if (!model::is_valid_identifier(record_id)) return invalid_value("record");

@@ -29,6 +29,9 @@ struct CellChange {
   const std::string& field_id() const;
 };
 
+// Set to the stored form of the value; Clear for the empty value.
+Result<CellChange> cell_change_for(std::string field_id, const model::CellValue& value);
+
 struct RecordCellPatch {
   std::string record_id;
   std::vector<CellChange> cells;
