@@ -194,7 +194,7 @@ Result<RecordQueryResult> query_table_records(WorkspaceStore& store, std::string
                                               const model::FilterSpec& filter, const model::SortSpec& sort,
                                               std::uint32_t limit, const RecordPage& page,
                                               const std::optional<std::vector<std::string>>& requested_fields,
-                                              const std::optional<std::vector<FieldDef>>& given_fields) {
+                                              std::optional<std::span<const FieldDef>> given_fields) {
   if (platform::unicode::trim(table_id).empty()) return fail(ModelError::empty_value("table"));
   std::vector<FieldDef> loaded;
   if (!given_fields) {
@@ -202,7 +202,7 @@ Result<RecordQueryResult> query_table_records(WorkspaceStore& store, std::string
     if (!table_fields) return std::unexpected(table_fields.error());
     loaded = std::move(*table_fields);
   }
-  const std::vector<FieldDef>& fields = given_fields ? *given_fields : loaded;
+  const std::span<const FieldDef> fields = given_fields ? *given_fields : std::span<const FieldDef>(loaded);
   const auto& keys = sort.keys;
   auto context = workspace_date_context(store);
   if (!context) return std::unexpected(context.error());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@ Result<RecordQueryResult> query_table_records(WorkspaceStore& store, std::string
                                               const model::FilterSpec& filter, const model::SortSpec& sort,
                                               std::uint32_t limit, const RecordPage& page,
                                               const std::optional<std::vector<std::string>>& requested_fields,
-                                              const std::optional<std::vector<FieldDef>>& fields);
+                                              std::optional<std::span<const FieldDef>> fields);
 
 // The workspace's current instant, zone and week start, as the compilers take them.
 Result<query::RelativeDateContext> workspace_date_context(WorkspaceStore& store);

@@ -77,7 +77,7 @@ Result<std::vector<WindowRow>> run_window(WorkspaceStore& store, std::string_vie
 Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string_view table_id, std::uint32_t limit,
                                               const RecordPage& page,
                                               const std::optional<std::vector<std::string>>& requested_fields,
-                                              const std::optional<std::vector<FieldDef>>& fields) {
+                                              std::optional<std::span<const FieldDef>> fields) {
   if (platform::unicode::trim(table_id).empty()) return fail(ModelError::empty_value("table"));
   RecordQueryResult result;
   result.limit = effective_page_limit(limit);
@@ -102,8 +102,9 @@ Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string
     auto table_fields = load_table_fields(store, table_id);
     if (!table_fields) return std::unexpected(table_fields.error());
     loaded = std::move(*table_fields);
+    fields = loaded;
   }
-  auto values = PageValueColumns::make(field_defs_by_id(fields ? *fields : loaded), requested_fields, "d.fields",
+  auto values = PageValueColumns::make(field_defs_by_id(*fields), requested_fields, "d.fields",
                                        kFixedParams + 1);
   if (!values) return std::unexpected(values.error());
 

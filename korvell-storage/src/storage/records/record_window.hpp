@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@ inline constexpr std::uint32_t kSampleRows = 50;
 Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string_view table_id, std::uint32_t limit,
                                               const RecordPage& page,
                                               const std::optional<std::vector<std::string>>& requested_fields,
-                                              const std::optional<std::vector<FieldDef>>& fields);
+                                              std::optional<std::span<const FieldDef>> fields);
 
 Result<std::vector<RecordRow>> sample_rows_for_fields(WorkspaceStore& store, const TableSchema& table);
 
