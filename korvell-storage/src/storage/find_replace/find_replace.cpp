@@ -53,8 +53,8 @@ std::string searched_text(const FieldDef& field, const CellValue& value) {
 
 }  // namespace
 
-Result<FieldDef> resolve_find_replace_field(WorkspaceStore& store, std::string_view table_id,
-                                            std::string_view field_id) {
+Result<std::vector<FieldDef>> load_find_replace_fields(WorkspaceStore& store, std::string_view table_id,
+                                                       std::string_view field_id) {
   if (auto ok = require_identifier(table_id, "table"); !ok) return std::unexpected(ok.error());
   if (auto ok = require_identifier(field_id, "field"); !ok) return std::unexpected(ok.error());
   auto fields = load_table_fields(store, table_id);
@@ -62,7 +62,7 @@ Result<FieldDef> resolve_find_replace_field(WorkspaceStore& store, std::string_v
   const FieldDef* field = find_table_field(*fields, field_id);
   if (!field) return invalid_value("field");
   if (!is_searchable(field->type)) return invalid_value("field type");
-  return *field;
+  return fields;
 }
 
 Result<FindReplaceScan> scan_find_replace(WorkspaceStore& store, std::string_view table_id, const FieldDef& field,
@@ -107,22 +107,22 @@ Result<FindReplaceScan> scan_find_replace(WorkspaceStore& store, std::string_vie
 
 Result<FindReplacePreview> preview_find_replace(WorkspaceStore& store, std::string_view table_id,
                                                 std::string_view field_id, const FindReplaceOptions& options) {
-  auto field = resolve_find_replace_field(store, table_id, field_id);
-  if (!field) return std::unexpected(field.error());
+  auto fields = load_find_replace_fields(store, table_id, field_id);
+  if (!fields) return std::unexpected(fields.error());
   auto pattern = model::compile_find_pattern(options);
   if (!pattern) return std::unexpected(pattern.error());
-  auto scan = scan_find_replace(store, table_id, *field, *pattern);
+  auto scan = scan_find_replace(store, table_id, *find_table_field(*fields, field_id), *pattern);
   if (!scan) return std::unexpected(scan.error());
   return FindReplacePreview{std::move(scan->samples), scan->changes.size(), scan->refused};
 }
 
 Result<FindReplaceResult> find_replace(WorkspaceStore& store, std::string_view table_id, std::string_view field_id,
                                        const FindReplaceOptions& options, bool from_agent_tool) {
-  auto field = resolve_find_replace_field(store, table_id, field_id);
-  if (!field) return std::unexpected(field.error());
+  auto fields = load_find_replace_fields(store, table_id, field_id);
+  if (!fields) return std::unexpected(fields.error());
   auto pattern = model::compile_find_pattern(options);
   if (!pattern) return std::unexpected(pattern.error());
-  auto scan = scan_find_replace(store, table_id, *field, *pattern);
+  auto scan = scan_find_replace(store, table_id, *find_table_field(*fields, field_id), *pattern);
   if (!scan) return std::unexpected(scan.error());
   if (scan->changes.empty()) return invalid_value("nothing to replace");
   const auto& changes = scan->changes;
@@ -163,8 +163,6 @@ Result<FindReplaceResult> find_replace(WorkspaceStore& store, std::string_view t
 
   auto tx = begin_write_transaction(store.connection());
   if (!tx) return std::unexpected(tx.error());
-  auto fields = load_table_fields(store, table_id);
-  if (!fields) return std::unexpected(fields.error());
   FieldIdSet field_set = table_field_id_set(table_id, *fields);
   std::vector<RecordCellPatch> patches;
   patches.reserve(changes.size());

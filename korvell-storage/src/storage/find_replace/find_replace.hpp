@@ -51,8 +51,9 @@ struct FindReplaceResult {
   std::uint64_t refused = 0;
 };
 
-Result<FieldDef> resolve_find_replace_field(WorkspaceStore& store, std::string_view table_id,
-                                            std::string_view field_id);
+// The table's fields, once the field is found among them and searchable.
+Result<std::vector<FieldDef>> load_find_replace_fields(WorkspaceStore& store, std::string_view table_id,
+                                                       std::string_view field_id);
 Result<FindReplaceScan> scan_find_replace(WorkspaceStore& store, std::string_view table_id, const FieldDef& field,
                                           const FindPattern& pattern);
 Result<FindReplacePreview> preview_find_replace(WorkspaceStore& store, std::string_view table_id,
