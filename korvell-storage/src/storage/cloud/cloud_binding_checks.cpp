@@ -2,8 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
-
+#include "model/number_text.hpp"
 #include "storage/cloud/adopted_store.hpp"
 #include "storage/cloud/installation_record.hpp"
 #include "storage/cloud/sync_status.hpp"
@@ -12,6 +11,7 @@
 #include "storage/commits/sync_operations.hpp"
 #include "storage/lifecycle/workspace_relocation.hpp"
 #include "storage/sync_state.hpp"
+#include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_opener.hpp"
 
 namespace korvell::storage {
@@ -189,23 +189,13 @@ Result<bool> accept_moved_origins(const std::filesystem::path& data_folder, std:
 }
 
 Result<std::optional<std::int64_t>> read_claimed_at(WorkspaceStore& store) {
-  auto stmt = store.connection().prepare("SELECT value FROM storage_metadata WHERE key = ?1");
-  if (!stmt) return std::unexpected(stmt.error());
-  if (!stmt->bind(1, kClaimedAtKey)) return storage_failed();
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row || stmt->is_null(0)) return std::optional<std::int64_t>();
-  std::string text = stmt->column_text(0);
-  std::string_view digits = text;
-  if (digits.starts_with('+')) {
-    digits.remove_prefix(1);
-    if (digits.starts_with('-')) return storage_failed();
-  }
-  // from_chars takes a leading "-" itself; a lone sign or an empty text fails there.
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return storage_failed();
-  return std::optional<std::int64_t>(value);
+  auto text = query_optional_string(store.connection(), "SELECT value FROM storage_metadata WHERE key = ?1",
+                                    kClaimedAtKey);
+  if (!text) return std::unexpected(text.error());
+  if (!*text) return std::optional<std::int64_t>();
+  auto value = model::parse_decimal_i64(**text);
+  if (!value) return storage_failed();
+  return std::optional<std::int64_t>(*value);
 }
 
 }  // namespace korvell::storage
