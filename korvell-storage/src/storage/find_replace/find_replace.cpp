@@ -168,15 +168,9 @@ Result<FindReplaceResult> find_replace(WorkspaceStore& store, std::string_view t
   patches.reserve(changes.size());
   for (const auto& [record_id, value] : changes) {
     if (auto ok = record_ref(table_id, record_id); !ok) return std::unexpected(ok.error());
-    auto text = cell_value_text(value);
-    if (!text) return std::unexpected(text.error());
-    RecordCellPatch patch{record_id, {}};
-    if (*text) {
-      patch.cells.push_back(CellChange{CellChange::Set{std::string(field_id), **text}});
-    } else {
-      patch.cells.push_back(CellChange{CellChange::Clear{std::string(field_id)}});
-    }
-    patches.push_back(std::move(patch));
+    auto change = cell_change_for(std::string(field_id), value);
+    if (!change) return std::unexpected(change.error());
+    patches.push_back(RecordCellPatch{record_id, {std::move(*change)}});
   }
   // One pass for the whole change list, so the index upkeep runs once.
   if (auto ok = apply_cell_patches(store, field_set, table_id, patches, *now); !ok) return std::unexpected(ok.error());

@@ -10,6 +10,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
+#include "storage/views/table_in_workspace.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -56,9 +57,9 @@ Result<std::vector<FindRowsResult>> run_find_rows(WorkspaceStore& store, std::st
                                                   const std::vector<model::CellValue>& values) {
   if (inputs.limit < 1 || inputs.limit > kMaxFindRowsLimit) return invalid_value("inputs.limit");
   if (is_blank(inputs.target_table)) return fail(ModelError::EmptyValue{"table"});
-  auto owner = table_workspace_id(store, inputs.target_table);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, inputs.target_table); !ok) {
+    return std::unexpected(ok.error());
+  }
   auto fields = load_table_fields(store, inputs.target_table);
   if (!fields) return std::unexpected(fields.error());
   const FieldDef* target = find_table_field(*fields, inputs.target_field);

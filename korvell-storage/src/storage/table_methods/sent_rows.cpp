@@ -12,6 +12,7 @@
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "unicode/text_length.hpp"
 
 namespace korvell::storage {
@@ -146,9 +147,9 @@ Result<SentRowsPlan> prepare_sent_rows(WorkspaceStore& store, std::string_view w
                                        std::string_view table_id, std::string_view field_id,
                                        const std::vector<FieldDef>& fields, const std::vector<std::string>& record_ids,
                                        const SendInputs& inputs) {
-  auto owner = table_workspace_id(store, inputs.target_table);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, inputs.target_table); !ok) {
+    return std::unexpected(ok.error());
+  }
   auto target_fields = load_table_fields(store, inputs.target_table);
   if (!target_fields) return std::unexpected(target_fields.error());
 
@@ -226,13 +227,9 @@ Result<std::int64_t> write_sent_rows(WorkspaceStore& store, std::string_view wor
   auto add_patch = [&](const std::string& record_id, const CellMap& cells) -> Result<void> {
     RecordCellPatch patch{record_id, {}};
     for (const auto& [id, value] : cells) {
-      auto text = cell_value_text(value);
-      if (!text) return std::unexpected(text.error());
-      if (*text) {
-        patch.cells.push_back(CellChange{CellChange::Set{id, **text}});
-      } else {
-        patch.cells.push_back(CellChange{CellChange::Clear{id}});
-      }
+      auto change = cell_change_for(id, value);
+      if (!change) return std::unexpected(change.error());
+      patch.cells.push_back(std::move(*change));
     }
     if (!patch.cells.empty()) patches.push_back(std::move(patch));
     return {};

@@ -14,6 +14,7 @@
 #include "storage/tables/cell_json.hpp"
 #include "storage/tables/commit_scopes.hpp"
 #include "storage/workspace_store.hpp"
+#include "storage/views/table_in_workspace.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -68,9 +69,9 @@ Value optional_count(const std::optional<SentRowsPlan>& plan, std::uint64_t Sent
 
 Result<TableMethodRun> run_table_method(WorkspaceStore& store, std::string_view table_id, std::string_view field_id,
                                         const std::vector<std::string>& record_ids) {
-  auto owner = table_workspace_id(store, table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != store.workspace_id()) return invalid_value("table");
+  if (auto ok = ensure_table_in_workspace(store.connection(), store.workspace_id(), table_id); !ok) {
+    return std::unexpected(ok.error());
+  }
   auto fields = load_table_fields(store, table_id);
   if (!fields) return std::unexpected(fields.error());
   const FieldDef* column = find_table_field(*fields, field_id);

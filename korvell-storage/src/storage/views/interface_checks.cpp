@@ -16,6 +16,7 @@
 #include "storage/views/table_version_merge.hpp"
 #include "storage/workspace_store.hpp"
 #include "unicode/text_length.hpp"
+#include "unicode/properties.hpp"
 #include "unicode/utf8.hpp"
 
 namespace korvell::storage {
@@ -27,7 +28,6 @@ namespace {
 constexpr std::size_t kMaxBlockFieldIds = 256;
 constexpr std::uint32_t kMaxBlockPageSize = 200;
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 const contract::InterfaceBlock* find_block(const std::vector<contract::InterfaceBlock>& blocks, std::string_view id) {
   for (const auto& block : blocks) {
@@ -129,7 +129,7 @@ Result<const std::vector<FieldDef>*> block_table_fields(InterfaceCheckContext& c
 Result<void> check_interface_name(std::string_view text) {
   if (is_blank(text) || platform::unicode::char_count(text) > kMaxInterfaceNameChars) return invalid_value("interface name");
   for (const auto& scalar : platform::unicode::Utf8Scalars(text)) {
-    if (is_control(scalar.value)) return invalid_value("interface name");
+    if (platform::unicode::is_control(scalar.value)) return invalid_value("interface name");
   }
   return {};
 }

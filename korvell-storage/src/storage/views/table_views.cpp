@@ -18,6 +18,7 @@
 #include "storage/commits/sync_operations.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
+#include "unicode/properties.hpp"
 #include "unicode/utf8.hpp"
 
 namespace korvell::storage {
@@ -28,7 +29,6 @@ namespace {
 
 std::atomic<std::uint64_t> g_view_id_counter{0};
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 
 }  // namespace
@@ -59,7 +59,7 @@ Result<std::string> validate_view_name(std::string_view name) {
   std::size_t chars = 0;
   for (const auto& scalar : platform::unicode::Utf8Scalars(trimmed)) {
     ++chars;
-    if (is_control(scalar.value)) return invalid_value("view name");
+    if (platform::unicode::is_control(scalar.value)) return invalid_value("view name");
   }
   if (chars == 0 || chars > kMaxViewNameChars) return invalid_value("view name");
   return trimmed;

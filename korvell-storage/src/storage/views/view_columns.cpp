@@ -17,6 +17,7 @@
 #include "storage/commits/sync_operations.hpp"
 #include "storage/views/table_views.hpp"
 #include "storage/workspace_store.hpp"
+#include "storage/views/table_in_workspace.hpp"
 
 namespace korvell::storage {
 
@@ -44,10 +45,7 @@ Result<void> check_layout_entry(WorkspaceStore& store, std::string_view workspac
   if (is_blank(column.table_id)) return fail(ModelError::EmptyValue{"table"});
   if (column.field_id.empty()) return fail(ModelError::EmptyValue{"field"});
   if (column.width_px < kMinColumnWidthPx || column.width_px > kMaxColumnWidthPx) return invalid_value("column width");
-  auto owner = table_workspace_id(store, column.table_id);
-  if (!owner) return std::unexpected(owner.error());
-  if (!*owner || **owner != workspace_id) return invalid_value("table");
-  return {};
+  return ensure_table_in_workspace(store.connection(), workspace_id, column.table_id);
 }
 
 }  // namespace
