@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/field_type.hpp"
-#include "validation/cell_checks.hpp"
+#include "model/validation/cell_checks.hpp"
 
 namespace {
 

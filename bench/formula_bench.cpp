@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/formula_plan.hpp"
+#include "formula/compute/formula_plan.hpp"
 #include "formula/formula_sql.hpp"
 #include "formula/parser.hpp"
 

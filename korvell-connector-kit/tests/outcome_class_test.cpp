@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "integration/outcome_class.hpp"
-#include "integration/provider_error_class.hpp"
+#include "connector_kit/outcome_class.hpp"
+#include "connector_kit/provider_error_class.hpp"
 
-namespace korvell::integration {
+namespace korvell::connector_kit {
 namespace {
 
 TEST(OutcomeClass, NamesReadBackExactly) {
@@ -50,4 +50,4 @@ TEST(ProviderErrorClass, StatusesAndWireWords) {
 }
 
 }  // namespace
-}  // namespace korvell::integration
+}  // namespace korvell::connector_kit

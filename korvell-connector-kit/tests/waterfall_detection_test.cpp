@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "integration/waterfall_detection.hpp"
+#include "connector_kit/waterfall_detection.hpp"
 #include "waterfall_fixtures.hpp"
 
-namespace korvell::integration {
+namespace korvell::connector_kit {
 namespace {
 
 using O = OutcomeClass;
@@ -171,4 +171,4 @@ TEST_F(WaterfallDetection, CatalogueIsInstalledOnce) {
 }
 
 }  // namespace
-}  // namespace korvell::integration
+}  // namespace korvell::connector_kit

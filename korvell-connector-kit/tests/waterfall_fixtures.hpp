@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "formula/field_def.hpp"
-#include "integration/provider_catalog.hpp"
-#include "integration/waterfall_texts.hpp"
+#include "connector_kit/provider_catalog.hpp"
+#include "connector_kit/waterfall_texts.hpp"
 #include "model/enrichment_config.hpp"
 
-namespace korvell::integration::testing {
+namespace korvell::connector_kit::testing {
 
 class FakeConnector final : public DeclaredConnector {
  public:
@@ -114,4 +114,4 @@ inline std::vector<formula::FieldDef> waterfall_fields(const WaterfallSpec& spec
   return fields;
 }
 
-}  // namespace korvell::integration::testing
+}  // namespace korvell::connector_kit::testing

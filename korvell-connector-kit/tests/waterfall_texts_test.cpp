@@ -6,10 +6,10 @@
 
 #include "formula/evaluator.hpp"
 #include "formula/parser.hpp"
-#include "integration/waterfall_texts.hpp"
+#include "connector_kit/waterfall_texts.hpp"
 #include "waterfall_fixtures.hpp"
 
-namespace korvell::integration {
+namespace korvell::connector_kit {
 namespace {
 
 using O = OutcomeClass;
@@ -168,4 +168,4 @@ TEST(WaterfallTexts, TextsEvaluateAsIntended) {
 }
 
 }  // namespace
-}  // namespace korvell::integration
+}  // namespace korvell::connector_kit

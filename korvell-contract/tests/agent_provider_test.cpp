@@ -1,5 +1,5 @@
-#include "agent_provider/agent_provider_kind.hpp"
-#include "agent_provider/attribution_channel_ref.hpp"
+#include "contract/agent_provider/agent_provider_kind.hpp"
+#include "contract/agent_provider/attribution_channel_ref.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "interface/aggregate_writer.hpp"
+#include "contract/interface/aggregate_writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include "interface_fixtures.hpp"
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::contract {
 namespace {

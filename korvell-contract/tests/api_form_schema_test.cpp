@@ -2,11 +2,11 @@
 // schema the same agents are given.
 #include <gtest/gtest.h>
 
-#include "interface/camel_case_keys.hpp"
-#include "interface/document_writer.hpp"
+#include "contract/interface/camel_case_keys.hpp"
+#include "contract/interface/document_writer.hpp"
 #include "interface_fixtures.hpp"
-#include "interface_schema/component_schema.hpp"
-#include "json/write.hpp"
+#include "contract/interface_schema/component_schema.hpp"
+#include "platform/json/write.hpp"
 #include "schema_check.hpp"
 
 namespace korvell::contract {

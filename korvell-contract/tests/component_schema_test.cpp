@@ -1,4 +1,4 @@
-#include "interface_schema/component_schema.hpp"
+#include "contract/interface_schema/component_schema.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "interface_schema/agent_block_schema.hpp"
-#include "interface_schema/component_refs.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "contract/interface_schema/agent_block_schema.hpp"
+#include "contract/interface_schema/component_refs.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::contract {
 namespace {

@@ -1,11 +1,11 @@
-#include "interface/document_writer.hpp"
+#include "contract/interface/document_writer.hpp"
 
 #include <gtest/gtest.h>
 
-#include "interface/camel_case_keys.hpp"
-#include "interface/layout_member.hpp"
+#include "contract/interface/camel_case_keys.hpp"
+#include "contract/interface/layout_member.hpp"
 #include "interface_fixtures.hpp"
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::contract {
 namespace {

@@ -1,11 +1,11 @@
-#include "interface/filter_writer.hpp"
+#include "contract/interface/filter_writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::contract {
 namespace {

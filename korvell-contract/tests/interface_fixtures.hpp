@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "interface/interface_document.hpp"
-#include "json/read.hpp"
+#include "contract/interface/interface_document.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::contract::testing {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "interface/aggregate_failure_code.hpp"
-#include "interface/chart_query.hpp"
-#include "interface/filter_walk.hpp"
-#include "interface/json_depth.hpp"
+#include "contract/interface/aggregate_failure_code.hpp"
+#include "contract/interface/chart_query.hpp"
+#include "contract/interface/filter_walk.hpp"
+#include "contract/interface/json_depth.hpp"
 #include "interface_fixtures.hpp"
 
 namespace korvell::contract {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "interface_schema/component_schema.hpp"
-#include "json/read.hpp"
+#include "contract/interface_schema/component_schema.hpp"
+#include "platform/json/read.hpp"
 #include "schema_check.hpp"
 
 namespace korvell::contract {

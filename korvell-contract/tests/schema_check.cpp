@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "unicode/text_length.hpp"
+#include "platform/unicode/text_length.hpp"
 
 namespace korvell::contract::testing {
 namespace {

@@ -5,7 +5,7 @@
 // what agents are told it does. Annotations are ignored.
 #pragma once
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::contract::testing {
 

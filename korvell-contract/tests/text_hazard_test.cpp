@@ -1,4 +1,4 @@
-#include "text_hazard/text_hazard.hpp"
+#include "contract/text_hazard/text_hazard.hpp"
 
 #include <gtest/gtest.h>
 

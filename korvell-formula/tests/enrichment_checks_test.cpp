@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include <string>
 #include <vector>
 

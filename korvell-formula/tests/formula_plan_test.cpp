@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/formula_plan.hpp"
+#include "formula/compute/formula_plan.hpp"
 #include "model/cell_override.hpp"
 
 namespace korvell::formula {

@@ -19,7 +19,7 @@
 #include "formula/evaluator.hpp"
 #include "formula/formula_sql.hpp"
 #include "formula/parser.hpp"
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/json_path.hpp"
 
 namespace korvell::formula {

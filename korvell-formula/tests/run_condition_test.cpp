@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/run_condition.hpp"
+#include "formula/compute/run_condition.hpp"
 #include "formula/catalogue.hpp"
 
 namespace korvell::formula {

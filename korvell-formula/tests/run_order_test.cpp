@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/run_order.hpp"
+#include "formula/compute/run_order.hpp"
 #include "model/enrichment_config.hpp"
 
 namespace korvell::formula {

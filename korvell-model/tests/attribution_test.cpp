@@ -1,10 +1,10 @@
-#include "attribution/attribution.hpp"
+#include "model/attribution/attribution.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "attribution/clock.hpp"
+#include "model/attribution/clock.hpp"
 
 namespace korvell::model {
 namespace {

@@ -1,4 +1,4 @@
-#include "validation/cell_checks.hpp"
+#include "model/validation/cell_checks.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::model {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "validation/email_address.hpp"
-#include "validation/phone_text.hpp"
-#include "validation/registrable_domain.hpp"
-#include "validation/url_normalization.hpp"
+#include "model/validation/email_address.hpp"
+#include "model/validation/phone_text.hpp"
+#include "model/validation/registrable_domain.hpp"
+#include "model/validation/url_normalization.hpp"
 
 namespace korvell::model {
 namespace {

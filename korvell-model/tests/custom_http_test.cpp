@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/custom_http/custom_auth_headers.hpp"
 #include "model/custom_http/custom_http_endpoint.hpp"
 #include "model/custom_http/custom_http_method.hpp"

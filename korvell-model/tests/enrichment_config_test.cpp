@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::model {
 namespace {

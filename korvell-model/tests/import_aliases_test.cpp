@@ -1,4 +1,4 @@
-#include "import/aliases.hpp"
+#include "model/import/aliases.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::model {
 namespace {

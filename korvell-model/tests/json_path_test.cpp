@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::model {
 namespace {

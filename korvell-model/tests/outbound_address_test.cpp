@@ -1,8 +1,8 @@
-#include "validation/outbound_address.hpp"
+#include "model/validation/outbound_address.hpp"
 
 #include <gtest/gtest.h>
 
-#include "url/ip_address.hpp"
+#include "platform/url/ip_address.hpp"
 
 namespace korvell::model {
 namespace {

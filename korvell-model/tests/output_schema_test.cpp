@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/output_schema_conversion.hpp"
 
 namespace korvell::model {

@@ -1,8 +1,8 @@
-#include "validation/secret_detection.hpp"
+#include "model/validation/secret_detection.hpp"
 
 #include <gtest/gtest.h>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::model {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compression/zstd_codec.hpp"
+#include "platform/compression/zstd_codec.hpp"
 
 namespace korvell::platform::compression {
 namespace {

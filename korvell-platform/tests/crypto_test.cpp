@@ -4,15 +4,15 @@
 #include <set>
 #include <string>
 
-#include "crypto/aes_gcm.hpp"
-#include "crypto/blake3_hash.hpp"
-#include "crypto/ed25519.hpp"
-#include "crypto/hkdf.hpp"
-#include "crypto/random_bytes.hpp"
-#include "crypto/secret_bytes.hpp"
-#include "crypto/sha256.hpp"
-#include "crypto/siphash.hpp"
-#include "encoding/hex.hpp"
+#include "platform/crypto/aes_gcm.hpp"
+#include "platform/crypto/blake3_hash.hpp"
+#include "platform/crypto/ed25519.hpp"
+#include "platform/crypto/hkdf.hpp"
+#include "platform/crypto/random_bytes.hpp"
+#include "platform/crypto/secret_bytes.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/crypto/siphash.hpp"
+#include "platform/encoding/hex.hpp"
 
 namespace korvell::platform::crypto {
 namespace {

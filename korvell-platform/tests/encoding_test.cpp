@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "encoding/base64.hpp"
-#include "encoding/hex.hpp"
+#include "platform/encoding/base64.hpp"
+#include "platform/encoding/hex.hpp"
 
 namespace korvell::platform::encoding {
 namespace {

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <thread>
 
-#include "files/atomic_write.hpp"
-#include "files/file_lock.hpp"
-#include "files/owner_only.hpp"
-#include "files/read_file.hpp"
+#include "platform/files/atomic_write.hpp"
+#include "platform/files/file_lock.hpp"
+#include "platform/files/owner_only.hpp"
+#include "platform/files/read_file.hpp"
 #include "files_temp_folder.hpp"
 
 namespace korvell::platform::files {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::platform::json {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "json/read.hpp"
-#include "json/typed_reader.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/typed_reader.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::platform::json {
 namespace {

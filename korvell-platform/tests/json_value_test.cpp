@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "json/read.hpp"
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::platform::json {
 namespace {

@@ -4,13 +4,13 @@
 #include <fstream>
 #include <thread>
 
-#include "crypto/random_bytes.hpp"
-#include "encoding/hex.hpp"
-#include "files/read_file.hpp"
+#include "platform/crypto/random_bytes.hpp"
+#include "platform/encoding/hex.hpp"
+#include "platform/files/read_file.hpp"
 #include "files_temp_folder.hpp"
-#include "secrets/file_secret_store.hpp"
-#include "secrets/libsecret_store.hpp"
-#include "secrets/secret_store_factory.hpp"
+#include "platform/secrets/file_secret_store.hpp"
+#include "platform/secrets/libsecret_store.hpp"
+#include "platform/secrets/secret_store_factory.hpp"
 
 namespace korvell::platform::secrets {
 namespace {

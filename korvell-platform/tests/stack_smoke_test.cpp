@@ -5,11 +5,11 @@
 #include <ctime>
 #include <string>
 
-#include "compression/zstd_codec.hpp"
-#include "crypto/blake3_hash.hpp"
-#include "crypto/sha256.hpp"
-#include "encoding/hex.hpp"
-#include "time/clock.hpp"
+#include "platform/compression/zstd_codec.hpp"
+#include "platform/crypto/blake3_hash.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/encoding/hex.hpp"
+#include "platform/time/clock.hpp"
 
 namespace korvell::platform {
 namespace {

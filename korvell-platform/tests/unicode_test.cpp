@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "unicode/ascii_case.hpp"
-#include "unicode/case_mapping.hpp"
-#include "unicode/properties.hpp"
-#include "unicode/text_length.hpp"
-#include "unicode/trim.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/case_mapping.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/trim.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::platform::unicode {
 namespace {

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
-#include "url/url.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
+#include "platform/url/url.hpp"
 
 namespace korvell::platform::url {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "url/url.hpp"
+#include "platform/url/url.hpp"
 
 namespace korvell::platform::url {
 namespace {

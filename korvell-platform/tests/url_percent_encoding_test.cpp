@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "url/percent_encoding.hpp"
+#include "platform/url/percent_encoding.hpp"
 
 namespace korvell::platform::url {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "url/url.hpp"
+#include "platform/url/url.hpp"
 
 namespace korvell::platform::url {
 namespace {

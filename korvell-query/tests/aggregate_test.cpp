@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "aggregate/aggregate_checks.hpp"
-#include "aggregate/aggregate_expression.hpp"
-#include "aggregate/formula_chain.hpp"
-#include "aggregate/page_filter.hpp"
-#include "aggregate/result_shaping.hpp"
-#include "aggregate/series_window.hpp"
-#include "aggregate/time_buckets.hpp"
+#include "query/aggregate/aggregate_checks.hpp"
+#include "query/aggregate/aggregate_expression.hpp"
+#include "query/aggregate/formula_chain.hpp"
+#include "query/aggregate/page_filter.hpp"
+#include "query/aggregate/result_shaping.hpp"
+#include "query/aggregate/series_window.hpp"
+#include "query/aggregate/time_buckets.hpp"
 #include "record_fixture.hpp"
 
 namespace korvell::query {

@@ -1,4 +1,4 @@
-#include "export/export_text.hpp"
+#include "query/export/export_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "filter/filter_compiler.hpp"
+#include "query/filter/filter_compiler.hpp"
 
 #include <gtest/gtest.h>
 

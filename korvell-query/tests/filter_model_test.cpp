@@ -1,9 +1,9 @@
-#include "filter/filter_model.hpp"
+#include "query/filter/filter_model.hpp"
 
 #include <gtest/gtest.h>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::query {
 namespace {

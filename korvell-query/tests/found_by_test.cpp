@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "../../korvell-connector-kit/tests/waterfall_fixtures.hpp"
-#include "aggregate/aggregate_checks.hpp"
-#include "aggregate/result_shaping.hpp"
-#include "filter/field_value_sql.hpp"
-#include "filter/filter_compiler.hpp"
+#include "query/aggregate/aggregate_checks.hpp"
+#include "query/aggregate/result_shaping.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "record_fixture.hpp"
 
 namespace korvell::query {
 namespace {
 
-using integration::OutcomeClass;
+using connector_kit::OutcomeClass;
 using model::FilterCombinator;
 using model::FilterCondition;
 using model::FilterGroup;
@@ -22,7 +22,7 @@ using Op = model::FilterOperator;
 
 // Step 1 accepts valid only; step 2 also accepts catch_all.
 std::vector<formula::FieldDef> waterfall_table() {
-  return integration::testing::waterfall_fields(
+  return connector_kit::testing::waterfall_fields(
       {{{"s1"}, {"s2", "finder_b", "find_email", {OutcomeClass::Valid, OutcomeClass::CatchAll}}}});
 }
 
@@ -44,7 +44,7 @@ FilterCondition found_by(std::string step, std::optional<std::string> path = {})
 class FoundBy : public ::testing::Test {
  protected:
   void SetUp() override {
-    integration::testing::install_test_catalog();
+    connector_kit::testing::install_test_catalog();
     fields_ = waterfall_table();
     struct Row {
       std::string id;

@@ -1,4 +1,4 @@
-#include "interface_grid/grid_layout.hpp"
+#include "query/interface_grid/grid_layout.hpp"
 
 #include <gtest/gtest.h>
 

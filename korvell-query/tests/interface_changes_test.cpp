@@ -1,4 +1,4 @@
-#include "interface/interface_changes.hpp"
+#include "query/interface/interface_changes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,7 @@ TEST(InterfaceChanges, PagesAndCopies) {
 }  // namespace
 }  // namespace korvell::query
 
-#include "interface/suggested_chart.hpp"
+#include "query/interface/suggested_chart.hpp"
 
 namespace korvell::query {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "encoding/base64.hpp"
+#include "platform/encoding/base64.hpp"
 
 namespace korvell::query {
 namespace {

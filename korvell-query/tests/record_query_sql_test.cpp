@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filter/filter_compiler.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "model/enrichment_config.hpp"
 #include "record_fixture.hpp"
 

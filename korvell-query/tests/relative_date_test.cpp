@@ -1,4 +1,4 @@
-#include "filter/relative_date.hpp"
+#include "query/filter/relative_date.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "aggregate/spec_diagnostics.hpp"
+#include "query/aggregate/spec_diagnostics.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "compression/zstd_codec.hpp"
+#include "platform/compression/zstd_codec.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/workspace_opener.hpp"
 

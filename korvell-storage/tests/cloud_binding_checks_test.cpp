@@ -2,7 +2,7 @@
 
 #include "cloud_fixtures.hpp"
 #include "storage/cloud/cloud_binding_checks.hpp"
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "storage/cloud/read_snapshot.hpp"
 #include "storage/schema_migrations.hpp"
 #include "tables_fixture.hpp"

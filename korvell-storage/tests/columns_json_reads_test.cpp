@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "storage/columns/json_lookup_reads.hpp"
 #include "views_store_fixture.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "storage/columns/json_lookup_suggestions.hpp"
 #include "views_store_fixture.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "storage/columns/field_type_change.hpp"
 #include "views_store_fixture.hpp"
 

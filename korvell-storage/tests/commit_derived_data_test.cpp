@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/sha256.hpp"
+#include "platform/crypto/sha256.hpp"
 #include "storage/commit_metadata.hpp"
 #include "storage/workspace_opener.hpp"
 

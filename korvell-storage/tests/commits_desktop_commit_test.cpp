@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "attribution/attribution.hpp"
+#include "model/attribution/attribution.hpp"
 #include "storage/commits/commit_record.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/tables/table_commands.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "secrets/file_secret_store.hpp"
+#include "platform/secrets/file_secret_store.hpp"
 #include "storage/secret_store_keys.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "store_fixtures.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "storage/enrichment_columns/config_checks.hpp"
 #include "storage/enrichment_columns/enrichment_columns.hpp"
 #include "storage/enrichment_columns/enrichment_output_columns.hpp"

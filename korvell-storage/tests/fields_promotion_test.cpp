@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/json_path.hpp"
 #include "storage/fields/json_path_promotion.hpp"
 #include "storage/fields/lookup_fields.hpp"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "storage/json_forms/custom_http_json.hpp"
 #include "storage/json_forms/input_binding_json.hpp"
 

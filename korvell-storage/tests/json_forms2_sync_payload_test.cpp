@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "storage/json_forms/enrichment_config_json.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 #include "storage/json_forms/sync_payload_json.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/enrichment_config.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 

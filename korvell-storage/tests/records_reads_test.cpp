@@ -1,8 +1,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "encoding/base64.hpp"
-#include "aggregate/aggregate_expression.hpp"
+#include "platform/encoding/base64.hpp"
+#include "query/aggregate/aggregate_expression.hpp"
 #include "storage/records/column_promotion.hpp"
 #include "storage/records/interface_aggregate.hpp"
 #include "storage/records/record_query.hpp"

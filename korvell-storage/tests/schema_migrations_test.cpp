@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/sha256.hpp"
-#include "encoding/hex.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/encoding/hex.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "temp_folder.hpp"
 

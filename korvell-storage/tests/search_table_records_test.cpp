@@ -5,7 +5,7 @@
 
 #include "search_test_tables.hpp"
 #include "storage/search/table_search.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 namespace {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "crypto/sha256.hpp"
-#include "encoding/hex.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/encoding/hex.hpp"
 #include "storage/database_key.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "temp_folder.hpp"

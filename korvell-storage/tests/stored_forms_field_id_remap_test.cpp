@@ -4,8 +4,8 @@
 
 #include <regex>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::storage {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::storage {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "storage/table_methods/answer_cells.hpp"
 #include "storage/table_methods/find_rows.hpp"
 #include "storage/table_methods/loaded_records.hpp"

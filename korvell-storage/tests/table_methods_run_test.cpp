@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "storage/table_methods/method_inputs.hpp"
 #include "storage/table_methods/sent_rows.hpp"
 #include "storage/table_methods/table_method_run.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "attribution/attribution.hpp"
+#include "model/attribution/attribution.hpp"
 #include "model/enrichment_config.hpp"
 #include "model/formula_definition.hpp"
 #include "storage/commits/desktop_commit.hpp"

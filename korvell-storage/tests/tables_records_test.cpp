@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "model/cell_override.hpp"
 #include "storage/clock.hpp"
 #include "storage/tables/cell_json.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "json/read.hpp"
-#include "json/value.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/value.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/sync_state.hpp"
 #include "storage/tables/field_rows.hpp"

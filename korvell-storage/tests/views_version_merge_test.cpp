@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "storage/views/table_version_merge.hpp"
 
 namespace korvell::storage {

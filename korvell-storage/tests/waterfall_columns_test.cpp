@@ -12,13 +12,13 @@
 namespace korvell::storage {
 namespace {
 
-using integration::OutcomeClass;
+using connector_kit::OutcomeClass;
 
 class WaterfallColumns : public ::testing::Test {
  protected:
   void SetUp() override {
-    integration::testing::install_test_catalog();
-    auto fields = integration::testing::waterfall_fields(
+    connector_kit::testing::install_test_catalog();
+    auto fields = connector_kit::testing::waterfall_fields(
         {{{"s1"}, {"s2", "finder_b"}, {"s3", "finder_a", "find_email", {OutcomeClass::Valid, OutcomeClass::CatchAll}}}});
     fields.erase(fields.begin());  // the table brings its own name column
     table_ = testing::make_table(store_, "Leads", std::move(fields));

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "unicode/properties.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::formula {
 

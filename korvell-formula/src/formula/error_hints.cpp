@@ -7,7 +7,7 @@
 
 #include "formula/char_class.hpp"
 #include "model/field_semantics/matcher.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "formula/catalogue.hpp"
 #include "model/json_path.hpp"
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/date_time.hpp"
 
 namespace korvell::formula {

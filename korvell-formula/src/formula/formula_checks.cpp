@@ -8,7 +8,7 @@
 #include "formula/parser.hpp"
 #include "model/field_type.hpp"
 #include "model/json_path.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {

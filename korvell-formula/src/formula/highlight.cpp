@@ -5,7 +5,7 @@
 #include "formula/catalogue.hpp"
 #include "formula/char_class.hpp"
 #include "model/unicode_text.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {

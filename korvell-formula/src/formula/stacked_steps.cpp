@@ -8,7 +8,7 @@
 #include "formula/token.hpp"
 #include "model/field_semantics/matcher.hpp"
 #include "model/unicode_text.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "formula/char_class.hpp"
 #include "formula/function_api.hpp"
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/unicode_text.hpp"
 
 namespace korvell::formula {

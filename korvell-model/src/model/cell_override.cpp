@@ -1,9 +1,9 @@
 #include "model/cell_override.hpp"
 
-#include "crypto/sha256.hpp"
-#include "encoding/hex.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/encoding/hex.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::model {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/date_time.hpp"
 #include "model/enum_names.hpp"
 #include "model/json_pointer_lookup.hpp"

@@ -20,7 +20,7 @@
 #include <utility>
 #include <variant>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::model {
 

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "model/unicode_text.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::model {
 

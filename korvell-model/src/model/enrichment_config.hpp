@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/custom_http/custom_http_method.hpp"
 #include "model/input_binding.hpp"
 #include "model/model_error.hpp"

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/cell_value.hpp"
 #include "model/model_error.hpp"
 

@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/date_time.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::model {
 

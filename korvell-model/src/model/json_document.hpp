@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "json/read.hpp"
-#include "json/value.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/value.hpp"
 #include "model/cell_value.hpp"
 #include "model/model_error.hpp"
 

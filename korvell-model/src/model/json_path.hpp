@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::model {

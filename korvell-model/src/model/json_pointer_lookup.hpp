@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::model {
 

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "model/identifier.hpp"
-#include "unicode/text_length.hpp"
-#include "unicode/utf8.hpp"
-#include "validation/url_normalization.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/utf8.hpp"
+#include "model/validation/url_normalization.hpp"
 #include "model/unicode_text.hpp"
 
 namespace korvell::model {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "json/refusals.hpp"
+#include "platform/json/refusals.hpp"
 
 namespace korvell::model {
 

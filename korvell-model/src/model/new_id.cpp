@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "crypto/random_bytes.hpp"
-#include "encoding/hex.hpp"
+#include "platform/crypto/random_bytes.hpp"
+#include "platform/encoding/hex.hpp"
 
 namespace korvell::model {
 

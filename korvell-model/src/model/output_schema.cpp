@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "json/write.hpp"
-#include "unicode/text_length.hpp"
+#include "platform/json/write.hpp"
+#include "platform/unicode/text_length.hpp"
 
 namespace korvell::model {
 

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::model {

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/output_schema.hpp"
 #include "model/unicode_text.hpp"
 

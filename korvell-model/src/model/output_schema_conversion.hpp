@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/input_binding.hpp"
 #include "model/model_error.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
 
 namespace korvell::model {

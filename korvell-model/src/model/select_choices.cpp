@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/new_id.hpp"
 #include "model/unicode_text.hpp"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/cell_value.hpp"
-#include "validation/cell_checks.hpp"
+#include "model/validation/cell_checks.hpp"
 
 namespace korvell::model {
 

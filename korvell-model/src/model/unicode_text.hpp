@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "unicode/case_mapping.hpp"
-#include "unicode/properties.hpp"
-#include "unicode/trim.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/case_mapping.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/trim.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::model {
 

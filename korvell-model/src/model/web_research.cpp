@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 
-#include "json/refusals.hpp"
-#include "json/typed_reader.hpp"
+#include "platform/json/refusals.hpp"
+#include "platform/json/typed_reader.hpp"
 #include "model/identifier.hpp"
 #include "model/input_binding.hpp"
 #include "model/output_schema.hpp"
 #include "model/unicode_text.hpp"
-#include "unicode/properties.hpp"
+#include "platform/unicode/properties.hpp"
 
 namespace korvell::model {
 

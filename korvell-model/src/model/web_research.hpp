@@ -20,7 +20,7 @@
 #include <string>
 #include <variant>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/enrichment_config.hpp"
 #include "model/model_error.hpp"
 

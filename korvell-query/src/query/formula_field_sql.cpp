@@ -1,6 +1,6 @@
 #include "query/formula_field_sql.hpp"
 
-#include "filter/field_value_sql.hpp"
+#include "query/filter/field_value_sql.hpp"
 #include "formula/formula_checks.hpp"
 #include "formula/formula_sql.hpp"
 #include "formula/parser.hpp"

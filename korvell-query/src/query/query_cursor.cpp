@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "encoding/base64.hpp"
-#include "filter/field_value_sql.hpp"
-#include "json/read.hpp"
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/encoding/base64.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::query {
 

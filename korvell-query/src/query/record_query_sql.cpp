@@ -4,10 +4,10 @@
 #include <set>
 #include <utility>
 
-#include "filter/field_value_sql.hpp"
-#include "filter/filter_compiler.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "query/formula_field_sql.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::query {
 

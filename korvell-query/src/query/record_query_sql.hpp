@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/relative_date.hpp"
+#include "query/filter/relative_date.hpp"
 #include "formula/field_def.hpp"
 #include "model/field_type.hpp"
 #include "model/filter_spec.hpp"

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "crypto/random_bytes.hpp"
-#include "crypto/sha256.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/crypto/random_bytes.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::storage {
 

@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include "crypto/random_bytes.hpp"
+#include "platform/crypto/random_bytes.hpp"
 #include "storage/sqlite/connection.hpp"
 
 namespace korvell::storage {

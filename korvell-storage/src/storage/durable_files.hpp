@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "files/unique_fd.hpp"
+#include "platform/files/unique_fd.hpp"
 #include "storage/storage_result.hpp"
 
 namespace korvell::storage {

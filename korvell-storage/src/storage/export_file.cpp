@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "crypto/random_bytes.hpp"
-#include "encoding/hex.hpp"
+#include "platform/crypto/random_bytes.hpp"
+#include "platform/encoding/hex.hpp"
 #include "storage/durable_files.hpp"
 
 namespace korvell::storage {

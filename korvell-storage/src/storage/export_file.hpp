@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_error.hpp"
-#include "files/unique_fd.hpp"
+#include "platform/files/file_error.hpp"
+#include "platform/files/unique_fd.hpp"
 #include "model/user_error.hpp"
 
 namespace korvell::storage {

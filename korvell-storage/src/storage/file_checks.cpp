@@ -9,7 +9,7 @@
 #include <array>
 #include <cerrno>
 
-#include "crypto/random_bytes.hpp"
+#include "platform/crypto/random_bytes.hpp"
 #include "storage/durable_files.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/workspace_store.hpp"

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "storage/file_checks.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

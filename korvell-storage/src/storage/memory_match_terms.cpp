@@ -1,7 +1,7 @@
 #include "storage/memory_match_terms.hpp"
 
-#include "unicode/properties.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

@@ -12,7 +12,7 @@
 #include "storage/schema_migrations.hpp"
 #include "storage/sql_literals.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

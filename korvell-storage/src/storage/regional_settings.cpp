@@ -4,8 +4,8 @@
 
 #include <date/tz.h>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/date_time.hpp"
 #include "model/display_format.hpp"
 #include "storage/clock.hpp"

@@ -3,14 +3,14 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
-#include "crypto/sha256.hpp"
-#include "encoding/hex.hpp"
-#include "json/read.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/encoding/hex.hpp"
+#include "platform/json/read.hpp"
 #include "storage/commit_derived_data.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/utf8.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/utf8.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 

@@ -3,7 +3,7 @@
 // slot name.
 #pragma once
 
-#include "secrets/secret_store.hpp"
+#include "platform/secrets/secret_store.hpp"
 #include "storage/database_key.hpp"
 
 namespace korvell::storage {

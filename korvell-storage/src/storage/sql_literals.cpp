@@ -1,6 +1,6 @@
 #include "storage/sql_literals.hpp"
 
-#include "unicode/utf8.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

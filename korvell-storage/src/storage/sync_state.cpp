@@ -1,6 +1,6 @@
 #include "storage/sync_state.hpp"
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "crypto/random_bytes.hpp"
-#include "encoding/hex.hpp"
+#include "platform/crypto/random_bytes.hpp"
+#include "platform/encoding/hex.hpp"
 #include "model/identifier.hpp"
 #include "model/labels.hpp"
 #include "storage/clock.hpp"
@@ -19,7 +19,7 @@
 #include "storage/pre_migration_backup.hpp"
 #include "storage/sql_functions/formula_sql_functions.hpp"
 #include "storage/store_open_services.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

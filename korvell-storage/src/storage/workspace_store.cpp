@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "crypto/random_bytes.hpp"
+#include "platform/crypto/random_bytes.hpp"
 #include "storage/running_runs.hpp"
 
 namespace korvell::storage {

@@ -4,9 +4,9 @@
 
 #include "model/cell_value.hpp"
 #include "model/unicode_text.hpp"
-#include "unicode/ascii_case.hpp"
-#include "unicode/case_mapping.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/case_mapping.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::formula {
 

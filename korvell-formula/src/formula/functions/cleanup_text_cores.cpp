@@ -6,11 +6,11 @@
 #include "formula/functions/cleanup_cores.hpp"
 #include "formula/functions/cleanup_word_lists.hpp"
 #include "model/field_options.hpp"
-#include "unicode/properties.hpp"
-#include "unicode/trim.hpp"
-#include "unicode/utf8.hpp"
-#include "validation/url_normalization.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/trim.hpp"
+#include "platform/unicode/utf8.hpp"
+#include "model/validation/url_normalization.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "formula/functions/argument_text.hpp"
 #include "formula/functions/formula_clock.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {

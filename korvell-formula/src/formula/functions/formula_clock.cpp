@@ -8,7 +8,7 @@
 #include "formula/functions/argument_text.hpp"
 #include "model/date_time.hpp"
 #include "model/regional_settings.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {

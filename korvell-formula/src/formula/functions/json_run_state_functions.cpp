@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "formula/functions/argument_text.hpp"
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/cell_value.hpp"
 #include "model/json_path.hpp"
 

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "formula/functions/argument_text.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/unicode_text.hpp"
-#include "unicode/text_length.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {

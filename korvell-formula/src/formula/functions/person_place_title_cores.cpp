@@ -5,10 +5,10 @@
 #include "formula/functions/argument_text.hpp"
 #include "formula/functions/cleanup_cores.hpp"
 #include "formula/functions/cleanup_word_lists.hpp"
-#include "unicode/properties.hpp"
-#include "unicode/text_length.hpp"
-#include "unicode/utf8.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/utf8.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {

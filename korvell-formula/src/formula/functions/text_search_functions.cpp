@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "formula/functions/argument_text.hpp"
-#include "unicode/text_length.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::formula {
 namespace {

@@ -6,9 +6,9 @@
 #include "model/number_text.hpp"
 #include "model/select_choices.hpp"
 #include "model/unicode_text.hpp"
-#include "unicode/utf8.hpp"
-#include "validation/email_address.hpp"
-#include "validation/url_normalization.hpp"
+#include "platform/unicode/utf8.hpp"
+#include "model/validation/email_address.hpp"
+#include "model/validation/url_normalization.hpp"
 
 namespace korvell::formula {
 namespace {

@@ -3,11 +3,11 @@
 #include "formula/functions/cleanup_cores.hpp"
 #include "formula/functions/argument_text.hpp"
 #include "model/unicode_text.hpp"
-#include "unicode/properties.hpp"
-#include "unicode/utf8.hpp"
-#include "validation/email_address.hpp"
-#include "validation/url_normalization.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/utf8.hpp"
+#include "model/validation/email_address.hpp"
+#include "model/validation/url_normalization.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {

@@ -1,7 +1,7 @@
 #include "model/custom_http/custom_auth_headers.hpp"
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/custom_http/custom_http_method.hpp"
 #include "model/unicode_text.hpp"
 

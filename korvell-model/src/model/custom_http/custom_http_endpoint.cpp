@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "url/url.hpp"
-#include "validation/outbound_address.hpp"
+#include "platform/url/url.hpp"
+#include "model/validation/outbound_address.hpp"
 
 namespace korvell::model {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "model/custom_http/custom_http_endpoint.hpp"
 #include "model/identifier.hpp"
 #include "model/json_path.hpp"

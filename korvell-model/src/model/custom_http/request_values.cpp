@@ -1,6 +1,6 @@
 #include "model/custom_http/request_values.hpp"
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/unicode_text.hpp"
 
 namespace korvell::model {

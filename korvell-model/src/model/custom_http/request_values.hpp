@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/cell_value.hpp"
 
 namespace korvell::model {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "unicode/utf8.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::model {
 

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "unicode/ascii_case.hpp"
-#include "unicode/case_mapping.hpp"
-#include "unicode/properties.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/case_mapping.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::model {
 

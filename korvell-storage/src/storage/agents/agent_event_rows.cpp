@@ -4,10 +4,10 @@
 
 #include <array>
 
-#include "compression/zstd_codec.hpp"
-#include "json/read.hpp"
+#include "platform/compression/zstd_codec.hpp"
+#include "platform/json/read.hpp"
 #include "storage/sqlite/connection.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "storage/cloud/registry_cloud_bindings.hpp"
 #include "storage/commits/sync_operations.hpp"
 #include "storage/file_checks.hpp"

@@ -5,9 +5,9 @@
 #include <array>
 #include <span>
 
-#include "json/read.hpp"
-#include "json/refusals.hpp"
-#include "json/value.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/refusals.hpp"
+#include "platform/json/value.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {

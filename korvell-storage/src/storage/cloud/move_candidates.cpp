@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 

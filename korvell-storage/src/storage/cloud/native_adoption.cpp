@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "attribution/attribution.hpp"
+#include "model/attribution/attribution.hpp"
 #include "storage/cloud/adopted_store.hpp"
 #include "storage/clock.hpp"
 #include "storage/cloud/installation_record.hpp"

@@ -9,7 +9,7 @@
 #include "storage/file_checks.hpp"
 #include "storage/workspace_registry/validation.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 

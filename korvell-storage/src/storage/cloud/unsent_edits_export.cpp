@@ -1,8 +1,8 @@
 #include "storage/cloud/unsent_edits_export.hpp"
 
-#include "json/read.hpp"
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
 #include "storage/cloud/workspace_rows.hpp"
 #include "storage/export_file.hpp"

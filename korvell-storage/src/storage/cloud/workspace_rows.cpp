@@ -1,6 +1,6 @@
 #include "storage/cloud/workspace_rows.hpp"
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
 #include "storage/database_key.hpp"
 #include "storage/file_checks.hpp"

@@ -17,7 +17,7 @@
 #include "storage/views/active_view.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/text_length.hpp"
+#include "platform/unicode/text_length.hpp"
 
 namespace korvell::storage {
 

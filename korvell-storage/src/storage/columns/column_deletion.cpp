@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "compute/run_order.hpp"
+#include "formula/compute/run_order.hpp"
 #include "formula/formula_checks.hpp"
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/enrichment_config.hpp"
 #include "query/sql_fragment.hpp"
 #include "storage/clock.hpp"

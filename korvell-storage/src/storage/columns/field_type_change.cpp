@@ -3,8 +3,8 @@
 #include <functional>
 #include <set>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/unicode_text.hpp"
 #include "storage/clock.hpp"
 #include "storage/columns/column_commands.hpp"
@@ -19,7 +19,7 @@
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
-#include "validation/cell_checks.hpp"
+#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 

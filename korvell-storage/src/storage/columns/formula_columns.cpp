@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "compute/formula_plan.hpp"
-#include "filter/waterfall.hpp"
+#include "formula/compute/formula_plan.hpp"
+#include "query/filter/waterfall.hpp"
 #include "formula/field_names.hpp"
 #include "storage/columns/field_edit_guard.hpp"
 #include "storage/columns/label_repair.hpp"

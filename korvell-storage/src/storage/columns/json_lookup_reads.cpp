@@ -1,9 +1,9 @@
 #include "storage/columns/json_lookup_reads.hpp"
 
-#include "filter/field_value_sql.hpp"
-#include "filter/filter_compiler.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "query/filter/filter_compiler.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/json_pointer_lookup.hpp"
 #include "storage/fields/json_column_shape.hpp"
@@ -13,7 +13,7 @@
 #include "storage/tables/record_reading.hpp"
 #include "storage/tables/table_schema.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/text_length.hpp"
+#include "platform/unicode/text_length.hpp"
 
 namespace korvell::storage {
 

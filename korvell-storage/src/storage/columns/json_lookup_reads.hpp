@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/filter_spec.hpp"
 #include "storage/storage_result.hpp"
 

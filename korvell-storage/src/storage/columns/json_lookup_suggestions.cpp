@@ -7,7 +7,7 @@
 
 #include "formula/field_names.hpp"
 #include "formula/formula_checks.hpp"
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/enrichment_config.hpp"
 #include "model/field_semantics/matcher.hpp"
 #include "model/json_path.hpp"

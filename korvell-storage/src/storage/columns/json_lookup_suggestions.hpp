@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 
 #include "storage/tables/record_reading.hpp"
 

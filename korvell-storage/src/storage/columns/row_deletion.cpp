@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "attribution/attribution.hpp"
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "model/attribution/attribution.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
 #include "storage/commit_metadata.hpp"
 #include "storage/clock.hpp"

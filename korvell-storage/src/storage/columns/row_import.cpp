@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
 #include "model/labels.hpp"
 #include "model/unicode_text.hpp"

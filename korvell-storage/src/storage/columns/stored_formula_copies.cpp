@@ -1,7 +1,7 @@
 #include "storage/columns/stored_formula_copies.hpp"
 
-#include "compute/formula_plan.hpp"
-#include "json/write.hpp"
+#include "formula/compute/formula_plan.hpp"
+#include "platform/json/write.hpp"
 #include "model/labels.hpp"
 #include "storage/clock.hpp"
 #include "storage/columns/field_edit_guard.hpp"
@@ -15,7 +15,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/workspace_store.hpp"
-#include "validation/cell_checks.hpp"
+#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 

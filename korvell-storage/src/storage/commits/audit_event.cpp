@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
 #include "storage/commit_metadata.hpp"
 #include "storage/sqlite/connection.hpp"
@@ -11,7 +11,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_registry/cloud_binding.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "storage/storage_result.hpp"
 
 namespace korvell::storage {

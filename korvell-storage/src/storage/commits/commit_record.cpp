@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "attribution/attribution.hpp"
+#include "model/attribution/attribution.hpp"
 #include "storage/commits/commit_record.hpp"
 #include "storage/sqlite/connection.hpp"
 

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "json/read.hpp"
-#include "json/value.hpp"
-#include "json/write.hpp"
-#include "json/typed_reader.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
+#include "platform/json/typed_reader.hpp"
 #include "model/identifier.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 #include "storage/json_forms/interface_document_store.hpp"

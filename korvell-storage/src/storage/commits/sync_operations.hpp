@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "formula/field_def.hpp"
-#include "interface/interface_document.hpp"
+#include "contract/interface/interface_document.hpp"
 #include "model/cell_value.hpp"
 #include "model/table_dedupe.hpp"
 #include "storage/commits/commit_record.hpp"

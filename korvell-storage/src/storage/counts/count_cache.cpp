@@ -5,7 +5,7 @@
 #include "storage/counts/filtered_count.hpp"
 #include "storage/json_forms/filter_json.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/trim.hpp"
+#include "platform/unicode/trim.hpp"
 
 namespace korvell::storage {
 namespace {

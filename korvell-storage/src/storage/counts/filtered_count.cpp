@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "filter/filter_compiler.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/sql_params_binding.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/trim.hpp"
+#include "platform/unicode/trim.hpp"
 
 namespace korvell::storage {
 

@@ -8,8 +8,8 @@
 #include "storage/table_methods/method_config_check.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/case_mapping.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/case_mapping.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 namespace {

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "model/field_semantics/mod.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/output_schema.hpp"
 #include "storage/commits/desktop_commit.hpp"
@@ -14,8 +14,8 @@
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/case_mapping.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/case_mapping.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "storage/enrichment_columns/enrichment_columns.hpp"
 #include "storage/fields/promoted_fields.hpp"
 

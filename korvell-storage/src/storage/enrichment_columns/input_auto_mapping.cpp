@@ -5,7 +5,7 @@
 #include "formula/functions/argument_text.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/tables/ids.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 namespace {

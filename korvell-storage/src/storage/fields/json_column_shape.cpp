@@ -1,6 +1,6 @@
 #include "storage/fields/json_column_shape.hpp"
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::storage {
 namespace {

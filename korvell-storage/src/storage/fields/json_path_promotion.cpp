@@ -1,7 +1,7 @@
 #include "storage/fields/json_path_promotion.hpp"
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/json_pointer_lookup.hpp"
 #include "model/labels.hpp"

@@ -1,7 +1,7 @@
 #include "storage/fields/lookup_fields.hpp"
 
 #include "formula/formula_checks.hpp"
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/labels.hpp"
 #include "storage/tables/ids.hpp"

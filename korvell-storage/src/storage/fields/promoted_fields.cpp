@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "attribution/attribution.hpp"
+#include "model/attribution/attribution.hpp"
 #include "formula/parser.hpp"
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "model/json_path.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"

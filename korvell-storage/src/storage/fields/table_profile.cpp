@@ -13,9 +13,9 @@
 #include "storage/fields/json_column_shape.hpp"
 #include "storage/records/record_window.hpp"
 #include "storage/tables/ids.hpp"
-#include "unicode/properties.hpp"
-#include "unicode/text_length.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 namespace {

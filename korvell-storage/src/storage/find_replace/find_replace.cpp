@@ -2,9 +2,9 @@
 
 #include <re2/re2.h>
 
-#include "attribution/attribution.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "model/attribution/attribution.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/select_choices.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/audit_event.hpp"
@@ -16,7 +16,7 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/workspace_store.hpp"
-#include "validation/cell_checks.hpp"
+#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "storage/commits/sync_operations.hpp"
 #include "storage/json_forms/filter_json.hpp"
 #include "storage/json_forms/sort_json.hpp"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/filter_spec.hpp"
 #include "model/sort_spec.hpp"
 #include "storage/commits/commit_record.hpp"

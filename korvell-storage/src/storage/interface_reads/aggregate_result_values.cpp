@@ -6,7 +6,7 @@
 
 #include "model/cell_value.hpp"
 #include "storage/sqlite/connection.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/export_text.hpp"
+#include "query/export/export_text.hpp"
 #include "storage/records/table_export.hpp"
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "interface/filter_walk.hpp"
+#include "contract/interface/filter_walk.hpp"
 #include "storage/counts/filtered_count.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/record_window.hpp"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "aggregate/page_filter.hpp"
-#include "compute/formula_plan.hpp"
-#include "filter/filter_compiler.hpp"
-#include "interface/filter_walk.hpp"
+#include "query/aggregate/page_filter.hpp"
+#include "formula/compute/formula_plan.hpp"
+#include "query/filter/filter_compiler.hpp"
+#include "contract/interface/filter_walk.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/counts/count_cache.hpp"
 #include "storage/records/export_plan.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interface/interface_document.hpp"
+#include "contract/interface/interface_document.hpp"
 #include "model/filter_spec.hpp"
 #include "model/sort_spec.hpp"
 #include "storage/records/record_page.hpp"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "storage/json_forms/name_choice.hpp"
 
 namespace korvell::storage::json_forms {

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "crypto/sha256.hpp"
-#include "encoding/bytes.hpp"
-#include "encoding/hex.hpp"
-#include "json/refusals.hpp"
-#include "json/write.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/encoding/bytes.hpp"
+#include "platform/encoding/hex.hpp"
+#include "platform/json/refusals.hpp"
+#include "platform/json/write.hpp"
 #include "model/display_format.hpp"
 #include "storage/json_forms/custom_http_json.hpp"
 #include "storage/json_forms/input_binding_json.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "storage/json_forms/enrichment_config_json.hpp"
 #include "storage/json_forms/name_choice.hpp"
 

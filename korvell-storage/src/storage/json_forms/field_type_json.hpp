@@ -36,8 +36,8 @@
 #include <string>
 #include <string_view>
 
-#include "json/typed_reader.hpp"
-#include "json/value.hpp"
+#include "platform/json/typed_reader.hpp"
+#include "platform/json/value.hpp"
 #include "model/field_type.hpp"
 #include "model/formula_definition.hpp"
 

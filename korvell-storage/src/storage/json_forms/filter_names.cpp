@@ -1,6 +1,6 @@
 #include "storage/json_forms/filter_names.hpp"
 
-#include "json/refusals.hpp"
+#include "platform/json/refusals.hpp"
 
 namespace korvell::storage::json_forms {
 

@@ -7,7 +7,7 @@
 #include <expected>
 #include <string_view>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/filter_spec.hpp"
 
 namespace korvell::storage::json_forms {

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "json/refusals.hpp"
-#include "json/write.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/json/refusals.hpp"
+#include "platform/json/write.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage::json_forms {
 

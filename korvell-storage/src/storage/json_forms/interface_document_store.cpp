@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "interface/json_depth.hpp"
-#include "json/refusals.hpp"
-#include "json/write.hpp"
+#include "contract/interface/json_depth.hpp"
+#include "platform/json/refusals.hpp"
+#include "platform/json/write.hpp"
 #include "storage/json_forms/filter_json.hpp"
 #include "storage/json_forms/name_choice.hpp"
 #include "storage/json_forms/sort_json.hpp"

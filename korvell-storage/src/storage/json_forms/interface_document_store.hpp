@@ -22,9 +22,9 @@
 #include <expected>
 #include <string_view>
 
-#include "interface/interface_document.hpp"
-#include "json/typed_reader.hpp"
-#include "json/value.hpp"
+#include "contract/interface/interface_document.hpp"
+#include "platform/json/typed_reader.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::storage::json_forms {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "json/typed_reader.hpp"
+#include "platform/json/typed_reader.hpp"
 
 namespace korvell::storage::json_forms {
 

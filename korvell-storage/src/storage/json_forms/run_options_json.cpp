@@ -1,7 +1,7 @@
 #include "storage/json_forms/run_options_json.hpp"
 
-#include "json/refusals.hpp"
-#include "json/write.hpp"
+#include "platform/json/refusals.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::storage::json_forms {
 

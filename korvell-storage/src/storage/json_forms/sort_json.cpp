@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "interface/filter_writer.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "contract/interface/filter_writer.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "storage/json_forms/name_choice.hpp"
 
 namespace korvell::storage::json_forms {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "json/refusals.hpp"
-#include "json/write.hpp"
+#include "platform/json/refusals.hpp"
+#include "platform/json/write.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 #include "storage/json_forms/run_options_json.hpp"
 #include "storage/json_forms/table_dedupe_json.hpp"

@@ -21,9 +21,9 @@
 #include <string>
 #include <string_view>
 
-#include "interface/interface_document.hpp"
-#include "json/typed_reader.hpp"
-#include "json/value.hpp"
+#include "contract/interface/interface_document.hpp"
+#include "platform/json/typed_reader.hpp"
+#include "platform/json/value.hpp"
 #include "model/enrichment_run.hpp"
 #include "model/field_type.hpp"
 #include "model/table_dedupe.hpp"

@@ -1,7 +1,7 @@
 #include "storage/json_forms/table_dedupe_json.hpp"
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::storage::json_forms {
 

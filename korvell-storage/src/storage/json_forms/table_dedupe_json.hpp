@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "json/typed_reader.hpp"
-#include "json/value.hpp"
+#include "platform/json/typed_reader.hpp"
+#include "platform/json/value.hpp"
 #include "model/table_dedupe.hpp"
 
 namespace korvell::storage::json_forms {

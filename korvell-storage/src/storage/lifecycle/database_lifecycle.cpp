@@ -15,8 +15,8 @@
 #include "storage/pre_migration_backup.hpp"
 #include "storage/upkeep/database_health.hpp"
 #include "storage/workspace_opener.hpp"
-#include "unicode/trim.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/trim.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "aggregate/page_filter.hpp"
-#include "aggregate/time_buckets.hpp"
-#include "filter/field_value_sql.hpp"
-#include "filter/filter_compiler.hpp"
+#include "query/aggregate/page_filter.hpp"
+#include "query/aggregate/time_buckets.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "model/display_format.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/counts/filtered_count.hpp"

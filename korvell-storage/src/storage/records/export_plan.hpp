@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "export/export_text.hpp"
-#include "interface/aggregate_spec.hpp"
-#include "interface/interface_document.hpp"
+#include "query/export/export_text.hpp"
+#include "contract/interface/aggregate_spec.hpp"
+#include "contract/interface/interface_document.hpp"
 #include "model/filter_spec.hpp"
 #include "model/sort_spec.hpp"
 #include "storage/tables/table_schema.hpp"

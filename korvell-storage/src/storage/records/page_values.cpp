@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "filter/field_value_sql.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "storage/commit_metadata.hpp"
 
 namespace korvell::storage {

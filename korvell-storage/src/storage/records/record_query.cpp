@@ -9,7 +9,7 @@
 #include "storage/records/record_sort_value.hpp"
 #include "storage/records/sql_params_binding.hpp"
 #include "storage/regional_settings.hpp"
-#include "unicode/trim.hpp"
+#include "platform/unicode/trim.hpp"
 
 namespace korvell::storage {
 

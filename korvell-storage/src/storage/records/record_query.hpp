@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filter/relative_date.hpp"
+#include "query/filter/relative_date.hpp"
 #include "model/filter_spec.hpp"
 #include "model/sort_spec.hpp"
 #include "query/query_cursor.hpp"

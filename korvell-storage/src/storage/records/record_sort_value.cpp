@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "compute/formula_plan.hpp"
-#include "crypto/sha256.hpp"
-#include "encoding/hex.hpp"
-#include "filter/field_value_sql.hpp"
+#include "formula/compute/formula_plan.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/encoding/hex.hpp"
+#include "query/filter/field_value_sql.hpp"
 #include "formula/formula_checks.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/select_choices.hpp"
 #include "storage/json_forms/sort_json.hpp"

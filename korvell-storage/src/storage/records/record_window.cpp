@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "storage/records/window_cursor.hpp"
-#include "unicode/trim.hpp"
+#include "platform/unicode/trim.hpp"
 
 namespace korvell::storage {
 

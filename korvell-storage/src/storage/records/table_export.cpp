@@ -4,10 +4,10 @@
 #include <cmath>
 #include <optional>
 
-#include "compute/formula_plan.hpp"
-#include "filter/field_value_sql.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "formula/compute/formula_plan.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/date_time.hpp"
 #include "model/number_text.hpp"
 #include "model/select_choices.hpp"

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "compute/formula_plan.hpp"
+#include "formula/compute/formula_plan.hpp"
 #include "storage/export_file.hpp"
 #include "storage/records/export_plan.hpp"
 #include "storage/tables/record_reading.hpp"

@@ -1,10 +1,10 @@
 #include "storage/records/window_cursor.hpp"
 
-#include "encoding/base64.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
-#include "unicode/trim.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/encoding/base64.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
+#include "platform/unicode/trim.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

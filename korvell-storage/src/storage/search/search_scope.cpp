@@ -1,7 +1,7 @@
 #include "storage/search/search_scope.hpp"
 
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::storage::search {
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <variant>
 
-#include "filter/field_value_sql.hpp"
+#include "query/filter/field_value_sql.hpp"
 #include "storage/clock.hpp"
 #include "storage/search/search_cells.hpp"
 #include "storage/sqlite/connection.hpp"

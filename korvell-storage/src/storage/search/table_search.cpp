@@ -7,17 +7,17 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "filter/filter_compiler.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/sql_params_binding.hpp"
 #include "storage/search/search_scope.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/case_mapping.hpp"
-#include "unicode/text_length.hpp"
-#include "unicode/trim.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/case_mapping.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/trim.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage::search {
 namespace {

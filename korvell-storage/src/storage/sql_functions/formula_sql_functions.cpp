@@ -14,8 +14,8 @@
 #include "formula/functions/date_values.hpp"
 #include "model/date_time.hpp"
 #include "storage/sqlite/connection.hpp"
-#include "unicode/utf8.hpp"
-#include "unicode/ascii_case.hpp"
+#include "platform/unicode/utf8.hpp"
+#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 namespace {

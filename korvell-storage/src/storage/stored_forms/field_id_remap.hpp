@@ -7,7 +7,7 @@
 #include <string>
 
 #include "formula/field_def.hpp"
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::storage {

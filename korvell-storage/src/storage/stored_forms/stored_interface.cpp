@@ -1,7 +1,7 @@
 #include "storage/stored_forms/stored_interface.hpp"
 
-#include "interface/document_writer.hpp"
-#include "json/write.hpp"
+#include "contract/interface/document_writer.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::storage {
 

@@ -10,7 +10,7 @@
 #include <expected>
 #include <string>
 
-#include "interface/interface_document.hpp"
+#include "contract/interface/interface_document.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::storage {

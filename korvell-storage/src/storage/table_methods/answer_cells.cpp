@@ -1,6 +1,6 @@
 #include "storage/table_methods/answer_cells.hpp"
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::storage {
 

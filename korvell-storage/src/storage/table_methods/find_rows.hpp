@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "model/cell_value.hpp"
 #include "storage/table_methods/loaded_records.hpp"
 #include "storage/table_methods/method_inputs.hpp"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::storage {
 

@@ -7,7 +7,7 @@
 #include "model/number_text.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/tables/ids.hpp"
-#include "validation/cell_checks.hpp"
+#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "crypto/sha256.hpp"
-#include "encoding/hex.hpp"
-#include "json/read.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/encoding/hex.hpp"
+#include "platform/json/read.hpp"
 #include "model/json_pointer_lookup.hpp"
 #include "storage/table_methods/loaded_records.hpp"
 #include "storage/tables/cell_json.hpp"
@@ -13,7 +13,7 @@
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
 #include "storage/views/table_in_workspace.hpp"
-#include "unicode/text_length.hpp"
+#include "platform/unicode/text_length.hpp"
 
 namespace korvell::storage {
 namespace {

@@ -1,6 +1,6 @@
 #include "storage/table_methods/table_method_run.hpp"
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "model/enrichment_config.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/audit_event.hpp"

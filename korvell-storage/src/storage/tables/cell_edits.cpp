@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "compute/formula_plan.hpp"
+#include "formula/compute/formula_plan.hpp"
 #include "model/cell_override.hpp"
 #include "model/display_format.hpp"
 #include "model/identifier.hpp"

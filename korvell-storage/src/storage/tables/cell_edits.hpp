@@ -20,7 +20,7 @@
 #include "model/cell_value.hpp"
 #include "storage/commits/commit_record.hpp"
 #include "storage/tables/cell_writer.hpp"
-#include "validation/cell_checks.hpp"
+#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/json_document.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "model/cell_override.hpp"
 #include "model/identifier.hpp"
 #include "model/json_document.hpp"
@@ -17,7 +17,7 @@
 #include "storage/tables/sql_steps.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
-#include "validation/cell_checks.hpp"
+#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 

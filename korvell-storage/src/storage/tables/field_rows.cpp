@@ -2,11 +2,11 @@
 
 #include <map>
 
-#include "crypto/sha256.hpp"
-#include "encoding/hex.hpp"
-#include "json/read.hpp"
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/encoding/hex.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "model/unicode_text.hpp"
 #include "storage/json_forms/enrichment_config_json.hpp"
 #include "storage/json_forms/field_type_json.hpp"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "json/write.hpp"
+#include "platform/json/write.hpp"
 #include "storage/search/search_upkeep.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/tables/sql_steps.hpp"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/cell_override.hpp"
 #include "model/unicode_text.hpp"
 #include "storage/commit_metadata.hpp"

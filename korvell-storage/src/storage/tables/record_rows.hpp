@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "filter/field_value_sql.hpp"
+#include "query/filter/field_value_sql.hpp"
 #include "storage/search/search_upkeep.hpp"
 #include "storage/tables/record_reading.hpp"
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "model/identifier.hpp"
-#include "filter/filter_compiler.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "storage/clock.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/sql_params_binding.hpp"

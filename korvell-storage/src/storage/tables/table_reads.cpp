@@ -1,7 +1,7 @@
 #include "storage/tables/table_reads.hpp"
 
-#include "filter/field_value_sql.hpp"
-#include "filter/filter_compiler.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "formula/formula_checks.hpp"
 #include "storage/commit_metadata.hpp"
 #include "storage/records/record_query.hpp"

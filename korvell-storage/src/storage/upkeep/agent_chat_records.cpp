@@ -1,7 +1,7 @@
 #include "storage/upkeep/agent_chat_records.hpp"
 
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
 

@@ -5,8 +5,8 @@
 #include <vector>
 #include <variant>
 
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/regional_settings.hpp"
 #include "storage/tables/ids.hpp"

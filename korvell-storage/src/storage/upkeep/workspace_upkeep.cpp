@@ -2,14 +2,14 @@
 
 #include <sqlite3.h>
 
-#include "attribution/attribution.hpp"
-#include "compression/zstd_codec.hpp"
-#include "crypto/blake3_hash.hpp"
-#include "encoding/hex.hpp"
+#include "model/attribution/attribution.hpp"
+#include "platform/compression/zstd_codec.hpp"
+#include "platform/crypto/blake3_hash.hpp"
+#include "platform/encoding/hex.hpp"
 #include "formula/catalogue.hpp"
 #include "formula/parser.hpp"
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
 #include "storage/tables/table_schema.hpp"
 #include "storage/upkeep/agent_chat_records.hpp"

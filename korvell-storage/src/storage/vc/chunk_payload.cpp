@@ -3,12 +3,12 @@
 #include <array>
 #include <utility>
 
-#include "json/read.hpp"
-#include "json/typed_reader.hpp"
-#include "json/write.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/typed_reader.hpp"
+#include "platform/json/write.hpp"
 #include "storage/secure_wipe.hpp"
 #include "storage/vc/snapshot_chunk_store.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

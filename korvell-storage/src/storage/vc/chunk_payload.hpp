@@ -23,8 +23,8 @@
 #include <variant>
 #include <vector>
 
-#include "encoding/bytes.hpp"
-#include "json/value.hpp"
+#include "platform/encoding/bytes.hpp"
+#include "platform/json/value.hpp"
 #include "storage/database_key.hpp"
 #include "storage/storage_result.hpp"
 

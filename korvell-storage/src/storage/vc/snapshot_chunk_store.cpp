@@ -5,13 +5,13 @@
 #include <array>
 #include <limits>
 
-#include "compression/zstd_codec.hpp"
-#include "crypto/aes_gcm.hpp"
-#include "crypto/blake3_hash.hpp"
-#include "crypto/hkdf.hpp"
-#include "crypto/random_bytes.hpp"
-#include "crypto/secret_bytes.hpp"
-#include "encoding/hex.hpp"
+#include "platform/compression/zstd_codec.hpp"
+#include "platform/crypto/aes_gcm.hpp"
+#include "platform/crypto/blake3_hash.hpp"
+#include "platform/crypto/hkdf.hpp"
+#include "platform/crypto/random_bytes.hpp"
+#include "platform/crypto/secret_bytes.hpp"
+#include "platform/encoding/hex.hpp"
 #include "storage/secure_wipe.hpp"
 #include "storage/sqlite/connection.hpp"
 

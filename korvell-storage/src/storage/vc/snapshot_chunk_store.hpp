@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "encoding/bytes.hpp"
+#include "platform/encoding/bytes.hpp"
 #include "storage/database_key.hpp"
 #include "storage/storage_result.hpp"
 

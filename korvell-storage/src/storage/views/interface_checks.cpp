@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "aggregate/aggregate_checks.hpp"
-#include "filter/filter_compiler.hpp"
-#include "interface/document_writer.hpp"
+#include "query/aggregate/aggregate_checks.hpp"
+#include "query/filter/filter_compiler.hpp"
+#include "contract/interface/document_writer.hpp"
 #include "model/identifier.hpp"
 #include "model/unicode_text.hpp"
 #include "query/record_query_sql.hpp"
@@ -15,9 +15,9 @@
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/views/table_version_merge.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/text_length.hpp"
-#include "unicode/properties.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

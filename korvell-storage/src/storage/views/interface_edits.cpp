@@ -1,6 +1,6 @@
 #include "storage/views/interface_edits.hpp"
 
-#include "interface/interface_changes.hpp"
+#include "query/interface/interface_changes.hpp"
 #include "model/identifier.hpp"
 #include "storage/cloud/workspace_rows.hpp"
 #include "storage/views/interface_checks.hpp"

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "interface/interface_document.hpp"
+#include "contract/interface/interface_document.hpp"
 #include "storage/storage_result.hpp"
 
 namespace korvell::storage {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <map>
 
-#include "crypto/sha256.hpp"
-#include "encoding/hex.hpp"
-#include "interface/document_writer.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/encoding/hex.hpp"
+#include "contract/interface/document_writer.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/json_forms/interface_document_store.hpp"

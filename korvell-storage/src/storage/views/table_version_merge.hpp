@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "storage/tables/table_schema.hpp"
 #include "storage/views/table_views.hpp"
 

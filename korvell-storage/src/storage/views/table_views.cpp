@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "json/read.hpp"
-#include "json/value.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/value.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/tables/field_rows.hpp"
@@ -18,8 +18,8 @@
 #include "storage/commits/sync_operations.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
-#include "unicode/properties.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

@@ -3,11 +3,11 @@
 #include <array>
 #include <set>
 
-#include "attribution/attribution.hpp"
-#include "crypto/random_bytes.hpp"
-#include "encoding/hex.hpp"
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "model/attribution/attribution.hpp"
+#include "platform/crypto/random_bytes.hpp"
+#include "platform/encoding/hex.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"

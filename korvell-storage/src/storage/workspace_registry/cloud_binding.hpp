@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "json/value.hpp"
+#include "platform/json/value.hpp"
 #include "storage/storage_result.hpp"
 
 namespace korvell::storage {

@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "storage/file_checks.hpp"
-#include "unicode/text_length.hpp"
-#include "unicode/trim.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/trim.hpp"
 
 namespace korvell::storage {
 

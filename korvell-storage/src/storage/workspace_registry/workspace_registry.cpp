@@ -7,17 +7,17 @@
 
 #include <cerrno>
 
-#include "crypto/sha256.hpp"
-#include "json/read.hpp"
-#include "json/write.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "model/new_id.hpp"
 #include "storage/database_key.hpp"
 #include "storage/file_checks.hpp"
 #include "storage/workspace_registry/validation.hpp"
-#include "unicode/ascii_case.hpp"
-#include "unicode/text_length.hpp"
-#include "unicode/trim.hpp"
-#include "unicode/utf8.hpp"
+#include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/trim.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 

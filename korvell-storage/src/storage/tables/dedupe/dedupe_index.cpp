@@ -3,10 +3,10 @@
 #include <limits>
 #include <set>
 
-#include "json/read.hpp"
+#include "platform/json/read.hpp"
 #include "model/identifier.hpp"
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 #include "storage/json_forms/table_dedupe_json.hpp"

@@ -1,7 +1,7 @@
 #include "storage/tables/dedupe/dedupe_settings.hpp"
 
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/audit_event.hpp"
 #include "storage/commits/desktop_commit.hpp"

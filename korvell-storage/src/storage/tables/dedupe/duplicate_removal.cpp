@@ -3,9 +3,9 @@
 #include <limits>
 #include <map>
 
-#include "attribution/attribution.hpp"
-#include "json/value.hpp"
-#include "json/write.hpp"
+#include "model/attribution/attribution.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/audit_event.hpp"

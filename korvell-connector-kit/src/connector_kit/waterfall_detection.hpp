@@ -1,0 +1,43 @@
+// Waterfalls are not stored as objects: a table has one wherever a formula
+// column's stored texts are exactly what the waterfall builder writes over 2
+// to 8 enrichment columns of one finder or validation capability. Readers
+// detect them afresh from the fields each time; a hand-edited text makes the
+// columns ordinary again.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formula/field_def.hpp"
+#include "connector_kit/outcome_class.hpp"
+
+namespace korvell::connector_kit {
+
+inline constexpr std::size_t kMinWaterfallSteps = 2;
+inline constexpr std::size_t kMaxWaterfallSteps = 8;
+
+struct Waterfall {
+  std::string merged_field_id;
+  std::vector<std::string> step_field_ids;              // in trial order
+  std::vector<std::vector<OutcomeClass>> step_accepts;  // per step, in candidate order
+  bool valid_only = false;  // an e-mail finder whose every step accepts exactly [valid]
+  ResultCapability capability = ResultCapability::EmailFinder;
+  bool operator==(const Waterfall&) const = default;
+};
+
+// The outcome classes a step of this capability may accept, in the order
+// they are written.
+std::span<const OutcomeClass> waterfall_candidate_classes(ResultCapability capability);
+
+// The capability of the declared result of an enrichment column's method,
+// from the provider's hooks; none for a missing or non-enrichment field, a
+// provider without hooks or a method without a declared result.
+std::optional<ResultCapability> step_capability(std::span<const formula::FieldDef> fields, std::string_view field_id);
+
+// The table's waterfalls, in the table order of their merged columns.
+std::vector<Waterfall> detect_waterfalls(std::span<const formula::FieldDef> fields);
+
+}  // namespace korvell::connector_kit
