@@ -75,14 +75,14 @@ NewTablePlan make_table(WorkspaceStore& store) {
   auto plan = must(plan_new_table(store, std::string("Bench")), "plan");
   plan.fields.clear();
   for (int f = 0; f < kFields; ++f) {
-    model::FieldType type = (f % 2 == 0) ? model::FieldType(model::FieldType::Text{})
-                                         : model::FieldType(model::FieldType::Number{});
+    model::FieldType type =
+        (f % 2 == 0) ? model::FieldType(model::FieldType::Text{}) : model::FieldType(model::FieldType::Number{});
     plan.fields.push_back(FieldDef{field_id(f), field_id(f), fmt::format("Field {}", f), type});
   }
   CommitScope scope;
   scope.table_ids = {plan.id};
-  auto commit = must(record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope, {}, false),
-                     "commit");
+  auto commit =
+      must(record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope, {}, false), "commit");
   must(create_table(store, store.workspace_id(), plan, commit), "create table");
   must(store.write([&]() -> Result<void> {
     for (int i = 0; i < kRows; ++i) {
@@ -106,8 +106,8 @@ void BM_CellWriterAgainstBareStatement(benchmark::State& state) {
     }
     CommitScope scope;
     scope.table_ids = {plan.id};
-    auto commit = must(record_desktop_commit(store, false, "Paste", CommitKind::ManualEditBatch, scope, {}, false),
-                       "commit");
+    auto commit =
+        must(record_desktop_commit(store, false, "Paste", CommitKind::ManualEditBatch, scope, {}, false), "commit");
     auto start = Clock::now();
     must(write_cells(store, store.workspace_id(), plan.id, cells, commit, std::nullopt, false), "write cells");
     double writer_s = std::chrono::duration<double>(Clock::now() - start).count();
@@ -122,7 +122,8 @@ void BM_CellWriterAgainstBareStatement(benchmark::State& state) {
     auto insert = must(bare.connection().prepare("INSERT INTO bench_cells VALUES (?1, ?2, ?3)"), "prepare");
     for (const auto& cell : cells) {
       insert.reset();
-      std::string value = cell.value.is_text() ? "\"" + cell.value.as_text() + "\"" : fmt::format("{}", cell.value.as_number());
+      std::string value =
+          cell.value.is_text() ? "\"" + cell.value.as_text() + "\"" : fmt::format("{}", cell.value.as_number());
       must(bind_all(insert, cell.record_id, cell.field_id, value), "bind");
       must(insert.run(), "insert");
     }
@@ -160,8 +161,8 @@ void BM_AddRows(benchmark::State& state) {
     auto plan = must(plan_new_table(store, std::string("Rows")), "plan");
     CommitScope scope;
     scope.table_ids = {plan.id};
-    auto commit = must(record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope, {}, false),
-                       "commit");
+    auto commit =
+        must(record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope, {}, false), "commit");
     must(create_table(store, store.workspace_id(), plan, commit), "create table");
     auto start = Clock::now();
     for (int i = 0; i < kAppendedRows; ++i) {
@@ -169,9 +170,10 @@ void BM_AddRows(benchmark::State& state) {
     }
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.counters["rows_per_s"] = kAppendedRows / seconds;
-    fmt::print("add row: {:.0f} rows/s (over {} rows, each its own synced commit; not 100,000: at this rate they "
-               "would take {:.0f} s)\n",
-               kAppendedRows / seconds, kAppendedRows, 100'000 / (kAppendedRows / seconds));
+    fmt::print(
+        "add row: {:.0f} rows/s (over {} rows, each its own synced commit; not 100,000: at this rate they "
+        "would take {:.0f} s)\n",
+        kAppendedRows / seconds, kAppendedRows, 100'000 / (kAppendedRows / seconds));
     std::filesystem::remove_all(folder);
   }
 }

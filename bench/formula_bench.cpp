@@ -87,9 +87,9 @@ void BM_FormulaDateCompare(benchmark::State& state) {
 BENCHMARK(BM_FormulaDateCompare)->Unit(benchmark::kMillisecond);
 
 void BM_FormulaDateFunctions(benchmark::State& state) {
-  const std::vector<FieldDef> fields = {stored("day", model::FieldType::Date{}),
-                                        stored("cutoff", model::FieldType::Date{}),
-                                        formula("f", "IF(YEAR({day}) >= 2026, DATEADD({day}, 1, \"months\"), {cutoff})")};
+  const std::vector<FieldDef> fields = {
+      stored("day", model::FieldType::Date{}), stored("cutoff", model::FieldType::Date{}),
+      formula("f", "IF(YEAR({day}) >= 2026, DATEADD({day}, 1, \"months\"), {cutoff})")};
   run_formula(state, fields, date_rows());
 }
 BENCHMARK(BM_FormulaDateFunctions)->Unit(benchmark::kMillisecond);

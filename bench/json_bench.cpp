@@ -22,7 +22,8 @@ std::string make_document(std::size_t target_bytes) {
         {"count", static_cast<std::int64_t>(i * 7919)},
         {"active", i % 3 == 0},
         {"tags", Array{"alpha", "beta", Value(nullptr), Number::from_text("1e-3")}},
-        {"owner", Object{{"email", "user" + std::to_string(i) + "@example.com"}, {"since", 1700000000 + static_cast<std::int64_t>(i)}}},
+        {"owner", Object{{"email", "user" + std::to_string(i) + "@example.com"},
+                         {"since", 1700000000 + static_cast<std::int64_t>(i)}}},
     };
     rows.push_back(std::move(row));
     if (i % 256 == 0) text = write(Value(rows));

@@ -58,8 +58,7 @@ void check(bool ok, const char* what) {
 
 model::FilterSpec category_filter() {
   model::FilterSpec spec;
-  spec.root.items.push_back(
-      {"category", model::FilterOperator::Is, model::FilterValue::Text{"beta"}, std::nullopt});
+  spec.root.items.push_back({"category", model::FilterOperator::Is, model::FilterValue::Text{"beta"}, std::nullopt});
   return spec;
 }
 model::SortSpec amount_sort() { return model::SortSpec{{{"amount", model::SortDirection::Desc, std::nullopt}}}; }
@@ -97,7 +96,8 @@ BenchTable& table() {
     t->store.emplace(std::move(*opened));
     WorkspaceStore& store = *t->store;
     auto& c = store.connection();
-    if (auto existing = query_optional_string(c, "SELECT id FROM local_tables WHERE name = 'Bench'"); existing && *existing) {
+    if (auto existing = query_optional_string(c, "SELECT id FROM local_tables WHERE name = 'Bench'");
+        existing && *existing) {
       t->table_id = **existing;
       auto fields = load_table_fields(store, t->table_id);
       check(fields.has_value(), "load fields");
@@ -193,8 +193,8 @@ void BM_FilteredSortedPage(benchmark::State& state) {
   const bool deep = state.range(0) != 0;
   const RecordPage page = deep ? RecordPage{RecordPage::After{t.deep_cursor}} : RecordPage{RecordPage::First{}};
   for (auto _ : state) {
-    auto result = query_table_records(*t.store, t.table_id, category_filter(), amount_sort(), kPage, page,
-                                      std::nullopt, t.fields);
+    auto result = query_table_records(*t.store, t.table_id, category_filter(), amount_sort(), kPage, page, std::nullopt,
+                                      t.fields);
     if (!result || result->records.size() != kPage) state.SkipWithError("query failed");
     benchmark::DoNotOptimize(result);
   }

@@ -67,8 +67,8 @@ std::string field_id(int f) { return fmt::format("f_{:02}", f); }
 RowImport make_request(const std::string& table_id) {
   RowImport request{table_id, {}, {}};
   for (int f = 0; f < kFields; ++f) {
-    model::FieldType type = (f % 2 == 0) ? model::FieldType(model::FieldType::Text{})
-                                         : model::FieldType(model::FieldType::Number{});
+    model::FieldType type =
+        (f % 2 == 0) ? model::FieldType(model::FieldType::Text{}) : model::FieldType(model::FieldType::Number{});
     request.fields.push_back(FieldDef{field_id(f), field_id(f), fmt::format("Column {}", f), type});
   }
   request.rows.reserve(kRows);
@@ -92,19 +92,18 @@ void BM_RowImportAgainstBareStatement(benchmark::State& state) {
     auto plan = must(plan_new_table(store, std::string("Import")), "plan");
     CommitScope scope;
     scope.table_ids = {plan.id};
-    must(create_table(store, store.workspace_id(),
-                      plan, must(record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope,
-                                                       {}, false),
-                                 "commit")),
+    must(create_table(
+             store, store.workspace_id(), plan,
+             must(record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope, {}, false),
+                  "commit")),
          "create table");
     RowImport request = make_request(plan.id);
     scope.job_id = "job_bench";
     CommitSummaryRecord summary;
     summary.rows_added = kRows;
     summary.fields_added = kFields;
-    auto commit = must(record_desktop_commit(store, false, "Import rows", CommitKind::ImportApplied, scope, summary,
-                                             false),
-                       "commit");
+    auto commit = must(
+        record_desktop_commit(store, false, "Import rows", CommitKind::ImportApplied, scope, summary, false), "commit");
     AuditEvent audit;
     audit.actor_id = "local";
     audit.workspace_id = store.workspace_id();

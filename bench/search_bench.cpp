@@ -63,7 +63,8 @@ BenchTable& table() {
     const std::string n = std::to_string(rows());
     check(c.exec("BEGIN"), "begin");
     check(c.exec("INSERT INTO local_tables (id, workspace_id, name, created_at_utc_ms, updated_at_utc_ms) "
-                 "VALUES ('people', '" + b->store->workspace_id() + "', 'People', 0, 0)"),
+                 "VALUES ('people', '" +
+                 b->store->workspace_id() + "', 'People', 0, 0)"),
           "table");
     for (std::size_t i = 0; i < kFields.size(); ++i) {
       b->fields.push_back(FieldDef{kFields[i], kFields[i], kFields[i], model::FieldType::Text{}});
@@ -78,21 +79,23 @@ BenchTable& table() {
                  " - 1) INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
                  "SELECT 'rec_' || i, 'people', i, 0, 0 FROM n; "
                  "INSERT INTO local_table_stats (table_id, record_count, next_position, updated_at_utc_ms) "
-                 "VALUES ('people', " + n + ", " + n + ", 0);"),
+                 "VALUES ('people', " +
+                 n + ", " + n + ", 0);"),
           "records");
     // Values are written with the marker held, then indexed column by column
     // with the same set-based statements the cell writes use.
     check(c.exec("INSERT INTO local_search_write_owner (id) VALUES (1)"), "owner");
-    check(c.exec("INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
-                 "SELECT id, 'people', jsonb_object("
-                 "'f_name', 'Person ' || position, "
-                 "'f_company', 'Company ' || (position % 5000), "
-                 "'f_city', CASE position % 7 WHEN 0 THEN 'Berlin' WHEN 1 THEN 'Paris' WHEN 2 THEN 'Oslo' "
-                 "WHEN 3 THEN 'Lisbon' WHEN 4 THEN 'Madrid' WHEN 5 THEN 'Vienna' ELSE 'Prague' END, "
-                 "'f_email', 'user' || position || '@example.com', "
-                 "'f_note', 'Met at event ' || (position % 977) || ', follow up in ' || (position % 12) || ' weeks'), 0 "
-                 "FROM local_records WHERE table_id = 'people'"),
-          "values");
+    check(
+        c.exec("INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
+               "SELECT id, 'people', jsonb_object("
+               "'f_name', 'Person ' || position, "
+               "'f_company', 'Company ' || (position % 5000), "
+               "'f_city', CASE position % 7 WHEN 0 THEN 'Berlin' WHEN 1 THEN 'Paris' WHEN 2 THEN 'Oslo' "
+               "WHEN 3 THEN 'Lisbon' WHEN 4 THEN 'Madrid' WHEN 5 THEN 'Vienna' ELSE 'Prague' END, "
+               "'f_email', 'user' || position || '@example.com', "
+               "'f_note', 'Met at event ' || (position % 977) || ', follow up in ' || (position % 12) || ' weeks'), 0 "
+               "FROM local_records WHERE table_id = 'people'"),
+        "values");
     check(c.exec("DELETE FROM local_search_write_owner"), "owner");
     std::vector<std::pair<std::string, std::string>> slots;
     for (const auto& f : kFields) slots.emplace_back("people", f);
@@ -133,7 +136,8 @@ void bare_match(benchmark::State& state, const Query& q, bool counted) {
   auto match = search::build_search_match(*t.store, q.text);
   const auto* expression = match ? std::get_if<std::string>(&*match) : nullptr;
   if (expression == nullptr) throw std::runtime_error("no match expression");
-  auto stmt = t.store->connection().prepare("SELECT rowid FROM bare_cells WHERE bare_cells MATCH ?1 ORDER BY rowid LIMIT ?2");
+  auto stmt =
+      t.store->connection().prepare("SELECT rowid FROM bare_cells WHERE bare_cells MATCH ?1 ORDER BY rowid LIMIT ?2");
   if (!stmt) throw std::runtime_error("bare prepare");
   for (auto _ : state) {
     stmt->reset();

@@ -29,11 +29,19 @@ TEST(ProviderErrorClass, StatusesAndWireWords) {
     std::optional<std::uint16_t> status;
     E expected;
   };
-  const Case cases[] = {{std::nullopt, E::ProviderUnavailable}, {401, E::AuthFailed},   {402, E::PaymentRequired},
-                        {403, E::Forbidden},                    {404, E::InvalidInput}, {422, E::InvalidInput},
-                        {408, E::ProviderUnavailable},          {429, E::RateLimited},  {499, E::InvalidInput},
-                        {200, E::ProviderUnavailable},          {500, E::ProviderUnavailable},
-                        {503, E::ProviderUnavailable},          {399, E::ProviderUnavailable}};
+  const Case cases[] = {{std::nullopt, E::ProviderUnavailable},
+                        {401, E::AuthFailed},
+                        {402, E::PaymentRequired},
+                        {403, E::Forbidden},
+                        {404, E::InvalidInput},
+                        {422, E::InvalidInput},
+                        {408, E::ProviderUnavailable},
+                        {429, E::RateLimited},
+                        {499, E::InvalidInput},
+                        {200, E::ProviderUnavailable},
+                        {500, E::ProviderUnavailable},
+                        {503, E::ProviderUnavailable},
+                        {399, E::ProviderUnavailable}};
   for (const auto& c : cases) EXPECT_EQ(error_class_for_status(c.status), c.expected) << c.status.value_or(0);
 
   EXPECT_EQ(parse_provider_error_class("auth_failed"), E::AuthFailed);

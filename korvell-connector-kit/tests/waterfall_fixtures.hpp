@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "formula/field_def.hpp"
 #include "connector_kit/provider_catalog.hpp"
 #include "connector_kit/waterfall_texts.hpp"
+#include "formula/field_def.hpp"
 #include "model/enrichment_config.hpp"
 
 namespace korvell::connector_kit::testing {
@@ -43,8 +43,8 @@ class FakeConnector final : public DeclaredConnector {
 inline void install_test_catalog() {
   static const bool installed = [] {
     auto catalog = std::make_shared<ConnectorCatalog>();
-    catalog->providers = {{std::nullopt, "finder_a"}, {std::nullopt, "finder_b"}, {std::nullopt, "verifier"},
-                          {std::nullopt, "unhooked"}};
+    catalog->providers = {
+        {std::nullopt, "finder_a"}, {std::nullopt, "finder_b"}, {std::nullopt, "verifier"}, {std::nullopt, "unhooked"}};
     catalog->hook_registry_builder = [] {
       using C = ResultCapability;
       return HookRegistry{
@@ -52,11 +52,11 @@ inline void install_test_catalog() {
                            std::map<std::string, std::optional<C>, std::less<>>{{"verify", C::EmailValidation}})},
           {"finder_b", std::make_shared<FakeConnector>(std::map<std::string, std::optional<C>, std::less<>>{
                            {"find_email", C::EmailFinder}, {"find_phone", C::PhoneFinder}})},
-          {"finder_a", std::make_shared<FakeConnector>(std::map<std::string, std::optional<C>, std::less<>>{
-                           {"find_email", C::EmailFinder},
-                           {"find_phone", C::PhoneFinder},
-                           {"lookup", C::Record},
-                           {"plain", std::nullopt}})},
+          {"finder_a", std::make_shared<FakeConnector>(
+                           std::map<std::string, std::optional<C>, std::less<>>{{"find_email", C::EmailFinder},
+                                                                                {"find_phone", C::PhoneFinder},
+                                                                                {"lookup", C::Record},
+                                                                                {"plain", std::nullopt}})},
       };
     };
     return install_builtin_catalog(catalog).has_value();

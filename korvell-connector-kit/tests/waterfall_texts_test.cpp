@@ -4,9 +4,9 @@
 
 #include <set>
 
+#include "connector_kit/waterfall_texts.hpp"
 #include "formula/evaluator.hpp"
 #include "formula/parser.hpp"
-#include "connector_kit/waterfall_texts.hpp"
 #include "waterfall_fixtures.hpp"
 
 namespace korvell::connector_kit {
@@ -31,7 +31,8 @@ TEST(WaterfallTexts, TwoEmailFinderSteps) {
   const auto texts = waterfall_formula_texts(steps, C::EmailFinder, accepts);
   const std::string e1 = expr("S1", outcome_is("S1", "valid"));
   const std::string e2 = expr("S2", outcome_is("S2", "valid"));
-  EXPECT_EQ(e1, R"(IF(JSON_LOOKUP({S1}, "/_korvell_outcome") == "valid", JSON_LOOKUP({S1}, "/_korvell_result/email"), ""))");
+  EXPECT_EQ(
+      e1, R"(IF(JSON_LOOKUP({S1}, "/_korvell_outcome") == "valid", JSON_LOOKUP({S1}, "/_korvell_result/email"), ""))");
   EXPECT_EQ(texts.merged_formula, "FIRST_NONBLANK(" + e1 + ", " + e2 + ")");
   ASSERT_EQ(texts.step_conditions.size(), 2u);
   EXPECT_EQ(texts.step_conditions[0], std::nullopt);
@@ -52,9 +53,11 @@ TEST(WaterfallTexts, StepExpressionByClassesAndCapability) {
     std::string expected;
   };
   const Case cases[] = {
-      {{O::Valid, O::CatchAll}, C::EmailFinder,
+      {{O::Valid, O::CatchAll},
+       C::EmailFinder,
        expr("S", "OR(" + outcome_is("S", "valid") + ", " + outcome_is("S", "catch_all") + ")")},
-      {{O::CatchAll, O::Valid}, C::EmailFinder,
+      {{O::CatchAll, O::Valid},
+       C::EmailFinder,
        expr("S", "OR(" + outcome_is("S", "catch_all") + ", " + outcome_is("S", "valid") + ")")},
       {{O::Valid}, C::EmailValidation, expr("S", outcome_is("S", "valid"), "verdict")},
       {{O::Valid}, C::PhoneFinder, expr("S", outcome_is("S", "valid"), "phone")},
@@ -117,8 +120,11 @@ TEST(WaterfallTexts, RunConditionOfTheFirstStep) {
     std::vector<std::string> steps;
     std::optional<std::string> expected;
   };
-  const Case cases[] = {{{"a", "b"}, "{x} == 1"}, {{"b", "a"}, std::nullopt}, {{"t", "a"}, std::nullopt},
-                        {{"zz", "a"}, std::nullopt}, {{}, std::nullopt}};
+  const Case cases[] = {{{"a", "b"}, "{x} == 1"},
+                        {{"b", "a"}, std::nullopt},
+                        {{"t", "a"}, std::nullopt},
+                        {{"zz", "a"}, std::nullopt},
+                        {{}, std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(waterfall_run_condition(fields, c.steps), c.expected);
   EXPECT_EQ(waterfall_run_condition({}, std::vector<std::string>{"a"}), std::nullopt);
 }
@@ -146,11 +152,9 @@ TEST(WaterfallTexts, TextsEvaluateAsIntended) {
     bool step2_runs;
   };
   const Case cases[] = {
-      {found, catch_all, "a@x.co", false},
-      {missing, catch_all, "b@x.co", true},
+      {found, catch_all, "a@x.co", false},    {missing, catch_all, "b@x.co", true},
       {catch_all, std::nullopt, "", true},  // step 1 does not accept catch_all
-      {std::nullopt, std::nullopt, "", true},
-      {lost_answer, std::nullopt, "", false},
+      {std::nullopt, std::nullopt, "", true}, {lost_answer, std::nullopt, "", false},
   };
   for (const auto& c : cases) {
     formula::FormulaRow row;

@@ -57,16 +57,16 @@ TEST(AggregateWriter, GroupingWithoutBucketOrFoundBy) {
 
 TEST(AggregateWriter, CalculatedMetricCarriesItsExpression) {
   AggregateSpec spec = count_query();
-  spec.metrics = {Metric{MetricOperation::Calculated, std::nullopt, std::nullopt, "Ratio",
-                         binary_expr(BinaryOperator::Divide,
-                                     AggregateExpression{AggregateLeaf{MetricOperation::Sum, "f2", std::nullopt}},
-                                     number_expr(2))}};
-  EXPECT_NE(written(spec).find(
-                R"("metrics":[{"operation":"calculated","field_id":null,"json_path":null,"label":"Ratio",)"
-                R"("expression":{"kind":"binary","operator":"divide",)"
-                R"("left":{"kind":"aggregate","operation":"sum","field_id":"f2","json_path":null},)"
-                R"("right":{"kind":"number","value":2.0}}}])"),
-            std::string::npos);
+  spec.metrics = {Metric{
+      MetricOperation::Calculated, std::nullopt, std::nullopt, "Ratio",
+      binary_expr(BinaryOperator::Divide, AggregateExpression{AggregateLeaf{MetricOperation::Sum, "f2", std::nullopt}},
+                  number_expr(2))}};
+  EXPECT_NE(
+      written(spec).find(R"("metrics":[{"operation":"calculated","field_id":null,"json_path":null,"label":"Ratio",)"
+                         R"("expression":{"kind":"binary","operator":"divide",)"
+                         R"("left":{"kind":"aggregate","operation":"sum","field_id":"f2","json_path":null},)"
+                         R"("right":{"kind":"number","value":2.0}}}])"),
+      std::string::npos);
 }
 
 TEST(AggregateWriter, NonFiniteNumberFailsTheWholeQueryAtAnyDepth) {

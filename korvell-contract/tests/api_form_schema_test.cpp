@@ -4,8 +4,8 @@
 
 #include "contract/interface/camel_case_keys.hpp"
 #include "contract/interface/document_writer.hpp"
-#include "interface_fixtures.hpp"
 #include "contract/interface_schema/component_schema.hpp"
+#include "interface_fixtures.hpp"
 #include "platform/json/write.hpp"
 #include "schema_check.hpp"
 
@@ -17,13 +17,12 @@ using testing::block;
 
 model::FilterSpec sample_filter() {
   model::FilterSpec filter;
-  filter.root.items.push_back(model::FilterCondition{"f1", model::FilterOperator::Between,
-                                                     model::FilterValue::DateRange{"2026-01-01", "2026-03-31"},
-                                                     std::nullopt});
+  filter.root.items.push_back(model::FilterCondition{
+      "f1", model::FilterOperator::Between, model::FilterValue::DateRange{"2026-01-01", "2026-03-31"}, std::nullopt});
   model::FilterGroup nested;
   nested.combinator = model::FilterCombinator::Or;
-  nested.items.push_back(model::FilterCondition{"f2", model::FilterOperator::IsAnyOf,
-                                                model::FilterValue::TextList{{"a", "b"}}, "/tags"});
+  nested.items.push_back(
+      model::FilterCondition{"f2", model::FilterOperator::IsAnyOf, model::FilterValue::TextList{{"a", "b"}}, "/tags"});
   filter.root.groups.push_back(nested);
   return filter;
 }
@@ -31,11 +30,11 @@ model::FilterSpec sample_filter() {
 InterfacePage every_kind_page() {
   AggregateSpec query = testing::count_query("t1", 500);
   query.group_by = GroupBy{"f1", std::nullopt, TimeBucket::Week, true};
-  query.metrics.push_back(Metric{MetricOperation::Calculated, std::nullopt, std::nullopt, "Ratio",
-                                 testing::binary_expr(BinaryOperator::Divide,
-                                                      AggregateExpression{AggregateLeaf{MetricOperation::Sum, "f2",
-                                                                                        std::nullopt}},
-                                                      testing::number_expr(3))});
+  query.metrics.push_back(
+      Metric{MetricOperation::Calculated, std::nullopt, std::nullopt, "Ratio",
+             testing::binary_expr(BinaryOperator::Divide,
+                                  AggregateExpression{AggregateLeaf{MetricOperation::Sum, "f2", std::nullopt}},
+                                  testing::number_expr(3))});
   query.filter = sample_filter();
   query.series = AggregateSeries{"f3", std::nullopt, 12};
   query.order = AggregateOrder{AggregateOrderBy::Metric, model::SortDirection::Desc, 1};
@@ -93,8 +92,8 @@ TEST(ApiFormSchema, WrittenDocumentsConformToTheServedSchema) {
   api->as_object().find("pages")->as_array().push_back(*page);
 
   EXPECT_TRUE(testing::schema_accepts(component_schema("StoredInterface"), *api)) << json::write(*api);
-  EXPECT_TRUE(testing::schema_accepts(component_schema("InterfaceUpdate"),
-                                      json::Object{{"pages", json::Array{*page}}}));
+  EXPECT_TRUE(
+      testing::schema_accepts(component_schema("InterfaceUpdate"), json::Object{{"pages", json::Array{*page}}}));
 
   // Every known block alone is a block that may be written.
   const auto& blocks = page->get("blocks")->as_array();

@@ -18,14 +18,38 @@ namespace {
 namespace json = platform::json;
 
 const std::vector<std::string> kComponentNames = {
-    "AggregateGroup",    "AggregateMetric",        "AggregateExpression", "AggregateOrder",
-    "AggregateSeries",   "AggregateSource",        "AggregateSpec",       "BlockDisplay",
-    "BlockLayout",       "BlockSeries",            "FilterCondition",     "FilterGroup",
-    "FilterSpec",        "FilterValue",            "Interface",           "InterfaceBlock",
-    "InterfaceBlockMove", "InterfaceBlockWrite",   "InterfaceCreate",     "InterfaceFilterBinding",
-    "InterfaceKnownBlock", "InterfaceMutation",    "InterfacePage",       "InterfaceResponse",
-    "InterfaceUpdate",   "SortKey",                "SortSpec",            "StoredAggregateSeries",
-    "StoredAggregateSpec", "StoredInterface",      "TableBlockSource",    "ValueFormat",
+    "AggregateGroup",
+    "AggregateMetric",
+    "AggregateExpression",
+    "AggregateOrder",
+    "AggregateSeries",
+    "AggregateSource",
+    "AggregateSpec",
+    "BlockDisplay",
+    "BlockLayout",
+    "BlockSeries",
+    "FilterCondition",
+    "FilterGroup",
+    "FilterSpec",
+    "FilterValue",
+    "Interface",
+    "InterfaceBlock",
+    "InterfaceBlockMove",
+    "InterfaceBlockWrite",
+    "InterfaceCreate",
+    "InterfaceFilterBinding",
+    "InterfaceKnownBlock",
+    "InterfaceMutation",
+    "InterfacePage",
+    "InterfaceResponse",
+    "InterfaceUpdate",
+    "SortKey",
+    "SortSpec",
+    "StoredAggregateSeries",
+    "StoredAggregateSpec",
+    "StoredInterface",
+    "TableBlockSource",
+    "ValueFormat",
 };
 
 std::vector<std::string> member_names(const json::Value& value) {
@@ -183,11 +207,28 @@ TEST(ComponentSchema, DefinitionOrderFollowsDiscoveryByName) {
     std::string name;
     std::vector<std::string> defs;
   };
-  const std::vector<std::string> whole_document = {
-      "InterfacePage", "FilterSpec", "FilterGroup", "FilterCondition", "FilterValue", "InterfaceBlock",
-      "InterfaceKnownBlock", "BlockDisplay", "BlockLayout", "BlockSeries", "InterfaceFilterBinding",
-      "StoredAggregateSpec", "AggregateGroup", "AggregateMetric", "AggregateExpression", "AggregateOrder",
-      "AggregateSource", "StoredAggregateSeries", "TableBlockSource", "SortSpec", "SortKey", "ValueFormat"};
+  const std::vector<std::string> whole_document = {"InterfacePage",
+                                                   "FilterSpec",
+                                                   "FilterGroup",
+                                                   "FilterCondition",
+                                                   "FilterValue",
+                                                   "InterfaceBlock",
+                                                   "InterfaceKnownBlock",
+                                                   "BlockDisplay",
+                                                   "BlockLayout",
+                                                   "BlockSeries",
+                                                   "InterfaceFilterBinding",
+                                                   "StoredAggregateSpec",
+                                                   "AggregateGroup",
+                                                   "AggregateMetric",
+                                                   "AggregateExpression",
+                                                   "AggregateOrder",
+                                                   "AggregateSource",
+                                                   "StoredAggregateSeries",
+                                                   "TableBlockSource",
+                                                   "SortSpec",
+                                                   "SortKey",
+                                                   "ValueFormat"};
   const std::vector<Case> cases = {
       {"StoredInterface", whole_document},
       {"InterfaceUpdate", whole_document},
@@ -212,7 +253,8 @@ TEST(ComponentSchema, DefinitionOrderFollowsDiscoveryByName) {
 TEST(ComponentSchema, SelfReferenceIsRewrittenInRootAndDefinition) {
   const json::Value schema = component_schema("AggregateExpression");
   for (const json::Value* expression : {&schema, schema.get("$defs")->get("AggregateExpression")}) {
-    EXPECT_EQ(*at(*expression, {"oneOf", "2", "properties", "left", "$ref"}), json::Value("#/$defs/AggregateExpression"));
+    EXPECT_EQ(*at(*expression, {"oneOf", "2", "properties", "left", "$ref"}),
+              json::Value("#/$defs/AggregateExpression"));
     EXPECT_EQ(*at(*expression, {"oneOf", "2", "properties", "right", "$ref"}),
               json::Value("#/$defs/AggregateExpression"));
   }
@@ -259,12 +301,16 @@ TEST(ComponentSchema, MemberOrderAndTexts) {
        {"id", "name", "pageType", "position", "sourceTableId", "sourceViewId", "filter", "blocks"}},
       {"StoredInterface", {"properties"}, {"id", "workspaceId", "tableId", "containerId", "name", "pages"}},
       {"InterfaceCreate", {}, {"additionalProperties", "description", "properties", "required", "type", "$defs"}},
-      {"InterfaceBlock", {"oneOf", "1"}, {"type", "additionalProperties", "properties", "required", "not", "description"}},
+      {"InterfaceBlock",
+       {"oneOf", "1"},
+       {"type", "additionalProperties", "properties", "required", "not", "description"}},
       {"InterfaceKnownBlock",
        {"oneOf", "0", "properties"},
        {"id", "title", "query", "position", "section_id", "sectionId", "layout", "display", "use_page_filter",
         "usePageFilter", "kind"}},
-      {"InterfaceKnownBlock", {"oneOf", "0"}, {"type", "additionalProperties", "properties", "required", "description"}},
+      {"InterfaceKnownBlock",
+       {"oneOf", "0"},
+       {"type", "additionalProperties", "properties", "required", "description"}},
       {"InterfaceKnownBlock",
        {"oneOf", "1", "properties"},
        {"id", "title", "position", "section_id", "sectionId", "layout", "use_page_filter", "usePageFilter", "kind",
@@ -275,8 +321,12 @@ TEST(ComponentSchema, MemberOrderAndTexts) {
       {"InterfaceKnownBlock",
        {"oneOf", "3", "properties"},
        {"id", "title", "position", "section_id", "sectionId", "layout", "kind", "bindings", "filter"}},
-      {"InterfaceKnownBlock", {"oneOf", "4", "properties"}, {"id", "title", "position", "layout", "kind", "description", "filter"}},
-      {"InterfaceKnownBlock", {"oneOf", "4"}, {"type", "additionalProperties", "properties", "required", "description"}},
+      {"InterfaceKnownBlock",
+       {"oneOf", "4", "properties"},
+       {"id", "title", "position", "layout", "kind", "description", "filter"}},
+      {"InterfaceKnownBlock",
+       {"oneOf", "4"},
+       {"type", "additionalProperties", "properties", "required", "description"}},
       {"InterfaceKnownBlock", {"oneOf", "1"}, {"type", "additionalProperties", "properties", "required"}},
       {"InterfaceKnownBlock", {"oneOf", "0", "properties", "title"}, {"type", "maxLength", "minLength"}},
       {"TableBlockSource", {}, {"oneOf", "description", "$defs"}},
@@ -316,20 +366,26 @@ TEST(ComponentSchema, ExactValues) {
       {"Interface", {"properties", "tableId", "type"}, R"(["string","null"])"},
       {"Interface", {"required"}, R"(["id","tableId","name","pages","updatedAt","blockErrors"])"},
       {"InterfaceCreate", {"required"}, "[]"},
-      {"InterfaceMutation", {"properties", "revision", "description"},
+      {"InterfaceMutation",
+       {"properties", "revision", "description"},
        R"("Opaque revision. Send it as If-Match or expectedRevision for changes.")"},
       {"InterfaceKnownBlock", {"oneOf", "0", "required"}, R"(["id","title","query","position"])"},
       {"InterfaceKnownBlock", {"oneOf", "3", "properties", "bindings", "minItems"}, "1"},
       {"InterfaceKnownBlock", {"oneOf", "2", "properties", "text", "maxLength"}, "16384"},
-      {"InterfaceKnownBlock", {"oneOf", "4", "description"},
+      {"InterfaceKnownBlock",
+       {"oneOf", "4", "description"},
        R"("A titled band; its filter applies to every block whose section_id names it.")"},
-      {"TableBlockSource", {"oneOf", "1", "properties", "fieldIds"},
+      {"TableBlockSource",
+       {"oneOf", "1", "properties", "fieldIds"},
        R"({"type":"array","items":{"type":"string","minLength":1,"maxLength":64},"maxItems":256,"uniqueItems":true,"minItems":1})"},
-      {"BlockDisplay", {"properties", "colorStyle"},
+      {"BlockDisplay",
+       {"properties", "colorStyle"},
        R"({"type":"string","enum":["korvell","greens","yellows","reds","blues"],"default":"korvell","description":"The palette: Korvell's multi-hue one, or one brand hue's tonal ramp."})"},
-      {"AggregateGroup", {"properties", "timeBucket"},
+      {"AggregateGroup",
+       {"properties", "timeBucket"},
        R"({"enum":["day","week","month","quarter","year",null],"type":["string","null"]})"},
-      {"StoredAggregateSeries", {"description"},
+      {"StoredAggregateSeries",
+       {"description"},
        R"("Persisted local chart series budget. Network aggregate requests cap this at100.")"},
       {"FilterValue", {"oneOf", "7", "properties", "value", "pattern"}, R"("^\\d{4}-\\d{2}-\\d{2}$")"},
       {"FilterCondition", {"properties", "operator", "enum", "28"}, R"("found_by")"},
@@ -345,7 +401,8 @@ TEST(ComponentSchema, ExactValues) {
     ASSERT_NE(node, nullptr) << c.component;
     EXPECT_EQ(json::write(*node), c.json_text) << c.component;
   }
-  EXPECT_EQ(component_schema("FilterCondition").get("properties")->get("operator")->get("enum")->as_array().size(), 29u);
+  EXPECT_EQ(component_schema("FilterCondition").get("properties")->get("operator")->get("enum")->as_array().size(),
+            29u);
 }
 
 TEST(ComponentSchema, NumberLiteralBoundsAreTheLargestFiniteDoubles) {
@@ -367,13 +424,15 @@ TEST(ComponentRefs, CollectAndRewriteCases) {
       {R"({"items":[[{"$ref":"#/components/schemas/B"}]],"allOf":[{"$ref":"#/components/schemas/A"}]})",
        {"A", "B"},
        R"({"items":[[{"$ref":"#/$defs/B"}]],"allOf":[{"$ref":"#/$defs/A"}]})"},
-      {R"({"$ref":1,"x":{"$ref":"#/$defs/A"},"y":{"$ref":"https://example.com/s"}})", {},
+      {R"({"$ref":1,"x":{"$ref":"#/$defs/A"},"y":{"$ref":"https://example.com/s"}})",
+       {},
        R"({"$ref":1,"x":{"$ref":"#/$defs/A"},"y":{"$ref":"https://example.com/s"}})"},
       {R"({"$ref":"#/components/schemas/Z","not":{"$ref":"#/components/schemas/Z"},"a":{"$ref":"#/components/schemas/A"}})",
        {"A", "Z"},
        R"({"$ref":"#/$defs/Z","not":{"$ref":"#/$defs/Z"},"a":{"$ref":"#/$defs/A"}})"},
       {R"({"$ref":"#/components/schema"})", {}, R"({"$ref":"#/components/schema"})"},
-      {R"(["#/components/schemas/A",{"ref":"#/components/schemas/A"}])", {},
+      {R"(["#/components/schemas/A",{"ref":"#/components/schemas/A"}])",
+       {},
        R"(["#/components/schemas/A",{"ref":"#/components/schemas/A"}])"},
   };
   for (const Case& c : cases) {
@@ -410,9 +469,9 @@ TEST(AgentBlockSchema, ReplacesIdAndPositionWithPlacement) {
        "afterBlockId"},
       {"title", "layout", "kind", "description", "filter", "size", "after_block_id", "afterBlockId"},
   };
-  const std::vector<std::string> expected_required = {
-      R"(["title","query"])", R"(["title","kind","source"])", R"(["title","kind","text"])",
-      R"(["title","kind","bindings","filter"])", R"(["title","kind"])"};
+  const std::vector<std::string> expected_required = {R"(["title","query"])", R"(["title","kind","source"])",
+                                                      R"(["title","kind","text"])",
+                                                      R"(["title","kind","bindings","filter"])", R"(["title","kind"])"};
   for (std::size_t i = 0; i < 5; ++i) {
     const json::Value& alternative = alternatives->as_array()[i];
     EXPECT_EQ(member_names(*alternative.get("properties")), expected_properties[i]) << i;

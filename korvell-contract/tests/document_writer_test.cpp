@@ -26,8 +26,8 @@ TEST(BlockWriter, KnownKinds) {
     InterfaceBlock block;
     std::string expected;
   };
-  ChartContent chart{count_query("t1", 5), BlockDisplay{ChartKind::Bar, std::nullopt, std::nullopt, {}, std::nullopt,
-                                                       ColorStyle::Korvell}};
+  ChartContent chart{count_query("t1", 5),
+                     BlockDisplay{ChartKind::Bar, std::nullopt, std::nullopt, {}, std::nullopt, ColorStyle::Korvell}};
   ChartContent bare_chart{count_query("t1", 5), std::nullopt};
   const std::string query =
       R"({"source":{"kind":"table","table_id":"t1"},"group_by":null,"metrics":[{"operation":"count",)"
@@ -171,10 +171,17 @@ TEST(CamelCaseKeys, KeyConversion) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"page_type", "pageType"},       {"source_view_id", "sourceViewId"}, {"a__b", "aB"},
-      {"_x", "X"},                     {"x_", "x"},                       {"plain", "plain"},
-      {"", ""},                        {"a_1", "a1"},                     {"a_\xC3\x9F", "aSS"},
-      {"a_\xC3\xA9t\xC3\xA9", "a\xC3\x89t\xC3\xA9"},                      {"__", ""},
+      {"page_type", "pageType"},
+      {"source_view_id", "sourceViewId"},
+      {"a__b", "aB"},
+      {"_x", "X"},
+      {"x_", "x"},
+      {"plain", "plain"},
+      {"", ""},
+      {"a_1", "a1"},
+      {"a_\xC3\x9F", "aSS"},
+      {"a_\xC3\xA9t\xC3\xA9", "a\xC3\x89t\xC3\xA9"},
+      {"__", ""},
       {"already_Camel", "alreadyCamel"},
   };
   for (const Case& c : cases) EXPECT_EQ(camel_case_key(c.key), c.expected) << c.key;

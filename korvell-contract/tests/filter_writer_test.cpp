@@ -71,9 +71,10 @@ TEST(FilterWriter, GroupsNestWithItemsFirst) {
   inner.items.push_back(FilterCondition{"f2", FilterOperator::IsEmpty, FilterValue::None{}, std::nullopt});
   nested.root.groups.push_back(inner);
   nested.root.items.push_back(FilterCondition{"f1", FilterOperator::Gt, FilterValue::Number{3}, std::nullopt});
-  EXPECT_EQ(json::write(write_filter_spec(nested)),
-            R"({"root":{"combinator":"or","items":[{"field_id":"f1","operator":"gt","value":{"kind":"number","value":3.0},"json_path":null}],)"
-            R"("groups":[{"combinator":"and","items":[{"field_id":"f2","operator":"is_empty","value":{"kind":"none"},"json_path":null}]}]}})");
+  EXPECT_EQ(
+      json::write(write_filter_spec(nested)),
+      R"({"root":{"combinator":"or","items":[{"field_id":"f1","operator":"gt","value":{"kind":"number","value":3.0},"json_path":null}],)"
+      R"("groups":[{"combinator":"and","items":[{"field_id":"f2","operator":"is_empty","value":{"kind":"none"},"json_path":null}]}]}})");
   EXPECT_EQ(json::write(write_optional_filter(std::nullopt)), "null");
 }
 
@@ -87,8 +88,9 @@ TEST(FilterWriter, SortKeys) {
   sort.keys.push_back({"f2", model::SortDirection::Asc, "/name"});
   json::Object source;
   write_sort_spec(source, sort);
-  EXPECT_EQ(json::write(source),
-            R"({"sort":{"keys":[{"field_id":"f1","direction":"desc"},{"field_id":"f2","direction":"asc","json_path":"/name"}]}})");
+  EXPECT_EQ(
+      json::write(source),
+      R"({"sort":{"keys":[{"field_id":"f1","direction":"desc"},{"field_id":"f2","direction":"asc","json_path":"/name"}]}})");
 
   json::Object empty_keys;
   write_sort_spec(empty_keys, model::SortSpec{});

@@ -12,9 +12,8 @@ namespace korvell::contract::testing {
 inline AggregateExpression number_expr(double value) { return AggregateExpression{NumberExpression{value}}; }
 
 inline AggregateExpression binary_expr(BinaryOperator op, AggregateExpression left, AggregateExpression right) {
-  return AggregateExpression{
-      BinaryExpression{op, model::Indirect<AggregateExpression>(std::move(left)),
-                       model::Indirect<AggregateExpression>(std::move(right))}};
+  return AggregateExpression{BinaryExpression{op, model::Indirect<AggregateExpression>(std::move(left)),
+                                              model::Indirect<AggregateExpression>(std::move(right))}};
 }
 
 inline AggregateSpec count_query(std::string table_id = "t1", std::uint64_t limit = 50) {

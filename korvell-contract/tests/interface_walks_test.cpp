@@ -112,13 +112,14 @@ TEST(ChartQuery, PieChartsAskForAtMostEightSlices) {
     std::uint64_t asked;
   };
   const std::vector<Case> cases = {
-      {ChartKind::Pie, 20, 8}, {ChartKind::Pie, 5, 5}, {ChartKind::Pie, 8, 8},
+      {ChartKind::Pie, 20, 8},  {ChartKind::Pie, 5, 5}, {ChartKind::Pie, 8, 8},
       {ChartKind::Bar, 20, 20}, {std::nullopt, 20, 20},
   };
   for (const Case& c : cases) {
     ChartContent chart{testing::count_query("t1", c.stored), std::nullopt};
     chart.query.group_by = GroupBy{"f1", std::nullopt, TimeBucket::Month, false};
-    if (c.kind) chart.display = BlockDisplay{*c.kind, std::nullopt, std::nullopt, {}, std::nullopt, ColorStyle::Korvell};
+    if (c.kind)
+      chart.display = BlockDisplay{*c.kind, std::nullopt, std::nullopt, {}, std::nullopt, ColorStyle::Korvell};
     const InterfaceBlockContent content = chart;
     std::optional<AggregateSpec> asked = block_aggregate_spec(content);
     ASSERT_TRUE(asked.has_value());

@@ -33,9 +33,15 @@ TEST(TextHazard, HostileTextsAreFlagged) {
       {"DEL", "a\x7f", TextHazard::ControlCharacter},
       {"C1 next line U+0085", "a\xC2\x85z", TextHazard::ControlCharacter},
       {"C1 U+009F", "\xC2\x9F", TextHazard::ControlCharacter},
-      {"override then NUL: control scan comes first", std::string("\xE2\x80\xAE" "abc\0", 7),
+      {"override then NUL: control scan comes first",
+       std::string("\xE2\x80\xAE"
+                   "abc\0",
+                   7),
        TextHazard::ControlCharacter},
-      {"left-to-right embedding U+202A", "a\xE2\x80\xAA" "b", TextHazard::BidiControl},
+      {"left-to-right embedding U+202A",
+       "a\xE2\x80\xAA"
+       "b",
+       TextHazard::BidiControl},
       {"right-to-left override U+202E", "invoice\xE2\x80\xAEgpj.exe", TextHazard::BidiControl},
       {"isolate U+2066", "\xE2\x81\xA6x", TextHazard::BidiControl},
       {"pop isolate U+2069", "x\xE2\x81\xA9", TextHazard::BidiControl},
@@ -61,7 +67,8 @@ TEST(TextHazard, HostileTextsAreFlagged) {
       {"bearer in odd case", "bEaReR " + k16, TextHazard::SecretLike},
       {"prefix after a non-ASCII character", "\xC3\xA9sk-" + k16, TextHazard::SecretLike},
       {"long mixed token", "token " + repeat("aB3", 10) + "xY", TextHazard::SecretLike},
-      {"long mixed token split by hyphens and underscores", "Ab1-" + repeat("cd_", 9) + "efgh1", TextHazard::SecretLike},
+      {"long mixed token split by hyphens and underscores", "Ab1-" + repeat("cd_", 9) + "efgh1",
+       TextHazard::SecretLike},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(classify_text_hazard(c.text), c.expected) << c.name;
@@ -72,12 +79,24 @@ TEST(TextHazard, BenignLookAlikesPass) {
   const std::vector<Case> cases = {
       {"empty", "", TextHazard::Clean},
       {"tabs and line feeds", "a\tb\nc\n\td", TextHazard::Clean},
-      {"no-break space U+00A0", "a\xC2\xA0" "b", TextHazard::Clean},
+      {"no-break space U+00A0",
+       "a\xC2\xA0"
+       "b",
+       TextHazard::Clean},
       {"accented letters", "caf\xC3\xA9 na\xC3\xAFve \xC3\x85", TextHazard::Clean},
       {"right-to-left mark U+200F", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\xE2\x80\x8F", TextHazard::Clean},
-      {"left-to-right mark U+200E", "a\xE2\x80\x8E" "b", TextHazard::Clean},
-      {"zero-width space U+200B", "a\xE2\x80\x8B" "b", TextHazard::Clean},
-      {"word joiner U+2060", "a\xE2\x81\xA0" "b", TextHazard::Clean},
+      {"left-to-right mark U+200E",
+       "a\xE2\x80\x8E"
+       "b",
+       TextHazard::Clean},
+      {"zero-width space U+200B",
+       "a\xE2\x80\x8B"
+       "b",
+       TextHazard::Clean},
+      {"word joiner U+2060",
+       "a\xE2\x81\xA0"
+       "b",
+       TextHazard::Clean},
       {"tag without underscore", "<korvell>", TextHazard::Clean},
       {"other tags", "<b>bold</b> <korvell-x>", TextHazard::Clean},
       {"key block marker in lower case", "-----begin here", TextHazard::Clean},

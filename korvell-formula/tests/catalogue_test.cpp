@@ -42,9 +42,16 @@ TEST(CatalogueTest, LookupIgnoresAsciiCaseAndKnowsTwoExtraNames) {
     std::string found;  // empty: none
   };
   const std::vector<Case> cases = {
-      {"ISBLANK", "ISBLANK"}, {"isBlank", "ISBLANK"}, {"isempty", "ISBLANK"}, {"IsNull", "ISBLANK"},
-      {"ISBLANK1", ""},       {"IIF", ""},            {"sum", "SUM"},         {"first_nonblank", "FIRST_NONBLANK"},
-      {"", ""},               {"ſum", ""},
+      {"ISBLANK", "ISBLANK"},
+      {"isBlank", "ISBLANK"},
+      {"isempty", "ISBLANK"},
+      {"IsNull", "ISBLANK"},
+      {"ISBLANK1", ""},
+      {"IIF", ""},
+      {"sum", "SUM"},
+      {"first_nonblank", "FIRST_NONBLANK"},
+      {"", ""},
+      {"ſum", ""},
   };
   for (const auto& c : cases) {
     const auto* row = find_formula_function(c.name);

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "platform/json/read.hpp"
 #include <string>
 #include <vector>
+#include "platform/json/read.hpp"
 
 #include "formula/enrichment_checks.hpp"
 
@@ -84,20 +84,40 @@ TEST(EnrichmentConfigCheckTest, FirstFaultInOrder) {
        ""},
       {"credential without source", ordinary, [](auto& c) { c.credential_id = "cred_1"; }, ""},
       {"blank output path", ordinary, [](auto& c) { c.output_path = "  "; }, "invalid enrichment output path"},
-      {"cap 100000", ordinary, [](auto& c) { c.scope.first_n = {100000, 100000}; }, ""},
-      {"cap 100001", ordinary, [](auto& c) { c.scope.first_n = {1, 100001}; }, "invalid enrichment scope"},
-      {"n 0", ordinary, [](auto& c) { c.scope.first_n = {0, 10}; }, "invalid enrichment scope"},
-      {"n above cap", ordinary, [](auto& c) { c.scope.first_n = {11, 10}; }, "invalid enrichment scope"},
+      {"cap 100000", ordinary,
+       [](auto& c) {
+         c.scope.first_n = {100000, 100000};
+       },
+       ""},
+      {"cap 100001", ordinary,
+       [](auto& c) {
+         c.scope.first_n = {1, 100001};
+       },
+       "invalid enrichment scope"},
+      {"n 0", ordinary,
+       [](auto& c) {
+         c.scope.first_n = {0, 10};
+       },
+       "invalid enrichment scope"},
+      {"n above cap", ordinary,
+       [](auto& c) {
+         c.scope.first_n = {11, 10};
+       },
+       "invalid enrichment scope"},
       {"condition on a missing field before provider rules", ordinary,
        [](auto& c) {
          c.run_condition = model::RecordPredicate{"{ghost} > 1", {}, {}};
          c.input_map.clear();
        },
        "invalid enrichment run condition"},
-      {"boolean condition", ordinary, [](auto& c) { c.run_condition = model::RecordPredicate{"{email} == \"x\"", {}, {}}; },
+      {"boolean condition", ordinary,
+       [](auto& c) {
+         c.run_condition = model::RecordPredicate{"{email} == \"x\"", {}, {}};
+       },
        ""},
       {"web research member on an ordinary provider", ordinary,
-       [](auto& c) { c.input_map["web_research"] = {model::InputBinding::Field{"email"}}; }, "invalid web research config"},
+       [](auto& c) { c.input_map["web_research"] = {model::InputBinding::Field{"email"}}; },
+       "invalid web research config"},
       {"custom http on an ordinary provider", ordinary, [](auto& c) { c.custom_http = custom_http().custom_http; },
        "invalid custom http config"},
       {"empty input map", ordinary, [](auto& c) { c.input_map.clear(); }, "invalid enrichment input map"},
@@ -106,7 +126,8 @@ TEST(EnrichmentConfigCheckTest, FirstFaultInOrder) {
       {"required key missing", ordinary, [](auto& c) { c.input_map["other"] = {model::InputBinding::Field{"email"}}; },
        ""},
       {"web research", web_research, [](auto&) {}, ""},
-      {"web research other method", web_research, [](auto& c) { c.method_id = "search"; }, "invalid web research config"},
+      {"web research other method", web_research, [](auto& c) { c.method_id = "search"; },
+       "invalid web research config"},
       {"web research with credential", web_research, [](auto& c) { c.credential_id = "cred_1"; },
        "invalid web research config"},
       {"web research without its member", web_research, [](auto& c) { c.kept.clear(); }, "invalid web research config"},

@@ -25,7 +25,8 @@ TEST(FormulaErrorHintsTest, SuggestionsAndHints) {
       {"SUMM(1)", "Did you mean SUM(number, number, ...)?", "Check the function name SUMM."},
       {"CASE(true, 1, 2)", "Did you mean IF(condition, then, else)?", "Check the function name CASE."},
       {"iif(true, 1, 2)", "Did you mean IF(condition, then, else)?", "Check the function name iif."},
-      {"QQQQQQQQQQQQQQQQQQQQ(1)", "Closest functions: SQRT, QUARTER, IF.", "Check the function name QQQQQQQQQQQQQQQQQQQQ."},
+      {"QQQQQQQQQQQQQQQQQQQQ(1)", "Closest functions: SQRT, QUARTER, IF.",
+       "Check the function name QQQQQQQQQQQQQQQQQQQQ."},
       {"field(\"email\")", "Reference a field by id in braces, for example {field_email}, not field(\"x\").",
        "Check the function name field."},
       {"{a} == 'won'", "Quote text with double quotes, for example \"won\".", "Check the character '''."},
@@ -63,10 +64,12 @@ TEST(FormulaErrorHintsTest, FullMessageEndsWithTheSyntaxSummary) {
             "expression too long (4097 bytes, max 4096). " + summary);
   EXPECT_EQ(formula_error_message(error_of("x = 1")),
             "syntax error at position 2: expected '==' for equality, found '='. Compare with ==, for example "
-            "{status} == \"won\". " + summary);
+            "{status} == \"won\". " +
+                summary);
   EXPECT_TRUE(summary.ends_with("TITLE_SENIORITY, TITLE_DEPARTMENT, ISEMPTY, ISNULL."));
-  EXPECT_TRUE(summary.starts_with("Field refs use {field_id} or {Field Name} in braces (not field(\"id\") or bare "
-                                  "names); text in double quotes; operators + - * / & == != < > <= >= ?? "));
+  EXPECT_TRUE(
+      summary.starts_with("Field refs use {field_id} or {Field Name} in braces (not field(\"id\") or bare "
+                          "names); text in double quotes; operators + - * / & == != < > <= >= ?? "));
 }
 
 TEST(FormulaErrorHintsTest, ClosestFunctionsAndFunctionLines) {
@@ -77,8 +80,8 @@ TEST(FormulaErrorHintsTest, ClosestFunctionsAndFunctionLines) {
             "IF(condition, then, else) -> the arguments' type. Returns `then` when the condition is true, else "
             "`else`.\n Example: IF(5 > 3, \"big\", \"small\") = \"big\".");
   const auto* lookup = find_formula_function("JSON_LOOKUP");
-  EXPECT_TRUE(formula_function_line(*lookup).ends_with(
-      "Grid only: a formula using it cannot be filtered, sorted or charted."));
+  EXPECT_TRUE(
+      formula_function_line(*lookup).ends_with("Grid only: a formula using it cannot be filtered, sorted or charted."));
   EXPECT_EQ(formula_function_line(*lookup).find("Example"), std::string::npos);
   const auto* round = find_formula_function("ROUND");
   const std::string round_line = formula_function_line(*round);
@@ -99,8 +102,7 @@ TEST(StackedStepsTest, SplitsOnlyWholeFirstNonblankCalls) {
   };
   const std::vector<Case> cases = {
       {"FIRST_NONBLANK({a}, {b})", std::vector<std::string>{"{a}", "{b}"}},
-      {"first_nonblank( {a} ,\"x, y\", CONCAT(1, 2) )  ",
-       std::vector<std::string>{"{a}", "\"x, y\"", "CONCAT(1, 2)"}},
+      {"first_nonblank( {a} ,\"x, y\", CONCAT(1, 2) )  ", std::vector<std::string>{"{a}", "\"x, y\"", "CONCAT(1, 2)"}},
       {"FIRST_NONBLANK()", std::vector<std::string>{""}},
       {"FIRST_NONBLANK({a}, , {b})", std::vector<std::string>{"{a}", "", "{b}"}},
       {"FIRST_NONBLANK({a}, {b}) & \"x\"", std::nullopt},

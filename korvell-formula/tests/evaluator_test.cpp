@@ -182,7 +182,8 @@ TEST(EvalFormulaTest, DepthLimitAndHandBuiltCalls) {
       {FormulaExpr::call("NOPE", {one}), "unknown function 'NOPE'"},
       {FormulaExpr::call("ISERROR", {one, one}), "unknown function 'ISERROR'"},
       {FormulaExpr::call("JSON_LOOKUP", {FormulaExpr::field_ref("a"), one}), "invalid JSON lookup source or path"},
-      {FormulaExpr::call("JSON_LOOKUP", {FormulaExpr::field_ref("a"), FormulaExpr::make_literal(FormulaValue::text("/a/"))}),
+      {FormulaExpr::call("JSON_LOOKUP",
+                         {FormulaExpr::field_ref("a"), FormulaExpr::make_literal(FormulaValue::text("/a/"))}),
        "invalid JSON lookup source or path"},
   };
   for (const auto& c : cases) {

@@ -57,8 +57,8 @@ TEST(FieldNamesTest, CandidateLabelsStopAtFifty) {
 }
 
 TEST(FieldNamesTest, StoredFormRewritesNamesAndChains) {
-  const std::vector<FieldDef> fields = {labelled("f_company", "Company Name"), labelled("a", "A"),
-                                        labelled("b", "B"), labelled("c", "C")};
+  const std::vector<FieldDef> fields = {labelled("f_company", "Company Name"), labelled("a", "A"), labelled("b", "B"),
+                                        labelled("c", "C")};
   struct Case {
     std::string typed;
     std::string stored;
@@ -73,7 +73,8 @@ TEST(FieldNamesTest, StoredFormRewritesNamesAndChains) {
       {"IF({a} ?? {b}, 1, 2)   ", "IF(FIRST_NONBLANK({a}, {b}), 1, 2)   ", {"a", "b"}},
       {"{A} & \"{not a ref}\"", "{a} & \"{not a ref}\"", {"a"}},
       {"{a} ?? {b} ?? {c} ?? {a} ?? {b} ?? {c} ?? {a} ?? {b} ?? {c}",
-       "FIRST_NONBLANK(FIRST_NONBLANK({a}, {b}, {c}, {a}, {b}, {c}, {a}, {b}), {c})", {"a", "b", "c"}},
+       "FIRST_NONBLANK(FIRST_NONBLANK({a}, {b}, {c}, {a}, {b}, {c}, {a}, {b}), {c})",
+       {"a", "b", "c"}},
   };
   const std::vector<std::string> current{"kept"};
   for (const auto& c : cases) {

@@ -52,12 +52,18 @@ std::vector<FieldDef> fixture_fields() {
 
 std::string kind_name(ExprKind k) {
   switch (k) {
-    case ExprKind::Number: return "Number";
-    case ExprKind::Boolean: return "Boolean";
-    case ExprKind::Text: return "Text";
-    case ExprKind::Date: return "Date";
-    case ExprKind::DateTime: return "DateTime";
-    case ExprKind::Blank: return "Blank";
+    case ExprKind::Number:
+      return "Number";
+    case ExprKind::Boolean:
+      return "Boolean";
+    case ExprKind::Text:
+      return "Text";
+    case ExprKind::Date:
+      return "Date";
+    case ExprKind::DateTime:
+      return "DateTime";
+    case ExprKind::Blank:
+      return "Blank";
   }
   return "?";
 }
@@ -206,7 +212,8 @@ TEST(FormulaOutputTypeTest, ChoosesResultTypeAndFormat) {
     std::string text;
   };
   for (const auto& c : std::vector<Currency>{{"JPY", "¥"}, {"CHF", "CHF "}, {"jpy", "$"}, {"USDX", "$"}}) {
-    auto out = check_formula_value_type(definition("{n} * 2"), FormulaOutputType::Currency, std::nullopt, fields, c.code);
+    auto out =
+        check_formula_value_type(definition("{n} * 2"), FormulaOutputType::Currency, std::nullopt, fields, c.code);
     ASSERT_TRUE(out.has_value()) << c.code;
     EXPECT_EQ(out->result_type, model::FormulaResultType::Number);
     const auto& number = std::get<model::NumberFormat>(*out->format);
@@ -215,7 +222,8 @@ TEST(FormulaOutputTypeTest, ChoosesResultTypeAndFormat) {
     EXPECT_TRUE(number.thousands);
   }
 
-  auto len = check_formula_value_type(definition("LEN({name})"), FormulaOutputType::Currency, std::nullopt, fields, "USD");
+  auto len =
+      check_formula_value_type(definition("LEN({name})"), FormulaOutputType::Currency, std::nullopt, fields, "USD");
   EXPECT_TRUE(len.has_value());
   auto upper =
       check_formula_value_type(definition("UPPER({name})"), FormulaOutputType::Currency, std::nullopt, fields, "USD");
@@ -226,13 +234,15 @@ TEST(FormulaOutputTypeTest, ChoosesResultTypeAndFormat) {
   EXPECT_EQ(argument->reason, "the formula's values are text, not currency");
 
   // Derived when nothing is asked: a date-time formula gets include_time.
-  auto derived = check_formula_value_type(definition("IF({n} > 1, {d}, {dt})"), std::nullopt, std::nullopt, fields, "USD");
+  auto derived =
+      check_formula_value_type(definition("IF({n} > 1, {d}, {dt})"), std::nullopt, std::nullopt, fields, "USD");
   ASSERT_TRUE(derived.has_value());
   EXPECT_EQ(derived->result_type, model::FormulaResultType::Date);
   EXPECT_TRUE(std::get<model::DateOptions>(*derived->format).include_time);
 
   // A percent definition asked to stay percent is unchanged.
-  auto percent = check_formula_value_type(definition("{n} / 100"), FormulaOutputType::Percent, std::nullopt, fields, "USD");
+  auto percent =
+      check_formula_value_type(definition("{n} / 100"), FormulaOutputType::Percent, std::nullopt, fields, "USD");
   ASSERT_TRUE(percent.has_value());
   EXPECT_TRUE(std::get<model::NumberFormat>(*percent->format).percent);
   auto again = check_formula_value_type(*percent, FormulaOutputType::Percent, std::nullopt, fields, "USD");

@@ -28,9 +28,7 @@ model::FieldType select_type(bool multi) {
   return model::FieldType::SingleSelect{config};
 }
 
-std::string show(const FieldComputation& r) {
-  return r ? value_debug(*r) : r.error().cell_text();
-}
+std::string show(const FieldComputation& r) { return r ? value_debug(*r) : r.error().cell_text(); }
 
 TEST(FormulaPlanTest, ComputesChainsCyclesMissingFieldsAndSelects) {
   const std::vector<FieldDef> fields = {
@@ -108,8 +106,7 @@ TEST(FormulaPlanTest, BudgetRunsOutOnLongChains) {
   EXPECT_EQ(show(compute_formula_field(plan, {}, "a", state)), "Number(1.0)");
   RowEvalState spent;
   spent.steps = kRowFormulaBudget;
-  EXPECT_EQ(show(compute_formula_field(plan, {}, "a", spent)),
-            "#ERROR!row formula budget exceeded after 100000 steps");
+  EXPECT_EQ(show(compute_formula_field(plan, {}, "a", spent)), "#ERROR!row formula budget exceeded after 100000 steps");
   RowEvalState nearly;
   nearly.steps = kRowFormulaBudget - 1;
   EXPECT_EQ(show(compute_formula_field(plan, {}, "b", nearly)),
@@ -130,8 +127,7 @@ TEST(FormulaPlanTest, BudgetStopsAnExplodingComputationWhenTheMemoIsFull) {
   const FormulaPlan plan = compile_table_formulas(fields);
   RowEvalState full;
   full.memo_bytes = kMemoLimitBytes;
-  EXPECT_EQ(show(compute_formula_field(plan, {}, "f0", full)),
-            "#ERROR!row formula budget exceeded after 100000 steps");
+  EXPECT_EQ(show(compute_formula_field(plan, {}, "f0", full)), "#ERROR!row formula budget exceeded after 100000 steps");
   EXPECT_EQ(full.steps, kRowFormulaBudget);
   // With room in the memo every field is evaluated once; each read of a
   // memoised field still takes a step: f0, then two reads per field below it.

@@ -18,17 +18,20 @@ namespace korvell::formula {
 namespace {
 
 TEST(FormulaRobustnessTest, RandomTextsNeverBreakAnyStage) {
-  const std::vector<std::string> pieces = {
-      "{a}", "{b}", "{", "}", "(", ")", ",", "\"", "\\", "x", "IF", "LEN", "CONCAT", "JSON_LOOKUP", "FIRST_NONBLANK",
-      "1", ".", "e", "+", "-", "*", "/", "&", "==", "!=", "<", ">=", "?", "??", "=", "!", " ", "\n", "é", "\xff",
-      "\"/p\"", "true", "ISERROR", "1e999", "0"};
+  const std::vector<std::string> pieces = {"{a}",    "{b}",  "{",       "}",           "(",
+                                           ")",      ",",    "\"",      "\\",          "x",
+                                           "IF",     "LEN",  "CONCAT",  "JSON_LOOKUP", "FIRST_NONBLANK",
+                                           "1",      ".",    "e",       "+",           "-",
+                                           "*",      "/",    "&",       "==",          "!=",
+                                           "<",      ">=",   "?",       "??",          "=",
+                                           "!",      " ",    "\n",      "é",           "\xff",
+                                           "\"/p\"", "true", "ISERROR", "1e999",       "0"};
   const FormulaRow row = {{"a", FormulaValue::number(2)}, {"b", FormulaValue::text("t")}};
   const std::vector<FieldDef> fields = {{"a", "a", "A", model::FieldType::Number{}},
                                         {"b", "b", "B", model::FieldType::Text{}}};
   FormulaSqlContext sql;
-  sql.resolve_field = [](std::string_view id, std::optional<std::string_view>, bool) -> model::ModelResult<std::string> {
-    return "f_" + std::string(id);
-  };
+  sql.resolve_field = [](std::string_view id, std::optional<std::string_view>,
+                         bool) -> model::ModelResult<std::string> { return "f_" + std::string(id); };
   sql.bind_literal = [](const FormulaValue&) -> model::ModelResult<std::string> { return std::string("?"); };
   sql.is_numeric_field = [](std::string_view id) { return id == "a"; };
 

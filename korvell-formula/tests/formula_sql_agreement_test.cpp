@@ -19,8 +19,8 @@
 #include "formula/evaluator.hpp"
 #include "formula/formula_sql.hpp"
 #include "formula/parser.hpp"
-#include "platform/json/read.hpp"
 #include "model/json_path.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -164,10 +164,15 @@ struct Database {
     std::vector<std::string> out;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       switch (sqlite3_column_type(stmt, 0)) {
-        case SQLITE_NULL: out.push_back("null"); break;
+        case SQLITE_NULL:
+          out.push_back("null");
+          break;
         case SQLITE_INTEGER:
-        case SQLITE_FLOAT: out.push_back(number_text(sqlite3_column_double(stmt, 0))); break;
-        default: out.push_back("text:" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        case SQLITE_FLOAT:
+          out.push_back(number_text(sqlite3_column_double(stmt, 0)));
+          break;
+        default:
+          out.push_back("text:" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
       }
     }
     sqlite3_finalize(stmt);
@@ -232,14 +237,12 @@ TEST(FormulaSqlAgreementTest, EvaluatorAndSqlAgreeOnEveryRow) {
       ASSERT_TRUE(value.has_value()) << c.formula << " row " << i << ": " << value.error().to_string();
       if (c.compare == Compare::Value) {
         expected.push_back(evaluated_text(*value));
-      } else if ((value->is_boolean() && value->as_boolean()) ||
-                 (value->is_number() && value->as_number() != 0)) {
+      } else if ((value->is_boolean() && value->as_boolean()) || (value->is_number() && value->as_number() != 0)) {
         expected.push_back(Database::number_text(static_cast<double>(i)));
       }
     }
-    const std::string statement = c.compare == Compare::Value
-                                      ? "SELECT " + *sql + " FROM r ORDER BY id"
-                                      : "SELECT id FROM r WHERE " + *sql + " ORDER BY id";
+    const std::string statement = c.compare == Compare::Value ? "SELECT " + *sql + " FROM r ORDER BY id"
+                                                              : "SELECT id FROM r WHERE " + *sql + " ORDER BY id";
     EXPECT_EQ(database.run(statement, params), expected) << c.formula << "\n" << statement;
   }
 }

@@ -78,14 +78,10 @@ TEST(FormulaSqlTest, RefusesWhatSqlCannotExpress) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"{a} == \"\"", "invalid formula literal"},
-      {"\"\" != {a}", "invalid formula literal"},
-      {"{a} + \"x\"", "invalid formula literal"},
-      {"{a} < \"x\"", "invalid formula literal"},
-      {"{a} + 1e400", "invalid formula literal"},
-      {"REGEX_MATCH({a}, \"x\")", "invalid formula function"},
-      {"ISERROR({a})", "invalid formula function"},
-      {"{nope} + 1", "invalid field"},
+      {"{a} == \"\"", "invalid formula literal"},        {"\"\" != {a}", "invalid formula literal"},
+      {"{a} + \"x\"", "invalid formula literal"},        {"{a} < \"x\"", "invalid formula literal"},
+      {"{a} + 1e400", "invalid formula literal"},        {"REGEX_MATCH({a}, \"x\")", "invalid formula function"},
+      {"ISERROR({a})", "invalid formula function"},      {"{nope} + 1", "invalid field"},
       {nest("ABS", 13, "{a}"), "invalid formula depth"},
   };
   for (const auto& c : cases) {
@@ -111,8 +107,8 @@ TEST(FormulaSqlTest, DepthCountsFromTheStartingDepth) {
 }
 
 TEST(FormulaSqlTest, JsonLookupPathIsChecked) {
-  auto expr = FormulaExpr::call("JSON_LOOKUP", {FormulaExpr::field_ref("d"),
-                                                FormulaExpr::make_literal(FormulaValue::text("/a/../b"))});
+  auto expr = FormulaExpr::call(
+      "JSON_LOOKUP", {FormulaExpr::field_ref("d"), FormulaExpr::make_literal(FormulaValue::text("/a/../b"))});
   Recorder recorder;
   auto sql = compile_formula_sql(expr, recorder.context(), 0, false);
   ASSERT_FALSE(sql.has_value());
@@ -126,9 +122,18 @@ TEST(FormulaSqlTest, NumericShape) {
     bool numeric;
   };
   const std::vector<Case> cases = {
-      {"{n}", true},          {"{t}", false},       {"1", true},           {"\"1\"", false},
-      {"{t} + {t}", true},    {"{n} > 1", false},   {"{n} & 1", false},    {"IF(true, \"a\", 1)", true},
-      {"LEN({t})", true},     {"UPPER({n})", false}, {"COALESCE({t}, {n})", true}, {"COALESCE({t}, \"x\")", false},
+      {"{n}", true},
+      {"{t}", false},
+      {"1", true},
+      {"\"1\"", false},
+      {"{t} + {t}", true},
+      {"{n} > 1", false},
+      {"{n} & 1", false},
+      {"IF(true, \"a\", 1)", true},
+      {"LEN({t})", true},
+      {"UPPER({n})", false},
+      {"COALESCE({t}, {n})", true},
+      {"COALESCE({t}, \"x\")", false},
   };
   for (const auto& c : cases) {
     auto expr = parse_formula(c.formula);

@@ -44,8 +44,8 @@ TEST(CatalogueTextsTest, EveryRowHasItsTexts) {
 TEST(CatalogueBodiesTest, EveryRowHasTheBodiesItsImplementationNames) {
   for (const auto& row : formula_function_catalogue()) {
     const bool special = row.implementation == FormulaFunctionImpl::Special;
-    const bool with_sql = row.implementation == FormulaFunctionImpl::WithSql ||
-                          row.implementation == FormulaFunctionImpl::WithDateSql;
+    const bool with_sql =
+        row.implementation == FormulaFunctionImpl::WithSql || row.implementation == FormulaFunctionImpl::WithDateSql;
     EXPECT_EQ(row.evaluator() != nullptr, !special) << row.name;
     EXPECT_EQ(row.sql_compiler() != nullptr, with_sql) << row.name;
   }

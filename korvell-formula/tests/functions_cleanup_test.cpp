@@ -20,7 +20,8 @@ TEST(CleanupFunctionsTest, CleanText) {
       {"breaks", FormulaValue::text("a\tb\n\nc")},
       {"emoji", FormulaValue::text("Great \U0001F44D\U0001F3FD deal \u2764\ufe0f!")},
       {"wide", FormulaValue::text("\uff21\uff43\uff4d\uff45\u3000\ufb01ne")},
-      {"controls", FormulaValue::text("a\x01" "b\u00adc")},
+      {"controls", FormulaValue::text("a\x01"
+                                      "b\u00adc")},
   };
   const std::vector<EvalCase> cases = {
       {"CLEAN_TEXT({invisible})", "Null"},
@@ -70,7 +71,8 @@ TEST(CleanupFunctionsTest, AddressesAndMailboxes) {
       {"DOMAIN(\"Jane@Mail.Example.com\")", text_debug("example.com")},
       {"DOMAIN(\"not a site\")", "Null"},
       {"DOMAIN(BLANK())", "Null"},
-      {"LINKEDIN_URL(\"https://www.linkedin.com/in/Jane-Doe/?trk=x\")", text_debug("https://www.linkedin.com/in/jane-doe")},
+      {"LINKEDIN_URL(\"https://www.linkedin.com/in/Jane-Doe/?trk=x\")",
+       text_debug("https://www.linkedin.com/in/jane-doe")},
       {"LINKEDIN_URL(\"linkedin.com/company/Acme/about\")", text_debug("https://www.linkedin.com/company/acme")},
       {"LINKEDIN_URL(\"https://www.linkedin.com/feed/\")", "Null"},
       {"LINKEDIN_URL(\"https://www.linkedin.com/posts/abc\")", "Null"},
@@ -100,7 +102,8 @@ TEST(CleanupFunctionsTest, PersonNames) {
   };
   const std::vector<Case> cases = {
       {"Dr. JOHN O'BRIEN, MBA", text_debug("John O'Brien"), text_debug("John"), text_debug("O'Brien")},
-      {"mary-jane mcdonald (she/her)", text_debug("Mary-Jane McDonald"), text_debug("Mary-Jane"), text_debug("McDonald")},
+      {"mary-jane mcdonald (she/her)", text_debug("Mary-Jane McDonald"), text_debug("Mary-Jane"),
+       text_debug("McDonald")},
       {"JOSÉ DE LA CRUZ JR.", text_debug("José de la Cruz"), text_debug("José"), text_debug("de la Cruz")},
       {"MACHADO MACKENZIE MACY", text_debug("Machado MacKenzie Macy"), text_debug("Machado"), text_debug("Macy")},
       {"anna o\u2019neil", text_debug("Anna O\u2019neil"), text_debug("Anna"), text_debug("O\u2019neil")},

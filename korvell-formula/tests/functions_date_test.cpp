@@ -79,7 +79,8 @@ TEST(DateFunctionsTest, TruncationAndPeriods) {
   };
   for (const auto& c : cases) EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
   // Local midnight of the day before in a zone two hours ahead.
-  EXPECT_EQ(eval_in("Europe/Paris", "DATETRUNC(\"2026-07-06T01:30:00Z\", \"day\")"), date_debug("2026-07-05T22:00:00Z"));
+  EXPECT_EQ(eval_in("Europe/Paris", "DATETRUNC(\"2026-07-06T01:30:00Z\", \"day\")"),
+            date_debug("2026-07-05T22:00:00Z"));
   EXPECT_EQ(eval_in("Europe/Paris", "DATETRUNC(\"2026-07-06\", \"day\")"), date_debug("2026-07-06"));
   // Santiago skips its midnight on 2026-09-06: the day starts at 01:00 local.
   EXPECT_EQ(eval_in("America/Santiago", "DATETRUNC(\"2026-09-06T18:00:00Z\", \"day\")"),

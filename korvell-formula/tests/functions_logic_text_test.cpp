@@ -163,7 +163,8 @@ TEST(TextFunctionsTest, SqlForms) {
       {"NOT", {"a"}, "(NOT COALESCE(a, FALSE))"},
       {"NOT", {"a", "b"}, std::nullopt},
       {"CONCAT", {"a", "b"}, "(COALESCE(CAST(a AS TEXT), '') || COALESCE(CAST(b AS TEXT), ''))"},
-      {"CONTAINS", {"a", "b"},
+      {"CONTAINS",
+       {"a", "b"},
        "(LOWER(COALESCE(CAST(a AS TEXT), '')) LIKE ('%' || REPLACE(REPLACE(REPLACE(LOWER(COALESCE(CAST(b AS TEXT), "
        "'')), '\\', '\\\\'), '%', '\\%'), '_', '\\_') || '%') ESCAPE '\\')"},
       {"LOWER", {"a"}, "LOWER(a)"},

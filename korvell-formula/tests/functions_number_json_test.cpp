@@ -101,7 +101,8 @@ TEST(NumberFunctionsTest, SqlForms) {
       {"ABS", {"x"}, "ABS(x)"},
       {"CEILING", {"x"}, "CEIL(x)"},
       {"INT", {"x"}, "FLOOR(x)"},
-      {"AVERAGE", {"a", "b"},
+      {"AVERAGE",
+       {"a", "b"},
        "(SELECT AVG(column1) FROM (VALUES (CAST(a AS DOUBLE PRECISION)), (CAST(b AS DOUBLE PRECISION))) AS "
        "formula_args)"},
   };

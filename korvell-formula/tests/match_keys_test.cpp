@@ -105,9 +105,14 @@ TEST(DedupeTiersTest, KeysCarryTheTierPosition) {
   const std::map<std::string, CellValue, std::less<>> values = {
       {"email", CellValue::text("Acme")}, {"company", CellValue::text("Acme")}, {"domain", CellValue::null()}};
   const std::vector<DedupeTier> tiers = {{"email"}, {"company"}, {"domain", "company"}, {"missing"}};
-  EXPECT_EQ(dedupe_keys_for_record(values, fields(), tiers), (std::vector<std::string>{"0\x1F" "acme", "1\x1F" "acme"}));
+  EXPECT_EQ(dedupe_keys_for_record(values, fields(), tiers), (std::vector<std::string>{"0\x1F"
+                                                                                       "acme",
+                                                                                       "1\x1F"
+                                                                                       "acme"}));
   const std::vector<DedupeTier> pair = {{"company", "email"}};
-  EXPECT_EQ(dedupe_keys_for_record(values, fields(), pair), (std::vector<std::string>{"0\x1F" "acme\x1F" "acme"}));
+  EXPECT_EQ(dedupe_keys_for_record(values, fields(), pair), (std::vector<std::string>{"0\x1F"
+                                                                                      "acme\x1F"
+                                                                                      "acme"}));
 }
 
 DedupeRecord record(std::string id, std::int64_t created, std::map<std::string, CellValue, std::less<>> values) {
@@ -117,10 +122,14 @@ DedupeRecord record(std::string id, std::int64_t created, std::map<std::string, 
 TEST(DedupeTest, GroupsSurvivorsAndFills) {
   const std::vector<DedupeRecord> records = {
       record("r1", 10, {{"email", CellValue::text(" JANE@acme.com ")}, {"company", CellValue::text("  ")}}),
-      record("r2", 20, {{"email", CellValue::text("jane@ACME.com")}, {"company", CellValue::text("Acme")},
-                        {"domain", CellValue::text("acme.com")}}),
-      record("r3", 30, {{"domain", CellValue::text("https://www.acme.com")}, {"company", CellValue::text("Acme")},
-                        {"name", CellValue::text("Other")}}),
+      record("r2", 20,
+             {{"email", CellValue::text("jane@ACME.com")},
+              {"company", CellValue::text("Acme")},
+              {"domain", CellValue::text("acme.com")}}),
+      record("r3", 30,
+             {{"domain", CellValue::text("https://www.acme.com")},
+              {"company", CellValue::text("Acme")},
+              {"name", CellValue::text("Other")}}),
       record("r4", 40, {{"email", CellValue::text("  ")}}),
       record("r5", 50, {{"email", CellValue::text("")}}),
   };
@@ -202,7 +211,8 @@ TEST(IncomingDuplicatesTest, KeepingTheNewest) {
   EXPECT_EQ(plan.duplicate_of.at(1), DuplicateTarget(IncomingDuplicate{2}));
   EXPECT_EQ(plan.duplicate_of.at(2), DuplicateTarget(StoredDuplicate{"S"}));
 
-  plan = plan_incoming_duplicates(StoredMatches{{"0e", {"s2", "s3"}}, {"1l", {"s1", "s2"}}}, RowKeys{{"0e", "1l"}}, true);
+  plan =
+      plan_incoming_duplicates(StoredMatches{{"0e", {"s2", "s3"}}, {"1l", {"s1", "s2"}}}, RowKeys{{"0e", "1l"}}, true);
   EXPECT_EQ(plan.records_to_replace, (std::vector<std::string>{"s2", "s3", "s1"}));
   EXPECT_TRUE(plan.rows_to_drop.empty());
   EXPECT_EQ(plan.duplicate_of.at(0), DuplicateTarget(StoredDuplicate{"s2"}));

@@ -12,8 +12,10 @@ namespace {
 // A compact printed form of a tree for comparisons.
 std::string show(const FormulaExpr& e) {
   switch (e.kind) {
-    case ExprNodeKind::FieldRef: return "{" + e.name + "}";
-    case ExprNodeKind::Literal: return value_debug(e.literal);
+    case ExprNodeKind::FieldRef:
+      return "{" + e.name + "}";
+    case ExprNodeKind::Literal:
+      return value_debug(e.literal);
     case ExprNodeKind::Binary:
       return "(" + show(e.children[0]) + " " + std::string(bin_op_symbol(e.op)) + " " + show(e.children[1]) + ")";
     case ExprNodeKind::If:
@@ -187,9 +189,15 @@ TEST(FormulaTreeQueriesTest, FieldRefsAndBooleanShape) {
     bool boolean;
   };
   const std::vector<Case> cases = {
-      {"true", true},          {"1", false},           {"{a}", false},
-      {"{a} == 1", true},      {"{a} + 1", false},     {"IF({x}, true, 1 < 2)", true},
-      {"IF({x}, true, 1)", false}, {"ISBLANK({a})", true}, {"LEN({a})", false},
+      {"true", true},
+      {"1", false},
+      {"{a}", false},
+      {"{a} == 1", true},
+      {"{a} + 1", false},
+      {"IF({x}, true, 1 < 2)", true},
+      {"IF({x}, true, 1)", false},
+      {"ISBLANK({a})", true},
+      {"LEN({a})", false},
       {"{a} & \"x\"", false},
   };
   for (const auto& c : cases) {
@@ -206,9 +214,8 @@ TEST(RunConditionCheckTest, AcceptsOnlyBooleanConditionsOverKnownFields) {
     bool ok;
   };
   const std::vector<Case> cases = {
-      {"ISBLANK({email})", true}, {"{score} > 5", true},     {"{score}", false},
-      {"{other} > 5", false},     {"{Score} > 5", false},    {"1 +", false},
-      {"", false},                {"{score} + 1", false},
+      {"ISBLANK({email})", true}, {"{score} > 5", true}, {"{score}", false}, {"{other} > 5", false},
+      {"{Score} > 5", false},     {"1 +", false},        {"", false},        {"{score} + 1", false},
   };
   for (const auto& c : cases) {
     auto result = check_enrichment_run_condition(c.condition, fields);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "formula/compute/run_condition.hpp"
 #include "formula/catalogue.hpp"
+#include "formula/compute/run_condition.hpp"
 
 namespace korvell::formula {
 namespace {

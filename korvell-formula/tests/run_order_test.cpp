@@ -45,8 +45,8 @@ std::string order(std::span<const FieldDef> fields, std::vector<std::string> ids
 
 TEST(RunOrderTest, OrdersByDependencyThenTablePosition) {
   // Positions: B 0, s 1, F 2, A 3, C 4, S 5.
-  const std::vector<FieldDef> fields = {stored("B"), stored("s"), formula("F", "{B} & {s}"), stored("A"),
-                                        stored("C"), stored("S")};
+  const std::vector<FieldDef> fields = {stored("B"), stored("s"), formula("F", "{B} & {s}"),
+                                        stored("A"), stored("C"), stored("S")};
   struct Case {
     std::string name;
     std::map<std::string, EnrichmentReads> reads;
@@ -70,8 +70,8 @@ TEST(RunOrderTest, OrdersByDependencyThenTablePosition) {
 }
 
 TEST(RunOrderTest, InputsUpstreamAndRequiredSources) {
-  const std::vector<FieldDef> fields = {stored("s1"), stored("s2"), formula("F", "{s2} & {E1}"), stored("E1"),
-                                        stored("E2"), stored("E3")};
+  const std::vector<FieldDef> fields = {stored("s1"), stored("s2"), formula("F", "{s2} & {E1}"),
+                                        stored("E1"), stored("E2"), stored("E3")};
   const auto reads = reads_of({
       {"E1", {{"s1"}, {"s1"}, {}, {}}},
       {"E2", {{"F", "s1"}, {"F"}, {}, {}}},
@@ -100,7 +100,8 @@ namespace korvell::formula {
 namespace {
 
 FieldDef enrichment(std::string id, model::EnrichmentConfig config) {
-  return {id, id, id, model::FieldType(model::FieldType::Enrichment{model::Indirect<model::EnrichmentConfig>(std::move(config))})};
+  return {id, id, id,
+          model::FieldType(model::FieldType::Enrichment{model::Indirect<model::EnrichmentConfig>(std::move(config))})};
 }
 
 TEST(RunOrderTest, ReadsStoredEnrichmentConfigurations) {
@@ -116,10 +117,13 @@ TEST(RunOrderTest, ReadsStoredEnrichmentConfigurations) {
   company.method_id = "lookup";
   company.input_map["domain"] = {model::InputBinding::Field{"person"}};
 
-  const std::vector<FieldDef> fields = {stored("first"), stored("last"), stored("doc"), stored("company"),
-                                        enrichment("person", person), enrichment("enriched", company)};
-  EXPECT_EQ(enrichment_field_inputs(fields, "person"),
-            (std::vector<std::string>{"company", "doc", "first", "last"}));
+  const std::vector<FieldDef> fields = {stored("first"),
+                                        stored("last"),
+                                        stored("doc"),
+                                        stored("company"),
+                                        enrichment("person", person),
+                                        enrichment("enriched", company)};
+  EXPECT_EQ(enrichment_field_inputs(fields, "person"), (std::vector<std::string>{"company", "doc", "first", "last"}));
   EXPECT_EQ(upstream_enrichment_fields(fields, "enriched"), (std::vector<std::string>{"enriched", "person"}));
   auto ordered = order_dependencies(fields, std::vector<std::string>{"enriched", "person"});
   ASSERT_TRUE(ordered.has_value());

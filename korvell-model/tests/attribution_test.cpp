@@ -13,13 +13,11 @@ TEST(UtcMsFromReading, TruncatesAndRefuses) {
   EXPECT_EQ(utc_ms_from_reading({false, 1, 500'000'000}), 1500);
   EXPECT_EQ(utc_ms_from_reading({false, 1, 999'900'000}), 1999);
   EXPECT_EQ(utc_ms_from_reading({false, 0, 0}), 0);
-  EXPECT_EQ(utc_ms_from_reading({true, 0, 1}).error(),
-            ModelError::invalid_value("system clock before unix epoch"));
+  EXPECT_EQ(utc_ms_from_reading({true, 0, 1}).error(), ModelError::invalid_value("system clock before unix epoch"));
   EXPECT_EQ(utc_ms_from_reading({false, 9'223'372'036'854'775ULL, 807'000'000}), INT64_MAX);
   EXPECT_EQ(utc_ms_from_reading({false, 9'223'372'036'854'775ULL, 808'000'000}).error(),
             ModelError::invalid_value("utc timestamp millis"));
-  EXPECT_EQ(utc_ms_from_reading({false, UINT64_MAX, 0}).error(),
-            ModelError::invalid_value("utc timestamp millis"));
+  EXPECT_EQ(utc_ms_from_reading({false, UINT64_MAX, 0}).error(), ModelError::invalid_value("utc timestamp millis"));
 }
 
 TEST(NowUtcMs, RealClockAndOverride) {

@@ -25,10 +25,19 @@ const FieldType kMulti = FieldType::MultiSelect{{kChoices}};
 ModelError invalid(const char* subject) { return ModelError::invalid_value(subject); }
 
 TEST(SanitizeCellText, MarksRemovedControlsSpaced) {
-  EXPECT_EQ(sanitize_cell_text("a\xE2\x80\x8B" "b\xEF\xBB\xBF" "c\xD8\x9C"), "abc");
-  EXPECT_EQ(sanitize_cell_text("a\x01" "b\x7F" "c\xC2\x85" "d"), "a b c d");
+  EXPECT_EQ(sanitize_cell_text("a\xE2\x80\x8B"
+                               "b\xEF\xBB\xBF"
+                               "c\xD8\x9C"),
+            "abc");
+  EXPECT_EQ(sanitize_cell_text("a\x01"
+                               "b\x7F"
+                               "c\xC2\x85"
+                               "d"),
+            "a b c d");
   EXPECT_EQ(sanitize_cell_text("a\tb\nc\rd"), "a\tb\nc\rd");
-  EXPECT_EQ(sanitize_cell_text("\xE2\x80\xAE" "x\xE2\x81\xA9"), "x");
+  EXPECT_EQ(sanitize_cell_text("\xE2\x80\xAE"
+                               "x\xE2\x81\xA9"),
+            "x");
 }
 
 TEST(CheckCellValue, BlankTextIsEmptyForEveryType) {
@@ -65,7 +74,10 @@ TEST(CheckCellValue, Numbers) {
       {"2.5k", {}, CellValue::number(2500)},
       {"3M", {}, CellValue::number(3e6)},
       {"1 234,5", NumberFormat{.separators = NumberSeparators::SpaceComma}, CellValue::number(1234.5)},
-      {"1\xC2\xA0" "234", {}, CellValue::number(1234)},
+      {"1\xC2\xA0"
+       "234",
+       {},
+       CellValue::number(1234)},
       {"-0", no_neg, CellValue::number(-0.0)},
       {"-3", no_neg, std::unexpected(invalid("negative number"))},
       {"inf", {}, std::unexpected(invalid("number"))},
@@ -95,7 +107,8 @@ TEST(CheckCellValue, OtherTypes) {
       {"boolean 0", "0", FieldType::Boolean{}, CellValue::boolean(false)},
       {"boolean y", "y", FieldType::Boolean{}, std::unexpected(invalid("boolean"))},
       {"boolean on", "on", FieldType::Boolean{}, std::unexpected(invalid("boolean"))},
-      {"date cut to day", "2024-06-15T10:00", date_type(), CellValue::date(days_from_civil(2024, 6, 15) * kMillisPerDay)},
+      {"date cut to day", "2024-06-15T10:00", date_type(),
+       CellValue::date(days_from_civil(2024, 6, 15) * kMillisPerDay)},
       {"date before 1970 cut", "1969-12-31T10:00", date_type(), CellValue::date(-kMillisPerDay)},
       {"date with time", "2024-06-15T10:00", date_type(with_time),
        CellValue::date(days_from_civil(2024, 6, 15) * kMillisPerDay + 36'000'000)},
@@ -107,7 +120,10 @@ TEST(CheckCellValue, OtherTypes) {
       {"email", "mailto:A@B.com", FieldType::Email{}, CellValue::text("A@b.com")},
       {"bad email", "a@b", FieldType::Email{}, std::unexpected(invalid("email"))},
       {"phone scientific", "1.5E+3", FieldType::Phone{}, CellValue::text("1500")},
-      {"phone tidied", "555\xE2\x80\x93" "12  34", FieldType::Phone{}, CellValue::text("555-12 34")},
+      {"phone tidied",
+       "555\xE2\x80\x93"
+       "12  34",
+       FieldType::Phone{}, CellValue::text("555-12 34")},
       {"phone hint", "1.23E+10", kText, CellValue::text("1.23E+10")},
       {"single by name", " done ", kSingle, CellValue::text("c_done")},
       {"single by id is unknown", "c_done", kSingle,
@@ -167,9 +183,18 @@ TEST(IsPlainNumberText, Cases) {
     bool plain;
   };
   const std::vector<Case> cases = {
-      {"12", true},  {"-1.5e3", true}, {"+.5", true},  {"123456789012345", true},
-      {"1234567890123456", false},    {"1,2", false},  {"--1", false},
-      {"e5", false}, {"-", false},     {"1e999", false}, {" 1", false}, {"", false},
+      {"12", true},
+      {"-1.5e3", true},
+      {"+.5", true},
+      {"123456789012345", true},
+      {"1234567890123456", false},
+      {"1,2", false},
+      {"--1", false},
+      {"e5", false},
+      {"-", false},
+      {"1e999", false},
+      {" 1", false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_plain_number_text(c.text), c.plain) << c.text;
 }
@@ -244,14 +269,20 @@ TEST(ConvertCellEdit, EditKinds) {
   const std::vector<Case> cases = {
       {"typed text kept untrimmed", {E::TypedText{" hi "}}, kText, CellValue::text(" hi ")},
       {"typed blank", {E::TypedText{"  "}}, number_type(), CellValue::null()},
-      {"typed number", {E::TypedText{"1,5"}}, number_type({.separators = NumberSeparators::PeriodComma}),
+      {"typed number",
+       {E::TypedText{"1,5"}},
+       number_type({.separators = NumberSeparators::PeriodComma}),
        CellValue::number(1.5)},
       {"typed bad number", {E::TypedText{"x"}}, number_type(), std::unexpected(invalid("cell"))},
-      {"typed negative refused", {E::TypedText{"-1"}}, number_type({.no_negatives = true}),
+      {"typed negative refused",
+       {E::TypedText{"-1"}},
+       number_type({.no_negatives = true}),
        std::unexpected(invalid("cell"))},
       {"typed true", {E::TypedText{" true "}}, FieldType::Boolean{}, CellValue::boolean(true)},
       {"typed yes", {E::TypedText{"yes"}}, FieldType::Boolean{}, std::unexpected(invalid("cell"))},
-      {"typed date", {E::TypedText{"2024-06-15T10:00"}}, date_type(),
+      {"typed date",
+       {E::TypedText{"2024-06-15T10:00"}},
+       date_type(),
        CellValue::date(days_from_civil(2024, 6, 15) * kMillisPerDay)},
       {"typed bad date", {E::TypedText{"soon"}}, date_type(), std::unexpected(invalid("date"))},
       {"typed json", {E::TypedText{" [1] "}}, FieldType::Json{}, CellValue::json(" [1] ")},
@@ -264,7 +295,10 @@ TEST(ConvertCellEdit, EditKinds) {
       {"number", {E::Number{2.5}}, number_type(), CellValue::number(2.5)},
       {"nan", {E::Number{std::numeric_limits<double>::quiet_NaN()}}, number_type(), std::unexpected(invalid("number"))},
       {"boolean", {E::Boolean{false}}, FieldType::Boolean{}, CellValue::boolean(false)},
-      {"date text", {E::DateText{"2024-2-29"}}, date_type(), CellValue::date(days_from_civil(2024, 2, 29) * kMillisPerDay)},
+      {"date text",
+       {E::DateText{"2024-2-29"}},
+       date_type(),
+       CellValue::date(days_from_civil(2024, 2, 29) * kMillisPerDay)},
       {"date text with time", {E::DateText{"2024-02-29T10:00"}}, date_type(), std::unexpected(invalid("date"))},
       {"json text", {E::JsonText{"{}"}}, FieldType::Json{}, CellValue::json("{}")},
   };

@@ -11,8 +11,7 @@ std::string override_text(std::string_view value, std::string_view source) {
 
 TEST(CellOverride, ShownWhileTheComputedValueStaysTheSame) {
   CellValue cell = make_override_cell(CellValue::text("Hello"), CellValue::number(3));
-  EXPECT_EQ(cell.as_json(),
-            override_text("{\"Text\":\"Hello\"}", source_fingerprint(CellValue::number(3))));
+  EXPECT_EQ(cell.as_json(), override_text("{\"Text\":\"Hello\"}", source_fingerprint(CellValue::number(3))));
   EXPECT_EQ(resolve_override(cell, CellValue::number(3)), CellValue::text("Hello"));
   EXPECT_EQ(resolve_override(cell, CellValue::number(4)), CellValue::number(4));
   EXPECT_EQ(resolve_override(std::nullopt, CellValue::number(3)), CellValue::number(3));
@@ -50,8 +49,7 @@ TEST(ParseOverrideCell, StoredFormOnly) {
       {"number", CellValue::json(override_text("{\"Number\":2.5}", src)), CellValue::number(2.5)},
       {"date as string", CellValue::json(override_text("{\"Date\":\"86400000\"}", src)), CellValue::date(86400000)},
       {"null", CellValue::json(override_text("\"Null\"", src)), CellValue::null()},
-      {"members swapped",
-       CellValue::json("{\"$override\":{\"source\":\"" + src + "\",\"value\":{\"Boolean\":true}}}"),
+      {"members swapped", CellValue::json("{\"$override\":{\"source\":\"" + src + "\",\"value\":{\"Boolean\":true}}}"),
        CellValue::boolean(true)},
       {"json value", CellValue::json(override_text("{\"Json\":\"[1]\"}", src)), std::nullopt},
       {"third member",

@@ -59,7 +59,9 @@ TEST(NormalizeUrl, Cases) {
       {"https://linkedin.com/in", linkedin, "https://linkedin.com/in"},
       {"https://mail.example.co.uk/x", domain_only, "example.co.uk"},
       {"a.b.example.com", domain_only, "example.com"},
-      {"b\xC3\xBC" "cher.de", none, "xn--bcher-kva.de"},
+      {"b\xC3\xBC"
+       "cher.de",
+       none, "xn--bcher-kva.de"},
       {"localhost", none, std::nullopt},
       {"192.168.0.1", none, std::nullopt},
       {"http://[::1]/", none, std::nullopt},
@@ -68,7 +70,9 @@ TEST(NormalizeUrl, Cases) {
       {"https://user@example.com", none, std::nullopt},
       {"https://user:pw@example.com", none, std::nullopt},
       {"example .com", none, std::nullopt},
-      {"example.com/a\xE3\x80\x80" "b", none, std::nullopt},  // ideographic space
+      {"example.com/a\xE3\x80\x80"
+       "b",
+       none, std::nullopt},  // ideographic space
       {"", none, std::nullopt},
       {"https://", none, std::nullopt},
   };
@@ -93,7 +97,9 @@ TEST(CheckEmail, Cases) {
       {"Jane.Doe@Example.COM", "Jane.Doe@example.com"},
       {" MAILTO:Jane@Example.com ", "Jane@example.com"},
       {"a+b!#$%&'*/=?^_`{|}~-@x.io", "a+b!#$%&'*/=?^_`{|}~-@x.io"},
-      {"j@b\xC3\xBC" "cher.de", "j@xn--bcher-kva.de"},
+      {"j@b\xC3\xBC"
+       "cher.de",
+       "j@xn--bcher-kva.de"},
       {"j@-x.com", std::nullopt},
       {"j@x-.com", std::nullopt},
       {"j@localhost", std::nullopt},
@@ -138,11 +144,17 @@ TEST(TidyPhoneText, Cases) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"555\xE2\x80\x93" "1234", "555-1234"},  // en dash
-      {"555\xE2\x88\x92" "1234", "555-1234"},  // minus sign
+      {"555\xE2\x80\x93"
+       "1234",
+       "555-1234"},  // en dash
+      {"555\xE2\x88\x92"
+       "1234",
+       "555-1234"},  // minus sign
       {"+1  555   1234", "+1 555 1234"},
       {"( 555 ) 1234", "(555) 1234"},
-      {"555\xC2\xA0" "1234", "555 1234"},
+      {"555\xC2\xA0"
+       "1234",
+       "555 1234"},
       {"555\t\t1234", "555 1234"},
       {"+44 (0) 20", "+44 (0) 20"},
   };

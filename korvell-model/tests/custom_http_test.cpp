@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/json/read.hpp"
 #include "model/custom_http/custom_auth_headers.hpp"
 #include "model/custom_http/custom_http_endpoint.hpp"
 #include "model/custom_http/custom_http_method.hpp"
 #include "model/custom_http/request_values.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::model {
 namespace {
@@ -51,12 +51,36 @@ TEST(CustomHttpMethod, ValidationTable) {
       {"timeout 60001", [](CustomHttpMethodConfig& c) { c.timeout_ms = 60'001; }, "custom http timeout"},
       {"retries 5", [](CustomHttpMethodConfig& c) { c.max_retries = 5; }, std::nullopt},
       {"retries 6", [](CustomHttpMethodConfig& c) { c.max_retries = 6; }, "custom http retries"},
-      {"rate 1/60000", [](CustomHttpMethodConfig& c) { c.rate_limit = {1, 60'000}; }, std::nullopt},
-      {"rate 1/60001", [](CustomHttpMethodConfig& c) { c.rate_limit = {1, 60'001}; }, "custom http rate limit"},
-      {"rate 2/120000", [](CustomHttpMethodConfig& c) { c.rate_limit = {2, 120'000}; }, std::nullopt},
-      {"rate 2/120001", [](CustomHttpMethodConfig& c) { c.rate_limit = {2, 120'001}; }, "custom http rate limit"},
-      {"rate 0 requests", [](CustomHttpMethodConfig& c) { c.rate_limit = {0, 10}; }, "custom http rate limit"},
-      {"rate 0 ms", [](CustomHttpMethodConfig& c) { c.rate_limit = {1, 0}; }, "custom http rate limit"},
+      {"rate 1/60000",
+       [](CustomHttpMethodConfig& c) {
+         c.rate_limit = {1, 60'000};
+       },
+       std::nullopt},
+      {"rate 1/60001",
+       [](CustomHttpMethodConfig& c) {
+         c.rate_limit = {1, 60'001};
+       },
+       "custom http rate limit"},
+      {"rate 2/120000",
+       [](CustomHttpMethodConfig& c) {
+         c.rate_limit = {2, 120'000};
+       },
+       std::nullopt},
+      {"rate 2/120001",
+       [](CustomHttpMethodConfig& c) {
+         c.rate_limit = {2, 120'001};
+       },
+       "custom http rate limit"},
+      {"rate 0 requests",
+       [](CustomHttpMethodConfig& c) {
+         c.rate_limit = {0, 10};
+       },
+       "custom http rate limit"},
+      {"rate 0 ms",
+       [](CustomHttpMethodConfig& c) {
+         c.rate_limit = {1, 0};
+       },
+       "custom http rate limit"},
       {"32 bindings", [](CustomHttpMethodConfig& c) { c.bindings.resize(32, c.bindings[0]); }, std::nullopt},
       {"33 bindings", [](CustomHttpMethodConfig& c) { c.bindings.resize(33, c.bindings[0]); }, "custom http binding"},
       {"empty key", [](CustomHttpMethodConfig& c) { c.bindings[0].key.clear(); }, "custom http binding"},
@@ -75,7 +99,9 @@ TEST(CustomHttpMethod, ValidationTable) {
        std::nullopt},
       {"bad field", [](CustomHttpMethodConfig& c) { c.bindings[0].source = {BindingSource::Column{"a b"}}; }, "field"},
       {"bad pointer",
-       [](CustomHttpMethodConfig& c) { c.bindings[0].source = {BindingSource::Json{"data", "x"}}; },
+       [](CustomHttpMethodConfig& c) {
+         c.bindings[0].source = {BindingSource::Json{"data", "x"}};
+       },
        "json path"},
       {"literal 2048",
        [](CustomHttpMethodConfig& c) { c.bindings[0] = literal_binding("\"" + std::string(2'046, 'x') + "\""); },
@@ -234,16 +260,11 @@ TEST(RequestValues, CellsAsRequestJson) {
     std::optional<std::string_view> json;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt},
-      {CellValue::null(), std::nullopt},
-      {CellValue::text("  "), std::nullopt},
-      {CellValue::text(" a "), "\" a \""},
-      {CellValue::number(3), "3.0"},
-      {CellValue::number(0.1), "0.1"},
-      {CellValue::boolean(true), "true"},
-      {CellValue::date(1'700'000'000'000), "1700000000000"},
-      {CellValue::json("[1,2]"), "[1,2]"},
-      {CellValue::json("{oops"), std::nullopt},
+      {std::nullopt, std::nullopt},          {CellValue::null(), std::nullopt},
+      {CellValue::text("  "), std::nullopt}, {CellValue::text(" a "), "\" a \""},
+      {CellValue::number(3), "3.0"},         {CellValue::number(0.1), "0.1"},
+      {CellValue::boolean(true), "true"},    {CellValue::date(1'700'000'000'000), "1700000000000"},
+      {CellValue::json("[1,2]"), "[1,2]"},   {CellValue::json("{oops"), std::nullopt},
   };
   for (const auto& c : cases) {
     auto got = cell_value_to_request_json(c.cell);

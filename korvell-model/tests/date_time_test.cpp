@@ -84,10 +84,10 @@ TEST(ParseTimeOfDay, TwelveAndTwentyFourHourClocks) {
     std::optional<TimeOfDay> time;
   };
   const std::vector<Case> cases = {
-      {"12:00 am", TimeOfDay{0, 0}},  {"12:30 pm", TimeOfDay{12, 30}}, {"3:30 PM", TimeOfDay{15, 30}},
-      {" 14:05 ", TimeOfDay{14, 5}},  {"1 : 5", TimeOfDay{1, 5}},      {"13:00 pm", std::nullopt},
-      {"0:00 am", std::nullopt},      {"10:30:15", std::nullopt},       {"24:00", std::nullopt},
-      {"10:60", std::nullopt},        {"1000", std::nullopt},           {"300:00", std::nullopt},
+      {"12:00 am", TimeOfDay{0, 0}}, {"12:30 pm", TimeOfDay{12, 30}}, {"3:30 PM", TimeOfDay{15, 30}},
+      {" 14:05 ", TimeOfDay{14, 5}}, {"1 : 5", TimeOfDay{1, 5}},      {"13:00 pm", std::nullopt},
+      {"0:00 am", std::nullopt},     {"10:30:15", std::nullopt},      {"24:00", std::nullopt},
+      {"10:60", std::nullopt},       {"1000", std::nullopt},          {"300:00", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_time_of_day(c.text), c.time) << c.text;
 }
@@ -133,8 +133,7 @@ TEST(ParseDateCellText, FieldLayouts) {
       {"2/29/2024", opts(DateFormat::Us), day_ms(2024, 2, 29)},
       // A local time in the spring-forward gap lands on the transition
       // (03:00 EDT, 07:00 UTC) instead of failing.
-      {"3/10/2024 2:30 am", opts(DateFormat::Us, true, "America/New_York"),
-       day_ms(2024, 3, 10) + 7 * kHour},
+      {"3/10/2024 2:30 am", opts(DateFormat::Us, true, "America/New_York"), day_ms(2024, 3, 10) + 7 * kHour},
       // In the autumn overlap the earlier instant (EDT) is taken.
       {"11/3/2024 1:30 am", opts(DateFormat::Us, true, "America/New_York"),
        day_ms(2024, 11, 3) + 5 * kHour + 30 * 60'000},

@@ -10,7 +10,7 @@
 namespace korvell::model {
 namespace {
 
-constexpr std::int64_t kSaturdayEvening = 1772906700000;  // 2026-03-07T18:05:00Z
+constexpr std::int64_t kSaturdayEvening = 1772906700000;   // 2026-03-07T18:05:00Z
 constexpr std::int64_t kSaturdayMidnight = 1772841600000;  // 2026-03-07T00:00:00Z
 constexpr std::int64_t kSaturdayLate = 1772926200000;      // 2026-03-07T23:30:00Z
 
@@ -39,8 +39,8 @@ TEST(FormatNumber, AppliesEveryOption) {
        "($1,234.5)"},
       {fmt_with([](auto& f) { f.currency = "$"; }), -2, "-$2"},
       {fmt_with([](auto& f) { f.decimals = 2; }), -0.004, "0.00"},
-      {fmt_with([](auto& f) { f.decimals = 2; }), 0.125, "0.13"},   // halves away from zero
-      {fmt_with([](auto& f) { f.decimals = 2; }), 1.005, "1.00"},   // 1.005 is just below the half
+      {fmt_with([](auto& f) { f.decimals = 2; }), 0.125, "0.13"},  // halves away from zero
+      {fmt_with([](auto& f) { f.decimals = 2; }), 1.005, "1.00"},  // 1.005 is just below the half
       {fmt_with([](auto& f) { f.decimals = 0; }), 2.5, "3"},
       {fmt_with([](auto& f) { f.decimals = 1; }), 9.96, "10.0"},
       {fmt_with([](auto& f) { f.percent = true; }), 0.125, "12.5%"},
@@ -218,11 +218,24 @@ TEST(CreditAmount, ParsesAndFormatsHundredths) {
     std::optional<std::uint32_t> amount;
   };
   const std::vector<Case> cases = {
-      {"0.01", 1},          {"5", 500},           {"5.5", 550},       {"12.05", 1205},
-      {"255", 25500},       {"255.00", 25500},    {"255.01", std::nullopt}, {"0", std::nullopt},
-      {"0.0", std::nullopt}, {"007", std::nullopt}, {"5.", std::nullopt}, {".5", std::nullopt},
-      {"+5", std::nullopt}, {"1e2", std::nullopt}, {"1.234", std::nullopt}, {" 5", std::nullopt},
-      {"1000", std::nullopt}, {"", std::nullopt},
+      {"0.01", 1},
+      {"5", 500},
+      {"5.5", 550},
+      {"12.05", 1205},
+      {"255", 25500},
+      {"255.00", 25500},
+      {"255.01", std::nullopt},
+      {"0", std::nullopt},
+      {"0.0", std::nullopt},
+      {"007", std::nullopt},
+      {"5.", std::nullopt},
+      {".5", std::nullopt},
+      {"+5", std::nullopt},
+      {"1e2", std::nullopt},
+      {"1.234", std::nullopt},
+      {" 5", std::nullopt},
+      {"1000", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& c : cases) {
     auto parsed = parse_credit_amount(c.text);

@@ -59,11 +59,30 @@ TEST(EnrichmentConfigCheck, FirstFaultInOrder) {
          c.credential_source = CredentialSource::Byok;
        },
        std::nullopt},
-      {"scope n 0", [](EnrichmentConfig& c) { c.scope.first_n = {0, 5}; }, "enrichment scope"},
-      {"scope n > cap", [](EnrichmentConfig& c) { c.scope.first_n = {6, 5}; }, "enrichment scope"},
-      {"scope cap 100000", [](EnrichmentConfig& c) { c.scope.first_n = {1, 100'000}; }, std::nullopt},
-      {"scope cap 100001", [](EnrichmentConfig& c) { c.scope.first_n = {1, 100'001}; }, "enrichment scope"},
-      {"blank condition", [](EnrichmentConfig& c) { c.run_condition = RecordPredicate{" ", {}, {}}; },
+      {"scope n 0",
+       [](EnrichmentConfig& c) {
+         c.scope.first_n = {0, 5};
+       },
+       "enrichment scope"},
+      {"scope n > cap",
+       [](EnrichmentConfig& c) {
+         c.scope.first_n = {6, 5};
+       },
+       "enrichment scope"},
+      {"scope cap 100000",
+       [](EnrichmentConfig& c) {
+         c.scope.first_n = {1, 100'000};
+       },
+       std::nullopt},
+      {"scope cap 100001",
+       [](EnrichmentConfig& c) {
+         c.scope.first_n = {1, 100'001};
+       },
+       "enrichment scope"},
+      {"blank condition",
+       [](EnrichmentConfig& c) {
+         c.run_condition = RecordPredicate{" ", {}, {}};
+       },
        "enrichment run condition"},
       {"web research member elsewhere",
        [](EnrichmentConfig& c) { c.kept.emplace("web_research", json::Value(json::Object{})); }, "web research config"},
@@ -116,9 +135,10 @@ TEST(EnrichmentConfigCheck, WebResearchColumn) {
   config.method_id = "research";
   config.input_map.clear();
   config.output_path = "/";
-  config.kept.emplace("web_research", *json::parse(R"({"prompt":"CEO of {company}","page":{"mode":"discover"},)"
-                                                   R"("model":{"provider":"managed","model":"m"},)"
-                                                   R"("output":{"type":"object","properties":{"ceo":{"type":"string"}}}})"));
+  config.kept.emplace("web_research",
+                      *json::parse(R"({"prompt":"CEO of {company}","page":{"mode":"discover"},)"
+                                   R"("model":{"provider":"managed","model":"m"},)"
+                                   R"("output":{"type":"object","properties":{"ceo":{"type":"string"}}}})"));
   EXPECT_TRUE(validate_enrichment_config(config, fields));
   config.kept.insert_or_assign("web_research", *json::parse(R"({"prompt":1})"));
   auto refused = validate_enrichment_config(config, fields);

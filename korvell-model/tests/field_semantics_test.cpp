@@ -9,7 +9,10 @@ namespace {
 using S = FieldSemantic;
 
 TEST(FieldSemantics, MatchKeysAndWords) {
-  EXPECT_EQ(normalize_match_key(" \xC3\x9Cn\xC3\xAF" "code Na\xC3\xAFve "), "\xC3\xBCn\xC3\xAF" "codena\xC3\xAFve");
+  EXPECT_EQ(normalize_match_key(" \xC3\x9Cn\xC3\xAF"
+                                "code Na\xC3\xAFve "),
+            "\xC3\xBCn\xC3\xAF"
+            "codena\xC3\xAFve");
   EXPECT_EQ(normalize_match_key("---"), "");
   EXPECT_EQ(normalize_match_key("Company LinkedIn URL"), "companylinkedinurl");
   EXPECT_EQ(normalize_match_key("E-mail #1"), "email1");
@@ -18,9 +21,14 @@ TEST(FieldSemantics, MatchKeysAndWords) {
     std::vector<std::string> words;
   };
   const Case cases[] = {
-      {"firstName", {"first", "name"}},  {"HTTPServer", {"httpserver"}}, {"address2Line", {"address2", "line"}},
-      {"linkedin_url", {"linkedin", "url"}}, {"URLPath", {"urlpath"}},   {"pageURL", {"page", "url"}},
-      {"zip_code", {"zip", "code"}},     {"", {}},
+      {"firstName", {"first", "name"}},
+      {"HTTPServer", {"httpserver"}},
+      {"address2Line", {"address2", "line"}},
+      {"linkedin_url", {"linkedin", "url"}},
+      {"URLPath", {"urlpath"}},
+      {"pageURL", {"page", "url"}},
+      {"zip_code", {"zip", "code"}},
+      {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(split_name_words(c.text), c.words) << c.text;
 }
@@ -32,22 +40,14 @@ TEST(FieldSemantics, MatchAndGuess) {
     std::optional<S> guess;
   };
   const Case cases[] = {
-      {"Work Email", S::Email, S::Email},
-      {"Primary Contact Email Address", S::Email, S::Email},
-      {"Product Name", std::nullopt, std::nullopt},
-      {"Name", S::PersonName, S::PersonName},
-      {"Company Size", S::Headcount, S::Headcount},
-      {"Shoe Size", std::nullopt, std::nullopt},
-      {"size", S::Headcount, S::Headcount},
-      {"Display Name", std::nullopt, std::nullopt},
-      {"Page URL", std::nullopt, std::nullopt},
-      {"Team Lead Name", S::PersonName, S::PersonName},
-      {"LinkedIn", S::LinkedinUrl, S::LinkedinUrl},
-      {"Company (website)", S::Url, S::Url},
-      {"Zip Code US", std::nullopt, S::Zip},
-      {"Email Address (Work)", std::nullopt, S::Email},
-      {"Pa\xC3\xADs", S::Country, S::Country},
-      {"Empresa", S::CompanyName, S::CompanyName},
+      {"Work Email", S::Email, S::Email},           {"Primary Contact Email Address", S::Email, S::Email},
+      {"Product Name", std::nullopt, std::nullopt}, {"Name", S::PersonName, S::PersonName},
+      {"Company Size", S::Headcount, S::Headcount}, {"Shoe Size", std::nullopt, std::nullopt},
+      {"size", S::Headcount, S::Headcount},         {"Display Name", std::nullopt, std::nullopt},
+      {"Page URL", std::nullopt, std::nullopt},     {"Team Lead Name", S::PersonName, S::PersonName},
+      {"LinkedIn", S::LinkedinUrl, S::LinkedinUrl}, {"Company (website)", S::Url, S::Url},
+      {"Zip Code US", std::nullopt, S::Zip},        {"Email Address (Work)", std::nullopt, S::Email},
+      {"Pa\xC3\xADs", S::Country, S::Country},      {"Empresa", S::CompanyName, S::CompanyName},
       {"firstName", S::FirstName, S::FirstName},
   };
   for (const auto& c : cases) {
@@ -58,7 +58,8 @@ TEST(FieldSemantics, MatchAndGuess) {
 
 std::vector<std::pair<std::string, double>> scored(const SemanticFieldMatches& m) {
   std::vector<std::pair<std::string, double>> out;
-  if (const auto* one = std::get_if<SemanticFieldMatches::Matched>(&m.result)) out.emplace_back(one->match.field_id, one->match.score);
+  if (const auto* one = std::get_if<SemanticFieldMatches::Matched>(&m.result))
+    out.emplace_back(one->match.field_id, one->match.score);
   if (const auto* many = std::get_if<SemanticFieldMatches::Candidates>(&m.result)) {
     for (const auto& c : many->matches) out.emplace_back(c.field_id, c.score);
   }
@@ -75,7 +76,8 @@ TEST(FieldSemantics, ScoringAndOutcome) {
   EXPECT_EQ(std::get<SemanticFieldMatches::Matched>(related.result).match,
             (FieldMatch{"w", "Website", "\"Company Domain\" means domain; this field holds url", 0.72}));
 
-  auto split = semantic_field_matches("Full Name", {{"f", "First Name", S::FirstName}, {"l", "Last Name", S::LastName}});
+  auto split =
+      semantic_field_matches("Full Name", {{"f", "First Name", S::FirstName}, {"l", "Last Name", S::LastName}});
   const auto* candidates = std::get_if<SemanticFieldMatches::Candidates>(&split.result);
   ASSERT_NE(candidates, nullptr);
   ASSERT_EQ(candidates->matches.size(), 2u);
@@ -104,8 +106,10 @@ TEST(FieldSemantics, ScoringAndOutcome) {
   auto part = semantic_field_matches("companyname", {{"x", "Company", std::nullopt}});
   EXPECT_EQ(std::get<SemanticFieldMatches::Candidates>(part.result).matches[0].reason, "name is part of the phrase");
 
-  EXPECT_TRUE(std::holds_alternative<SemanticFieldMatches::NoMatch>(semantic_field_matches("---", {{"a", "A", {}}}).result));
-  EXPECT_TRUE(std::holds_alternative<SemanticFieldMatches::NoMatch>(semantic_field_matches("Zebra", {{"a", "Apple", {}}}).result));
+  EXPECT_TRUE(
+      std::holds_alternative<SemanticFieldMatches::NoMatch>(semantic_field_matches("---", {{"a", "A", {}}}).result));
+  EXPECT_TRUE(std::holds_alternative<SemanticFieldMatches::NoMatch>(
+      semantic_field_matches("Zebra", {{"a", "Apple", {}}}).result));
 }
 
 TEST(FieldSemantics, NamesMatchByKeyOrIdAndWeakWordsFallAway) {

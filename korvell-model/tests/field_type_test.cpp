@@ -58,8 +58,7 @@ TEST(ValidateSelectChoices, CountLimit) {
   for (int i = 0; i < 500; ++i) names.push_back("n" + std::to_string(i));
   EXPECT_TRUE(validate_select_choices(choices_named(names)));
   names.push_back("one more");
-  EXPECT_EQ(validate_select_choices(choices_named(names)).error(),
-            ModelError::invalid_value("select choices"));
+  EXPECT_EQ(validate_select_choices(choices_named(names)).error(), ModelError::invalid_value("select choices"));
 }
 
 TEST(ValidateSelectChoices, ChoiceRules) {
@@ -78,7 +77,11 @@ TEST(ValidateSelectChoices, ChoiceRules) {
       {"id of 129 bytes", {{ChoiceColor::Red, long_id, "Done"}}, false},
       {"empty name", {{ChoiceColor::Red, "a", ""}}, false},
       {"trailing space", {{ChoiceColor::Red, "a", "Done "}}, false},
-      {"leading no-break space", {{ChoiceColor::Red, "a", "\xC2\xA0" "Done"}}, false},
+      {"leading no-break space",
+       {{ChoiceColor::Red, "a",
+         "\xC2\xA0"
+         "Done"}},
+       false},
       {"name of 256 bytes", {{ChoiceColor::Red, "a", std::string(256, 'x')}}, false},
       {"name of 255 bytes", {{ChoiceColor::Red, "a", std::string(255, 'x')}}, true},
       {"ids differing in case", {{ChoiceColor::Red, "a", "One"}, {ChoiceColor::Red, "A", "Two"}}, true},

@@ -11,16 +11,11 @@ TEST(ImportAliases, Delimiters) {
     CsvDelimiter expected;
   };
   const Case cases[] = {
-      {"a;b;c\n1;2;3", {';', false}},
-      {"a,b;c,d", {',', false}},
-      {"a,b;c", {',', false}},
-      {"a\tb\tc\td,e,f", {'\t', false}},
-      {"sep=|\na|b", {'|', true}},
-      {"SEP=;\na,b", {';', true}},
-      {"\"x,y\";z", {';', false}},
-      {"a|b|c,d", {'|', false}},
-      {"  \n\na;b", {';', false}},
-      {"", {',', false}},
+      {"a;b;c\n1;2;3", {';', false}}, {"a,b;c,d", {',', false}},
+      {"a,b;c", {',', false}},        {"a\tb\tc\td,e,f", {'\t', false}},
+      {"sep=|\na|b", {'|', true}},    {"SEP=;\na,b", {';', true}},
+      {"\"x,y\";z", {';', false}},    {"a|b|c,d", {'|', false}},
+      {"  \n\na;b", {';', false}},    {"", {',', false}},
       {"   \n ", {',', false}},
   };
   for (const auto& c : cases) EXPECT_EQ(detect_csv_delimiter(c.text), c.expected) << c.text;
@@ -32,8 +27,12 @@ TEST(ImportAliases, HeaderKeysAndLabels) {
     std::string_view key;
   };
   const Case cases[] = {
-      {"First Name", "first_name"}, {"first-name", "first_name"},       {"FIRST__NAME", "first_name"},
-      {"E-mail Address", "e_mail_address"}, {" - _ ", ""},              {"_Ünï code_", "ünï_code"},
+      {"First Name", "first_name"},
+      {"first-name", "first_name"},
+      {"FIRST__NAME", "first_name"},
+      {"E-mail Address", "e_mail_address"},
+      {" - _ ", ""},
+      {"_Ünï code_", "ünï_code"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_header_key(c.header), c.key) << c.header;
 

@@ -10,7 +10,9 @@ namespace {
 namespace json = platform::json;
 
 InputBinding field(std::string id) { return {InputBinding::Field{std::move(id)}}; }
-InputBinding json_path(std::string id, std::string path) { return {InputBinding::JsonPath{std::move(id), std::move(path)}}; }
+InputBinding json_path(std::string id, std::string path) {
+  return {InputBinding::JsonPath{std::move(id), std::move(path)}};
+}
 InputBinding constant(std::string_view json_text) { return {InputBinding::Value{*json::parse(json_text)}}; }
 InputBinding templ(std::string text) { return {InputBinding::Template{std::move(text)}}; }
 

@@ -90,7 +90,8 @@ TEST(DescribeJsonError, CutsLocationAndNamesTheMember) {
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {"unknown field `foo`, expected `a` or `b` at line 1 column 7", "foo", "unknown field `foo`, expected `a` or `b`"},
+      {"unknown field `foo`, expected `a` or `b` at line 1 column 7", "foo",
+       "unknown field `foo`, expected `a` or `b`"},
       {"missing field `table_id` at line 1 column 2", "table_id", "missing field `table_id`"},
       {"duplicate field `x`", "x", "duplicate field `x`"},
       {"invalid type: string \"a\", expected u32 at line 3 column 4", std::nullopt,

@@ -21,9 +21,16 @@ TEST(JsonPath, ValidatesStoredPointers) {
     bool ok;
   };
   const std::vector<Case> cases = {
-      {"/a", true},          {"/a/0/b c", true},  {"/", false},    {"/a/", false},
-      {"a", false},          {"/a//b", false},    {"/a/../b", false}, {"", false},
-      {"/" + std::string(255, 'x'), true},        {"/" + std::string(256, 'x'), false},
+      {"/a", true},
+      {"/a/0/b c", true},
+      {"/", false},
+      {"/a/", false},
+      {"a", false},
+      {"/a//b", false},
+      {"/a/../b", false},
+      {"", false},
+      {"/" + std::string(255, 'x'), true},
+      {"/" + std::string(256, 'x'), false},
   };
   for (const auto& c : cases) {
     auto result = validate_json_path(c.path);
@@ -97,8 +104,8 @@ TEST(JsonPath, LooksUpValuesByPointer) {
     std::string expected;  // written form; empty: refused
   };
   const std::vector<Case> cases = {
-      {"/a/b~1c/0", "10"},  {"/a/b~1c/1/~0x", "true"}, {"/0", "\"zero\""}, {"/a/b~1c/2", ""},
-      {"/a/b~1c/01", ""},   {"/a/missing", ""},        {"/a/b~1c/0/x", ""}, {"a", ""},
+      {"/a/b~1c/0", "10"}, {"/a/b~1c/1/~0x", "true"}, {"/0", "\"zero\""},  {"/a/b~1c/2", ""},
+      {"/a/b~1c/01", ""},  {"/a/missing", ""},        {"/a/b~1c/0/x", ""}, {"a", ""},
   };
   for (const auto& c : cases) {
     auto found = json_value_at_pointer(doc, c.pointer);

@@ -21,7 +21,7 @@ std::vector<KitMappingProblem> all_problems(std::span<const KitInput> inputs, co
 
 TEST(KitMapping, ProblemsPerInput) {
   const std::vector<KitTableField> fields = {
-      {"score", number_formula()},   {"name", FieldType::Text{}},   {"tags", FieldType::MultiSelect{}},
+      {"score", number_formula()},     {"name", FieldType::Text{}}, {"tags", FieldType::MultiSelect{}},
       {"plain", FieldType::Formula{}}, {"when", FieldType::Date{}},
   };
   struct Case {
@@ -30,9 +30,8 @@ TEST(KitMapping, ProblemsPerInput) {
     bool problem;
   };
   const Case cases[] = {
-      {KitValueType::Number, "score", false}, {KitValueType::Number, "name", true},
-      {KitValueType::Json, "tags", false},    {KitValueType::Any, "name", false},
-      {KitValueType::Date, "plain", false},   {KitValueType::Date, "when", false},
+      {KitValueType::Number, "score", false}, {KitValueType::Number, "name", true}, {KitValueType::Json, "tags", false},
+      {KitValueType::Any, "name", false},     {KitValueType::Date, "plain", false}, {KitValueType::Date, "when", false},
       {KitValueType::Text, "when", true},
   };
   for (const auto& c : cases) {
@@ -41,8 +40,8 @@ TEST(KitMapping, ProblemsPerInput) {
     EXPECT_EQ(problems.size(), c.problem ? 1u : 0u) << c.field;
   }
 
-  const std::vector<KitInput> inputs = {{"a", KitValueType::Text}, {"b", KitValueType::Number},
-                                        {"c", KitValueType::Any}, {"d", KitValueType::Text}};
+  const std::vector<KitInput> inputs = {
+      {"a", KitValueType::Text}, {"b", KitValueType::Number}, {"c", KitValueType::Any}, {"d", KitValueType::Text}};
   const auto problems = all_problems(inputs, {{"b", "name"}, {"c", "gone"}, {"d", "name"}}, fields);
   EXPECT_EQ(problems, (std::vector<KitMappingProblem>{{KitMappingProblem::Unmapped{"a"}},
                                                       {KitMappingProblem::TypeMismatch{"b", "name"}},

@@ -20,13 +20,25 @@ TEST(LabelText, RefusesBlankLongAndHazardousText) {
       {std::string(255, 'a'), true},
       {std::string(256, 'a'), false},
       {"   " + std::string(250, 'a') + "   ", false},  // surrounding spaces count
-      {"a\xE2\x80\x8D" "b", false},                    // U+200D
-      {"a\xE2\x80\xAE" "b", false},                    // U+202E
-      {"a\xE2\x81\xA6" "b", false},                    // U+2066
-      {"a\xEF\xBB\xBF" "b", false},                    // U+FEFF
-      {"a\xC2\xAD" "b", false},                        // U+00AD
+      {"a\xE2\x80\x8D"
+       "b",
+       false},  // U+200D
+      {"a\xE2\x80\xAE"
+       "b",
+       false},  // U+202E
+      {"a\xE2\x81\xA6"
+       "b",
+       false},  // U+2066
+      {"a\xEF\xBB\xBF"
+       "b",
+       false},  // U+FEFF
+      {"a\xC2\xAD"
+       "b",
+       false},  // U+00AD
       {"a\tb", false},
-      {"a\xC2\xA0" "b", true},                         // U+00A0 is fine inside
+      {"a\xC2\xA0"
+       "b",
+       true},  // U+00A0 is fine inside
       {"caf\xC3\xA9", true},
   };
   for (const auto& c : cases) {
@@ -51,11 +63,11 @@ TEST(UniqueLabel, SuffixesTakenLabelsCaseInsensitively) {
       {std::string(85, 'x'), {}, std::string(85, 'x')},  // a free base is never cut
       {std::string(85, 'x'), {std::string(85, 'x')}, std::string(78, 'x') + " 2"},
       // byte 78 falls inside a two-byte character: the cut moves back
-      {std::string(77, 'x') + "\xC3\xA9" + "yyy", {std::string(77, 'x') + "\xC3\xA9" + "yyy"},
+      {std::string(77, 'x') + "\xC3\xA9" + "yyy",
+       {std::string(77, 'x') + "\xC3\xA9" + "yyy"},
        std::string(77, 'x') + " 2"},
       // final sigma: ΟΔΟΣ lower-cases to οδος
-      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", {"\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},
-       "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 2"},
+      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", {"\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"}, "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(unique_label(c.base, c.existing), c.expected) << c.base;
 }
@@ -86,7 +98,9 @@ TEST(FieldKey, DerivesKeysFromLabels) {
       {"  Company Name (HQ)  ", "company_name_hq"},
       {"Caf\xC3\xA9", "caf"},
       {"%%%", "field_7"},
-      {"\xC3\x9Cn\xC3\xAF" "code", "n_code"},
+      {"\xC3\x9Cn\xC3\xAF"
+       "code",
+       "n_code"},
       {std::string(70, 'a'), std::string(64, 'a')},
       {std::string(63, 'a') + " b", std::string(63, 'a')},  // cut leaves a trailing "_"
   };
@@ -102,7 +116,8 @@ TEST(FieldKey, UniqueKeySuffixesFromTheBase) {
 TEST(UserId, AcceptsOnlyTheUserPrefixForm) {
   EXPECT_EQ(parse_user_id("  user_abc ").value(), "user_abc");
   EXPECT_EQ(parse_user_id("user_").value(), "user_");
-  for (const std::string& bad : std::vector<std::string>{"User_abc", "user-abc", "usr_1", "", "user_" + std::string(124, 'a')}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"User_abc", "user-abc", "usr_1", "", "user_" + std::string(124, 'a')}) {
     EXPECT_EQ(parse_user_id(bad).error(), ModelError::invalid_value("user id")) << bad;
   }
 }
@@ -119,8 +134,8 @@ TEST(LiveApiKey, NeedsPrefixLengthAndVariedLowerHex) {
       {std::string(kLiveApiKeyPrefix) + digits + "0", false},
       {std::string(kLiveApiKeyPrefix) + "0123456789ABCDEF0123456789abcdef0123456789abcdef", false},
       {std::string(kLiveApiKeyPrefix) + std::string(48, 'a'), false},
-      {std::string(kLiveApiKeyPrefix) + "0123456" + std::string(41, '0'), false},   // 7 distinct
-      {std::string(kLiveApiKeyPrefix) + "01234567" + std::string(40, '0'), true},   // 8 distinct
+      {std::string(kLiveApiKeyPrefix) + "0123456" + std::string(41, '0'), false},  // 7 distinct
+      {std::string(kLiveApiKeyPrefix) + "01234567" + std::string(40, '0'), true},  // 8 distinct
       {"xxx_live_" + digits, false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_live_api_key(c.key), c.live) << c.key;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/output_schema_conversion.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
-#include "model/output_schema_conversion.hpp"
 
 namespace korvell::model {
 namespace {
@@ -135,9 +135,9 @@ TEST(OutputSchema, SizeLimitIsOnCompactText) {
 }
 
 TEST(OutputAnswer, TestsAnswersAgainstTheSchema) {
-  auto schema = validate_output_schema(with_properties(
-      R"({"a":{"type":"integer"},"o":{"anyOf":[{"type":"string","enum":["x","y"]},{"type":"null"}]},)"
-      R"("l":{"type":"array","items":{"type":"boolean"}}})"));
+  auto schema = validate_output_schema(
+      with_properties(R"({"a":{"type":"integer"},"o":{"anyOf":[{"type":"string","enum":["x","y"]},{"type":"null"}]},)"
+                      R"("l":{"type":"array","items":{"type":"boolean"}}})"));
   ASSERT_TRUE(schema);
   struct Case {
     std::string answer;
@@ -190,7 +190,8 @@ TEST(OutputFields, BuildAndReadFieldLists) {
             "field a: pick text, number, whole number or true/false; write nested fields as JSON");
 
   // A nested object lists as kind object, which the field editor cannot rebuild.
-  auto nested = validate_output_schema(with_properties(R"({"o":{"type":"object","properties":{"x":{"type":"string"}}}})"));
+  auto nested =
+      validate_output_schema(with_properties(R"({"o":{"type":"object","properties":{"x":{"type":"string"}}}})"));
   ASSERT_TRUE(nested);
   auto fields = output_fields_of_schema(nested->get("properties")->as_object(), {"o"});
   ASSERT_TRUE(fields);
@@ -227,9 +228,10 @@ TEST(OutputSchemaConversion, ReadingAndFailures) {
   EXPECT_EQ(conversion_failure(R"({"schema":"5"})"),
             R"(this column's saved schema cannot run (the schema must be an object ("type": "object")); edit this )"
             R"(column's fields)");
-  EXPECT_EQ(conversion_failure(R"({"schema":{"type":"object","$defs":{"A":{"$ref":"#/$defs/B"},"B":{"$ref":"#/$defs/A"}},)"
-                               R"("properties":{"a":{"$ref":"#/$defs/A"}}}})"),
-            R"(this column's saved schema cannot run ("#/$defs/A" refers to itself); edit this column's fields)");
+  EXPECT_EQ(
+      conversion_failure(R"({"schema":{"type":"object","$defs":{"A":{"$ref":"#/$defs/B"},"B":{"$ref":"#/$defs/A"}},)"
+                         R"("properties":{"a":{"$ref":"#/$defs/A"}}}})"),
+      R"(this column's saved schema cannot run ("#/$defs/A" refers to itself); edit this column's fields)");
   EXPECT_EQ(conversion_failure(R"({"schema":{"type":"object","properties":{"a":{"$ref":"#/definitions/X"}}}})"),
             R"(this column's saved schema cannot run ("#/definitions/X" is not defined in the schema); edit this )"
             R"(column's fields)");
@@ -244,8 +246,8 @@ TEST(OutputSchemaConversion, OnlyLiteralInputsCarryASchema) {
   InputMap inputs;
   inputs.emplace("schema", InputBinding{InputBinding::Field{"schema_field"}});
   EXPECT_TRUE(no_schema(output_schema_from_inputs(inputs)));
-  inputs.insert_or_assign("schema", InputBinding{InputBinding::Value{
-                                        parse(R"({"type":"object","properties":{"a":{"type":"string"}}})")}});
+  inputs.insert_or_assign(
+      "schema", InputBinding{InputBinding::Value{parse(R"({"type":"object","properties":{"a":{"type":"string"}}})")}});
   auto schema = output_schema_from_inputs(inputs);
   ASSERT_TRUE(schema && *schema);
   EXPECT_TRUE(no_schema(output_schema_from_inputs(inputs, "other")));

@@ -30,8 +30,8 @@ TEST(RegionalSettings, ValidatesWorkspaceTimeZones) {
     } else {
       ASSERT_FALSE(result.has_value()) << c.name;
       EXPECT_EQ(result.error().subject(), c.subject) << c.name;
-      EXPECT_EQ(result.error().kind(), c.subject == "workspace timezone" ? ModelError::Kind::EmptyValue
-                                                                       : ModelError::Kind::InvalidValue);
+      EXPECT_EQ(result.error().kind(),
+                c.subject == "workspace timezone" ? ModelError::Kind::EmptyValue : ModelError::Kind::InvalidValue);
     }
   }
 }

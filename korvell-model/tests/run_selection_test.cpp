@@ -70,8 +70,9 @@ TEST(RunSelection, Limits) {
 TEST(RunSelection, FingerprintIsCompactAndEscaped) {
   EXPECT_EQ(enrichment_fingerprint_json("p", "r1", "ab", "cd"),
             R"({"provider_id":"p","record_id":"r1","input_hash":"ab","config_hash":"cd"})");
-  EXPECT_EQ(enrichment_fingerprint_json("p", "a\"b\\/\n\x01é", "", ""),
-            "{\"provider_id\":\"p\",\"record_id\":\"a\\\"b\\\\/\\n\\u0001é\",\"input_hash\":\"\",\"config_hash\":\"\"}");
+  EXPECT_EQ(
+      enrichment_fingerprint_json("p", "a\"b\\/\n\x01é", "", ""),
+      "{\"provider_id\":\"p\",\"record_id\":\"a\\\"b\\\\/\\n\\u0001é\",\"input_hash\":\"\",\"config_hash\":\"\"}");
 }
 
 TEST(RunSelection, CredentialChoice) {

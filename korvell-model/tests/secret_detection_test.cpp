@@ -13,9 +13,18 @@ TEST(SecretDetection, KeyNames) {
     bool secret;
   };
   const Case cases[] = {
-      {"X-Api-Key", true},    {"api_key", true},     {"Client Secret", true}, {"Proxy-Authorization", true},
-      {"Authorization", true}, {"ACCESS_TOKEN", true}, {"x-api-key", true},    {"tokens", false},
-      {"api_keys", false},    {"password2", false},  {"apiKeyId", false},     {"bearer", false},
+      {"X-Api-Key", true},
+      {"api_key", true},
+      {"Client Secret", true},
+      {"Proxy-Authorization", true},
+      {"Authorization", true},
+      {"ACCESS_TOKEN", true},
+      {"x-api-key", true},
+      {"tokens", false},
+      {"api_keys", false},
+      {"password2", false},
+      {"apiKeyId", false},
+      {"bearer", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_secret_key_name(c.name), c.secret) << c.name;

@@ -14,7 +14,9 @@ const std::vector<SelectChoice> kChoices = {
 };
 
 TEST(FindChoiceByName, TrimmedAndCaseInsensitive) {
-  for (std::string_view text : {"done", "DONE", " Done ", "\xC2\xA0" "dOnE\t"}) {
+  for (std::string_view text : {"done", "DONE", " Done ",
+                                "\xC2\xA0"
+                                "dOnE\t"}) {
     EXPECT_EQ(find_choice_by_name(kChoices, text), "c_done") << text;
   }
   EXPECT_EQ(find_choice_by_name(kChoices, "\xC3\xA9t\xC3\xA9"), "c_gone");
@@ -56,8 +58,7 @@ TEST(CellChoiceNames, TokensOfSelectCells) {
 }
 
 TEST(ChoiceNamesText, SkipsDeletedIds) {
-  EXPECT_EQ(choice_names_text(kChoices, CellValue::json("[\"c_done\",\"c_deleted\",\"c_prog\"]")),
-            "Done, In progress");
+  EXPECT_EQ(choice_names_text(kChoices, CellValue::json("[\"c_done\",\"c_deleted\",\"c_prog\"]")), "Done, In progress");
   EXPECT_EQ(choice_names_text(kChoices, CellValue::text("c_prog")), "In progress");
   EXPECT_EQ(choice_names_text(kChoices, CellValue::json("[\"c_deleted\"]")), std::nullopt);
   EXPECT_EQ(choice_names_text(kChoices, CellValue::null()), std::nullopt);
@@ -130,8 +131,7 @@ TEST(ResolveFilterChoices, RewritesNamesOnSelectFieldsOnly) {
   EXPECT_EQ(filter.root.items[0].value, FilterValue(FilterValue::Text{"c_done"}));
   EXPECT_EQ(filter.root.items[1].value, FilterValue(FilterValue::Text{"done"}));
   EXPECT_EQ(filter.root.items[2].value, FilterValue(FilterValue::Text{"done"}));
-  EXPECT_EQ(filter.root.groups[0].items[0].value,
-            FilterValue(FilterValue::TextList{{"c_prog", "c_done"}}));
+  EXPECT_EQ(filter.root.groups[0].items[0].value, FilterValue(FilterValue::TextList{{"c_prog", "c_done"}}));
 }
 
 TEST(ResolveFilterChoices, FirstUnknownNameStops) {

@@ -37,10 +37,10 @@ TEST(WebResearchConfig, ReadsWithDefaults) {
   EXPECT_EQ(config.output, json::Value(json::Object{}));
   EXPECT_EQ(config.model.provider, ModelProvider::Managed);
 
-  auto variants = web_research_config(kept_with(
-      R"({"extra":1,"tier":{"careful":null},"prompt":"p","page":{"field_id":"site","mode":"exact"},)"
-      R"("model":{"provider":"openai","model":"gpt","credential_id":null},)"
-      R"("search":{"kind":"own_key","provider":"exa","credential_id":null},"output":[]})"));
+  auto variants = web_research_config(
+      kept_with(R"({"extra":1,"tier":{"careful":null},"prompt":"p","page":{"field_id":"site","mode":"exact"},)"
+                R"("model":{"provider":"openai","model":"gpt","credential_id":null},)"
+                R"("search":{"kind":"own_key","provider":"exa","credential_id":null},"output":[]})"));
   ASSERT_TRUE(variants && *variants) << variants.error().message();
   EXPECT_EQ((*variants)->tier, ResearchTier::Careful);
   EXPECT_EQ((*variants)->page, (PageMode{PageMode::Exact{"site"}}));
@@ -88,7 +88,8 @@ TEST(WebResearchConfig, ReaderRefusals) {
 TEST(WebResearchConfig, Checks) {
   const std::set<std::string, std::less<>> fields = {"company", "site"};
   const std::string output = R"({"type":"object","properties":{"ceo":{"type":"string"}}})";
-  auto config_of = [&](std::string_view prompt, std::string_view page, std::string_view model, std::string_view search) {
+  auto config_of = [&](std::string_view prompt, std::string_view page, std::string_view model,
+                       std::string_view search) {
     return **web_research_config(kept_with(R"({"prompt":")" + std::string(prompt) + R"(","page":)" + std::string(page) +
                                            R"(,"model":)" + std::string(model) + R"(,"search":)" + std::string(search) +
                                            R"(,"output":)" + output + "}"));
@@ -100,7 +101,9 @@ TEST(WebResearchConfig, Checks) {
     WebResearchConfig config;
     std::optional<ModelError> error;
   };
-  auto arg = [](std::string a, std::string r) { return ModelError(ModelError::InvalidArgument{std::move(a), std::move(r)}); };
+  auto arg = [](std::string a, std::string r) {
+    return ModelError(ModelError::InvalidArgument{std::move(a), std::move(r)});
+  };
   const std::vector<Case> cases = {
       {config_of("CEO of {company}", discover, managed_model, managed_search), std::nullopt},
       {config_of("CEO of the company", discover, managed_model, managed_search),

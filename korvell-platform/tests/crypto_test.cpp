@@ -24,7 +24,10 @@ Bytes unhex(std::string_view text) { return hex_decode(text).value(); }
 Bytes repeat(std::uint8_t b, std::size_t n) { return Bytes(n, b); }
 
 TEST(Sha256, KnownVectors) {
-  struct Case { std::string input; std::string digest; };
+  struct Case {
+    std::string input;
+    std::string digest;
+  };
   const Case cases[] = {
       {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
@@ -43,7 +46,11 @@ TEST(Sha256, KnownVectors) {
 }
 
 TEST(HmacSha256, Rfc4231Vectors) {
-  struct Case { Bytes key; std::string data; std::string tag; };
+  struct Case {
+    Bytes key;
+    std::string data;
+    std::string tag;
+  };
   const Case cases[] = {
       {repeat(0x0b, 20), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
       {to_bytes("Jefe"), "what do ya want for nothing?",
@@ -127,7 +134,9 @@ TEST(AesGcm, RefusesWrongKeyAndNonceSizes) {
 }
 
 TEST(Ed25519, Rfc8032VectorsVerifyAndFlippedBitsAreRefused) {
-  struct Case { std::string public_key, message, signature; };
+  struct Case {
+    std::string public_key, message, signature;
+  };
   const Case cases[] = {
       {"d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
        "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"},
@@ -181,7 +190,10 @@ TEST(SipHash13, ReferenceVector) {
   // Key 00..0f, messages 00, 00 01, ... as in the SipHash reference tests.
   SipHashKey key{};
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
-  struct Case { std::size_t length; std::uint64_t hash; };
+  struct Case {
+    std::size_t length;
+    std::uint64_t hash;
+  };
   const Case cases[] = {
       {0, 0xabac0158050fc4dcULL},
       {1, 0xc9f49bf37d57ca93ULL},

@@ -17,7 +17,10 @@ TEST(Hex, EncodesLowerCaseAndDecodesEitherCase) {
 }
 
 TEST(Hex, RefusesOddLengthAndForeignCharacters) {
-  struct Case { std::string text; std::size_t offset; };
+  struct Case {
+    std::string text;
+    std::size_t offset;
+  };
   const Case cases[] = {{"abc", 3}, {"0g", 1}, {"zz", 0}, {"00 1", 2}, {"0x00", 1}};
   for (const auto& c : cases) {
     auto r = hex_decode(c.text);
@@ -27,7 +30,9 @@ TEST(Hex, RefusesOddLengthAndForeignCharacters) {
 }
 
 TEST(Base64, Rfc4648VectorsInEveryForm) {
-  struct Case { std::string bytes, padded, unpadded; };
+  struct Case {
+    std::string bytes, padded, unpadded;
+  };
   const Case cases[] = {
       {"", "", ""},
       {"f", "Zg==", "Zg"},
@@ -67,24 +72,27 @@ TEST(Base64, AlphabetsDifferOnlyInTheLastTwoCharacters) {
 }
 
 TEST(Base64, RefusesInvalidText) {
-  struct Case { std::string text; Base64 form; };
+  struct Case {
+    std::string text;
+    Base64 form;
+  };
   const Case refused[] = {
-      {"Zg=", Base64::standard},             // length not a multiple of 4
-      {"Zg", Base64::standard},              // padding missing
-      {"Zg==", Base64::standard_no_pad},     // padding where none belongs
-      {"Zh==", Base64::standard},            // non-zero trailing bits
+      {"Zg=", Base64::standard},          // length not a multiple of 4
+      {"Zg", Base64::standard},           // padding missing
+      {"Zg==", Base64::standard_no_pad},  // padding where none belongs
+      {"Zh==", Base64::standard},         // non-zero trailing bits
       {"Zm9", Base64::standard},
-      {"Zm9=", Base64::standard},            // trailing bits set in a 2-byte group
-      {"Z", Base64::standard_no_pad},        // impossible length
+      {"Zm9=", Base64::standard},      // trailing bits set in a 2-byte group
+      {"Z", Base64::standard_no_pad},  // impossible length
       {"Zm9vY", Base64::url_safe_no_pad},
       {"====", Base64::standard},
       {"Zg===", Base64::standard},
       {"Z===", Base64::standard},
-      {"Zm=v", Base64::standard},            // padding inside
-      {"Zm9v\n", Base64::standard_no_pad},   // whitespace
+      {"Zm=v", Base64::standard},           // padding inside
+      {"Zm9v\n", Base64::standard_no_pad},  // whitespace
       {" Zm9v", Base64::standard},
-      {"-_8=", Base64::standard},            // URL-safe characters in the standard form
-      {"+/8", Base64::url_safe_no_pad},      // standard characters in the URL-safe form
+      {"-_8=", Base64::standard},        // URL-safe characters in the standard form
+      {"+/8", Base64::url_safe_no_pad},  // standard characters in the URL-safe form
       {"Zm9v!A==", Base64::standard},
   };
   for (const auto& c : refused) {

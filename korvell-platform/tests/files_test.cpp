@@ -8,11 +8,11 @@
 #include <fstream>
 #include <thread>
 
+#include "files_temp_folder.hpp"
 #include "platform/files/atomic_write.hpp"
 #include "platform/files/file_lock.hpp"
 #include "platform/files/owner_only.hpp"
 #include "platform/files/read_file.hpp"
-#include "files_temp_folder.hpp"
 
 namespace korvell::platform::files {
 namespace {
@@ -172,7 +172,10 @@ TEST_F(FilesTest, OwnerOnlyFileIsCreatedOrNarrowed) {
 TEST_F(FilesTest, ReadFileHonoursTheLimit) {
   const fs::path file = dir / "ten.bin";
   std::ofstream(file) << "0123456789";
-  struct Case { std::size_t limit; bool ok; };
+  struct Case {
+    std::size_t limit;
+    bool ok;
+  };
   const Case cases[] = {{10, true}, {11, true}, {9, false}, {0, false}};
   for (const auto& c : cases) {
     auto r = read_file(file, c.limit);

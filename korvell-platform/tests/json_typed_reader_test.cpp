@@ -98,7 +98,8 @@ TEST(JsonTypedReader, RefusalTextsAndPlacesFromText) {
       {"7", "invalid type: number, expected struct Limit at line 1 column 1"},
       // Whole numbers.
       {"{\"name\":\"a\",\"requests\":-1}", "invalid value: integer `-1`, expected u64 at line 1 column 25"},
-      {"{\"name\":\"a\",\"requests\":1000.0}", "invalid type: floating point `1000.0`, expected u64 at line 1 column 29"},
+      {"{\"name\":\"a\",\"requests\":1000.0}",
+       "invalid type: floating point `1000.0`, expected u64 at line 1 column 29"},
       {"{\"name\":\"a\",\"requests\":1e2}", "invalid type: floating point `100.0`, expected u64 at line 1 column 26"},
       {"{\"name\":\"a\",\"requests\":-0}", "invalid type: floating point `-0.0`, expected u64 at line 1 column 25"},
       {"{\"name\":\"a\",\"requests\":18446744073709551616}",
@@ -112,8 +113,9 @@ TEST(JsonTypedReader, RefusalTextsAndPlacesFromText) {
       {"[\"a\",1,null,true,9]", "invalid length 5, expected fewer elements in array at line 1 column 19"},
       {"[\"a\",\"b\"]", "invalid type: string \"b\", expected u64 at line 1 column 8"},
       // The first fault in the order of the text is the one reported.
-      {"{\"zz\":1,\"requests\":\"x\"}", "unknown field `zz`, expected one of `label`, `name`, `requests`, `window`, "
-                                       "`burst` at line 1 column 5"},
+      {"{\"zz\":1,\"requests\":\"x\"}",
+       "unknown field `zz`, expected one of `label`, `name`, `requests`, `window`, "
+       "`burst` at line 1 column 5"},
       {"{\"requests\":\"x\",\"zz\":1}", "invalid type: string \"x\", expected u64 at line 1 column 15"},
       {"{\"label\":\"a\",\"label\":\"b\"}", "duplicate field `name` at line 1 column 20"},
       // Text that is not JSON at all.
@@ -288,7 +290,8 @@ TEST(JsonTypedReader, ExternallyTaggedValues) {
 }
 
 TEST(JsonTypedReader, CollectionsAndNestedRecords) {
-  auto value = parse("{\"limits\":[{\"name\":\"a\",\"requests\":1},\n{\"name\":\"b\"}],\"tags\":{\"z\":\"1\",\"a\":\"2\"}}");
+  auto value =
+      parse("{\"limits\":[{\"name\":\"a\",\"requests\":1},\n{\"name\":\"b\"}],\"tags\":{\"z\":\"1\",\"a\":\"2\"}}");
   ASSERT_TRUE(value);
   std::vector<Limit> limits;
   std::map<std::string, std::string> tags;
@@ -311,16 +314,18 @@ TEST(JsonTypedReader, CollectionsAndNestedRecords) {
     if (!done) return std::unexpected(done.error());
     return t;
   };
-  auto kept = read_text("{\"tags\":{\"a\":\"1\",\"b\":\"2\",\"a\":\"3\"},\"raw\":{\"x\":1,\"y\":[{\"z\":1,\"z\":2}],\"x\":3}}",
-                        read_tags);
+  auto kept =
+      read_text("{\"tags\":{\"a\":\"1\",\"b\":\"2\",\"a\":\"3\"},\"raw\":{\"x\":1,\"y\":[{\"z\":1,\"z\":2}],\"x\":3}}",
+                read_tags);
   ASSERT_TRUE(kept) << kept.error().to_string();
   EXPECT_EQ(kept->tags, (std::map<std::string, std::string>{{"a", "3"}, {"b", "2"}}));
   EXPECT_EQ(write(kept->raw), "{\"x\":3,\"y\":[{\"z\":2}]}");
   EXPECT_EQ(kept->raw.as_object().name_positions().size(), 2u);
 
   std::vector<std::string> names;
-  EXPECT_EQ(StructReader(Value(Object{{"names", Object{}}}), "struct Names").required("names", names).read().error().message,
-            "invalid type: map, expected a sequence");
+  EXPECT_EQ(
+      StructReader(Value(Object{{"names", Object{}}}), "struct Names").required("names", names).read().error().message,
+      "invalid type: map, expected a sequence");
   std::map<std::string, std::uint8_t> counts;
   auto counted = StructReader(Value(Object{{"counts", Object{{"b", 2}, {"a", 1}}}}), "struct Counts")
                      .required("counts", counts)

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <thread>
 
+#include "files_temp_folder.hpp"
 #include "platform/crypto/random_bytes.hpp"
 #include "platform/encoding/hex.hpp"
 #include "platform/files/read_file.hpp"
-#include "files_temp_folder.hpp"
 #include "platform/secrets/file_secret_store.hpp"
 #include "platform/secrets/libsecret_store.hpp"
 #include "platform/secrets/secret_store_factory.hpp"
@@ -55,7 +55,9 @@ void check_round_trip(SecretStore& store, const std::string& service) {
 TEST(SecretStoreArguments, RefusedAlikeByEveryBackend) {
   test_support::TempFolder dir;
   FileSecretStore store(dir.path());
-  struct Case { std::string service, account, secret; };
+  struct Case {
+    std::string service, account, secret;
+  };
   const Case cases[] = {
       {"", "a", "s"},
       {"svc", "", "s"},
@@ -114,12 +116,14 @@ TEST_F(FileSecretStoreTest, DamagedFileIsRefusedNotOverwritten) {
   const fs::path file = store.file_path();
   std::string good = files::read_text_file(file, 1 << 20).value();
 
-  struct Case { std::string contents; };
+  struct Case {
+    std::string contents;
+  };
   const Case cases[] = {
-      {"something else 2\n"},                      // unknown format
+      {"something else 2\n"},  // unknown format
       {good + "not three fields\n"},
-      {good + "a!! b c\n"},                         // not base64
-      {good + "YQ Yg"},                             // no final newline
+      {good + "a!! b c\n"},  // not base64
+      {good + "YQ Yg"},      // no final newline
       {""},
   };
   for (const auto& c : cases) {

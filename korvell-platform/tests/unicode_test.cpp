@@ -25,13 +25,13 @@ TEST(Utf8, DecodesEachSequenceAndSubstitutesMaximalInvalidSubparts) {
       {"", U"", {}, npos},
       {"a\xC3\xA9", U"a\u00E9", {1, 2}, npos},
       {"\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u20AC\U0001F600", {3, 4}, npos},
-      {"\xEF\xBF\xBD", U"\uFFFD", {3}, npos},             // a real U+FFFD is valid
-      {"a\xC3", U"a\uFFFD", {1, 1}, 1},                   // truncated 2-byte
-      {"\xE2\x82x", U"\uFFFDx", {2, 1}, 0},               // truncated 3-byte is one unit
-      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD", {1, 1, 1}, 0},  // surrogate
-      {"\xC0\xAF", U"\uFFFD\uFFFD", {1, 1}, 0},           // overlong
+      {"\xEF\xBF\xBD", U"\uFFFD", {3}, npos},                              // a real U+FFFD is valid
+      {"a\xC3", U"a\uFFFD", {1, 1}, 1},                                    // truncated 2-byte
+      {"\xE2\x82x", U"\uFFFDx", {2, 1}, 0},                                // truncated 3-byte is one unit
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD", {1, 1, 1}, 0},               // surrogate
+      {"\xC0\xAF", U"\uFFFD\uFFFD", {1, 1}, 0},                            // overlong
       {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD", {1, 1, 1, 1}, 0},  // past U+10FFFF
-      {"x\x80y", U"x\uFFFDy", {1, 1, 1}, 1},              // lone continuation byte
+      {"x\x80y", U"x\uFFFDy", {1, 1, 1}, 1},                               // lone continuation byte
       {std::string("a\0b", 3), std::u32string(U"a\0b", 3), {1, 1, 1}, npos},
   };
   for (const auto& c : cases) {
@@ -65,7 +65,10 @@ TEST(Utf8, EncodingRefusesNonScalars) {
 }
 
 TEST(Properties, TableOfCharacters) {
-  struct Case { char32_t c; bool space, alpha, numeric, upper, lower; };
+  struct Case {
+    char32_t c;
+    bool space, alpha, numeric, upper, lower;
+  };
   const Case cases[] = {
       {U' ', true, false, false, false, false},
       {U'\t', true, false, false, false, false},
@@ -75,15 +78,15 @@ TEST(Properties, TableOfCharacters) {
       {U'\u200B', false, false, false, false, false},  // zero width space is not White_Space
       {U'A', false, true, false, true, false},
       {U'a', false, true, false, false, true},
-      {U'\u00DF', false, true, false, false, true},    // ß
-      {U'\u00AA', false, true, false, false, true},    // ª: Lo but Lowercase
-      {U'\u01C5', false, true, false, false, false},   // ǅ titlecase: neither
-      {U'\u4E00', false, true, false, false, false},   // CJK ideograph is not numeric
+      {U'\u00DF', false, true, false, false, true},   // ß
+      {U'\u00AA', false, true, false, false, true},   // ª: Lo but Lowercase
+      {U'\u01C5', false, true, false, false, false},  // ǅ titlecase: neither
+      {U'\u4E00', false, true, false, false, false},  // CJK ideograph is not numeric
       {U'7', false, false, true, false, false},
-      {U'\u0663', false, false, true, false, false},   // Arabic-Indic three (Nd)
-      {U'\u2167', false, true, true, true, false},     // Roman numeral eight (Nl)
-      {U'\u00BD', false, false, true, false, false},   // ½ (No)
-      {U'\u00B2', false, false, true, false, false},   // ² (No)
+      {U'\u0663', false, false, true, false, false},  // Arabic-Indic three (Nd)
+      {U'\u2167', false, true, true, true, false},    // Roman numeral eight (Nl)
+      {U'\u00BD', false, false, true, false, false},  // ½ (No)
+      {U'\u00B2', false, false, true, false, false},  // ² (No)
       {U'_', false, false, false, false, false},
       {U'\U0001F600', false, false, false, false, false},
   };
@@ -98,18 +101,20 @@ TEST(Properties, TableOfCharacters) {
 }
 
 TEST(CaseMapping, FullMappingsWithTheRootLocale) {
-  struct Case { std::string text, lower, upper; };
+  struct Case {
+    std::string text, lower, upper;
+  };
   const Case cases[] = {
       {"", "", ""},
       {"Hello, World", "hello, world", "HELLO, WORLD"},
-      {"Stra\u00DFe", "stra\u00DFe", "STRASSE"},              // ß -> SS
-      {"\u0130", "i\u0307", "\u0130"},                       // İ: no Turkish rule in root
+      {"Stra\u00DFe", "stra\u00DFe", "STRASSE"},  // ß -> SS
+      {"\u0130", "i\u0307", "\u0130"},            // İ: no Turkish rule in root
       {"I", "i", "I"},
       {"\u03A3\u0391\u03A3", "\u03C3\u03B1\u03C2", "\u03A3\u0391\u03A3"},  // final sigma
-      {"\uFB01", "\uFB01", "FI"},                            // ﬁ ligature
-      {"\u01C6", "\u01C6", "\u01C4"},                        // ǆ -> Ǆ
-      {"\U00010428", "\U00010428", "\U00010400"},            // Deseret outside the BMP
-      {"abc\xFF", "abc\uFFFD", "ABC\uFFFD"},                 // ill-formed byte replaced
+      {"\uFB01", "\uFB01", "FI"},                                          // ﬁ ligature
+      {"\u01C6", "\u01C6", "\u01C4"},                                      // ǆ -> Ǆ
+      {"\U00010428", "\U00010428", "\U00010400"},                          // Deseret outside the BMP
+      {"abc\xFF", "abc\uFFFD", "ABC\uFFFD"},                               // ill-formed byte replaced
   };
   for (const auto& c : cases) {
     EXPECT_EQ(to_lower(c.text), c.lower) << c.text;
@@ -122,7 +127,9 @@ TEST(CaseMapping, FullMappingsWithTheRootLocale) {
 }
 
 TEST(AsciiCase, OnlyAsciiLettersChange) {
-  struct Case { std::string text, lower, upper; };
+  struct Case {
+    std::string text, lower, upper;
+  };
   const Case cases[] = {
       {"", "", ""},
       {"Az@[`{09_", "az@[`{09_", "AZ@[`{09_"},
@@ -141,7 +148,9 @@ TEST(AsciiCase, OnlyAsciiLettersChange) {
 }
 
 TEST(Trim, ByWhiteSpaceProperty) {
-  struct Case { std::string text, start, end, both; };
+  struct Case {
+    std::string text, start, end, both;
+  };
   const Case cases[] = {
       {"", "", "", ""},
       {"   ", "", "", ""},
@@ -166,14 +175,17 @@ TEST(TextLength, CountsAndCutsOnCharacterBoundaries) {
   EXPECT_EQ(char_count(""), 0u);
   EXPECT_EQ(char_count("a\xFF\xFE"), 3u);
 
-  struct Case { std::size_t limit; std::string chars, bytes; };
+  struct Case {
+    std::size_t limit;
+    std::string chars, bytes;
+  };
   const Case cases[] = {
       {0, "", ""},
       {1, "h", "h"},
-      {2, "h\u00E9", "h"},           // é takes bytes 1..2
+      {2, "h\u00E9", "h"},  // é takes bytes 1..2
       {3, "h\u00E9l", "h\u00E9"},
       {6, text, "h\u00E9llo"},
-      {7, text, "h\u00E9llo"},       // the emoji needs bytes 6..9
+      {7, text, "h\u00E9llo"},  // the emoji needs bytes 6..9
       {9, text, "h\u00E9llo"},
       {10, text, text},
       {100, text, text},

@@ -86,9 +86,9 @@ std::vector<std::string> check_case(const Value& c) {
     return problems;
   }
   const std::pair<const char*, std::string> actual[] = {
-      {"href", url->href()},         {"origin", url->origin()}, {"protocol", url->protocol()},
+      {"href", url->href()},         {"origin", url->origin()},     {"protocol", url->protocol()},
       {"username", url->username()}, {"password", url->password()}, {"host", url->host()},
-      {"hostname", url->hostname()}, {"port", url->port()},     {"pathname", url->pathname()},
+      {"hostname", url->hostname()}, {"port", url->port()},         {"pathname", url->pathname()},
       {"search", url->search()},     {"hash", url->hash()},
   };
   for (const auto& [name, value] : actual) {

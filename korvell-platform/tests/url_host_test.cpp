@@ -70,7 +70,9 @@ TEST(UrlHost, DomainOpaqueEmptyAndAbsentHosts) {
   };
   const Case cases[] = {
       {"http://EXAMPLE.com./", HostKind::Domain, "example.com."},
-      {"https://B\xC3\xBC" "cher.de/", HostKind::Domain, "xn--bcher-kva.de"},
+      {"https://B\xC3\xBC"
+       "cher.de/",
+       HostKind::Domain, "xn--bcher-kva.de"},
       {"http://1.2.3.4.a/", HostKind::Domain, "1.2.3.4.a"},
       {"http://0x7g/", HostKind::Domain, "0x7g"},
       {"foo://Ex%41mple/", HostKind::Opaque, "Ex%41mple"},
@@ -163,9 +165,9 @@ TEST(UrlParse, IllFormedUtf8ReadsAsReplacementCharacters) {
   };
   const Case cases[] = {
       {"http://h/\xFF", "/%EF%BF%BD"},
-      {"http://h/\xE2\x82", "/%EF%BF%BD"},                   // truncated sequence: one replacement
+      {"http://h/\xE2\x82", "/%EF%BF%BD"},  // truncated sequence: one replacement
       {"http://h/\xE2\x82x", "/%EF%BF%BDx"},
-      {"http://h/\xF0\x80", "/%EF%BF%BD%EF%BF%BD"},          // overlong lead, then a stray continuation
+      {"http://h/\xF0\x80", "/%EF%BF%BD%EF%BF%BD"},               // overlong lead, then a stray continuation
       {"http://h/\xED\xA0\x80", "/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // encoded surrogate
       {"http://h/\xC3\xA9\t\xC3", "/%C3%A9%EF%BF%BD"},
   };
@@ -188,11 +190,13 @@ TEST(DomainToAscii, LenientAndStrict) {
   const std::string long_label(64, 'a');
   const Case cases[] = {
       {"EXAMPLE.com", "example.com", "example.com"},
-      {"B\xC3\xBC" "cher.DE", "xn--bcher-kva.de", "xn--bcher-kva.de"},
+      {"B\xC3\xBC"
+       "cher.DE",
+       "xn--bcher-kva.de", "xn--bcher-kva.de"},
       {"xn--bcher-kva.de", "xn--bcher-kva.de", "xn--bcher-kva.de"},
-      {"\xF0\x9D\x90\x80.com", "a.com", "a.com"},  // mathematical bold A
+      {"\xF0\x9D\x90\x80.com", "a.com", "a.com"},           // mathematical bold A
       {"fa\xC3\x9F.de", "xn--fa-hia.de", "xn--fa-hia.de"},  // non-transitional: sharp s kept
-      {"-abc-.com", "-abc-.com", "-abc-.com"},  // hyphens are never checked
+      {"-abc-.com", "-abc-.com", "-abc-.com"},              // hyphens are never checked
       {"ab--c.com", "ab--c.com", "ab--c.com"},
       {"a_b.com", "a_b.com", std::nullopt},  // STD3 rules only when strict
       {"example..com", "example..com", std::nullopt},
@@ -200,8 +204,12 @@ TEST(DomainToAscii, LenientAndStrict) {
       {"", std::nullopt, std::nullopt},
       {"exa%mple.com", std::nullopt, std::nullopt},
       {"exa mple.com", std::nullopt, std::nullopt},
-      {"a\xE2\x80\x8D" "b.com", std::nullopt, std::nullopt},  // joiner outside its context
-      {"\xD7\x90" "a.com", std::nullopt, std::nullopt},       // Hebrew and Latin in one label
+      {"a\xE2\x80\x8D"
+       "b.com",
+       std::nullopt, std::nullopt},  // joiner outside its context
+      {"\xD7\x90"
+       "a.com",
+       std::nullopt, std::nullopt},  // Hebrew and Latin in one label
       {"xn--.com", std::nullopt, std::nullopt},
       {"a\xFF.com", std::nullopt, std::nullopt},
   };

@@ -27,7 +27,11 @@ TEST(PercentEncoding, EachSetEncodesExactlyItsCharacters) {
     SCOPED_TRACE(static_cast<int>(c.set));
     EXPECT_EQ(percent_encode(punctuation, c.set), c.expected);
     // Controls, DEL and every non-ASCII byte are in every set; letters and digits in none.
-    EXPECT_EQ(percent_encode(std::string("\x00\x1F\x7F" "aZ09\xC3\xA9", 9), c.set), "%00%1F%7FaZ09%C3%A9");
+    EXPECT_EQ(percent_encode(std::string("\x00\x1F\x7F"
+                                         "aZ09\xC3\xA9",
+                                         9),
+                             c.set),
+              "%00%1F%7FaZ09%C3%A9");
   }
 }
 

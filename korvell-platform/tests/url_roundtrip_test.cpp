@@ -13,9 +13,10 @@ namespace korvell::platform::url {
 namespace {
 
 constexpr std::string_view kPieces[] = {
-    "http:", "https:", "file:", "foo:", "ws:", "/", "//", "\\", ".", "..", "%2e", "%2E%2e", "@", ":", "[", "]",
-    "::1", "1.2", "0x10", "?", "#", "C:", "c|", "a", "B", "1", " ", "\t", "%", "%41", "\xC3\xA9", "\xFF",
-    "localhost", "xn--", "\xE2\x80\x8D", "80", "'", "^", "\x01",
+    "http:", "https:", "file:", "foo:", "ws:", "/",   "//",       "\\",   ".",         "..",   "%2e",          "%2E%2e",
+    "@",     ":",      "[",     "]",    "::1", "1.2", "0x10",     "?",    "#",         "C:",   "c|",           "a",
+    "B",     "1",      " ",     "\t",   "%",   "%41", "\xC3\xA9", "\xFF", "localhost", "xn--", "\xE2\x80\x8D", "80",
+    "'",     "^",      "\x01",
 };
 constexpr std::string_view kBases[] = {
     "", "http://h/a/b?q#f", "file:///C:/d/e", "foo://o/p/q", "foo:opaque", "file://host/x", "http://u:p@h:8080/",

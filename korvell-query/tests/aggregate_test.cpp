@@ -21,12 +21,15 @@ using testing::formula_type;
 
 std::vector<formula::FieldDef> fields() {
   model::SelectConfig config;
-  config.choices = {{model::ChoiceColor::Blue, "a", "A"}, {model::ChoiceColor::Red, "b", "B"},
-                    {model::ChoiceColor::Red, "c", "C"}};
-  return {field("n", FieldType(FieldType::Number{})),  field("d", FieldType(FieldType::Date{})),
-          field("j", FieldType(FieldType::Json{})),    field("t", FieldType(FieldType::Text{})),
+  config.choices = {
+      {model::ChoiceColor::Blue, "a", "A"}, {model::ChoiceColor::Red, "b", "B"}, {model::ChoiceColor::Red, "c", "C"}};
+  return {field("n", FieldType(FieldType::Number{})),
+          field("d", FieldType(FieldType::Date{})),
+          field("j", FieldType(FieldType::Json{})),
+          field("t", FieldType(FieldType::Text{})),
           field("s", FieldType(FieldType::SingleSelect{config})),
-          field("f_num", formula_type("{n} * 2")),     field("f_text", formula_type("CONCAT({t}, \"x\")")),
+          field("f_num", formula_type("{n} * 2")),
+          field("f_text", formula_type("CONCAT({t}, \"x\")")),
           field("f_self", formula_type("{f_self} + 1"))};
 }
 
@@ -168,10 +171,14 @@ TEST(TimeBuckets, LabelsReadTheFirstDay) {
   };
   using B = contract::TimeBucket;
   const std::vector<Case> cases = {
-      {"2024-01-05 00:00:00", B::Day, "Jan 5"},    {"2024-01-05", B::Week, "Week of Jan 5"},
-      {"2024-01-05", B::Month, "Jan 2024"},        {"2024-08-01", B::Quarter, "Q3 2024"},
-      {"2024-01-05", B::Year, "2024"},             {"2024-02-30", B::Day, "2024-02-30"},
-      {"2024-02-29", B::Day, "Feb 29"},            {"1900-02-29", B::Day, "1900-02-29"},
+      {"2024-01-05 00:00:00", B::Day, "Jan 5"},
+      {"2024-01-05", B::Week, "Week of Jan 5"},
+      {"2024-01-05", B::Month, "Jan 2024"},
+      {"2024-08-01", B::Quarter, "Q3 2024"},
+      {"2024-01-05", B::Year, "2024"},
+      {"2024-02-30", B::Day, "2024-02-30"},
+      {"2024-02-29", B::Day, "Feb 29"},
+      {"1900-02-29", B::Day, "1900-02-29"},
       {"", B::Day, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(time_bucket_label(c.key, c.bucket), c.label) << c.key;
@@ -191,7 +198,8 @@ TEST(FormulaChain, CyclesAndDepthAreRefusedAndSharedWorkIsDoneOnce) {
   EXPECT_EQ(done.size(), 13u);
   std::set<std::string> fresh_done;
   std::set<std::string> fresh_visiting;
-  EXPECT_EQ(check_formula_chain("c14", chain, fresh_done, fresh_visiting, 0).error(), model::ModelError::invalid_value("formula depth"));
+  EXPECT_EQ(check_formula_chain("c14", chain, fresh_done, fresh_visiting, 0).error(),
+            model::ModelError::invalid_value("formula depth"));
   const auto f = fields();
   std::set<std::string> d2;
   std::set<std::string> v2;
@@ -233,7 +241,8 @@ TEST(SeriesWindow, KeepsTheTopGroupsAndFoldsTheRest) {
   std::vector<AggregateRow> rows;
   while (sqlite3_step(stmt) == SQLITE_ROW) {
     AggregateRow r;
-    if (sqlite3_column_type(stmt, 0) != SQLITE_NULL) r.group_key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    if (sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+      r.group_key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     for (int i = 1; i < 4; ++i) r.values.push_back(sqlite3_column_double(stmt, i));
     rows.push_back(r);
   }
@@ -281,7 +290,8 @@ TEST(ResultShaping, ChoiceOrderLabelsAndStablePalettes) {
   // Palette slots depend on the value set and the field only, and ignore case and outer spaces.
   AggregateSpec by_text = spec_with({metric(MetricOperation::Count)});
   by_text.group_by = contract::GroupBy{"t", std::nullopt, std::nullopt, false};
-  auto one = shape_aggregate_rows({{row("Acme"), row("Beta"), row(std::nullopt, AggregateRowKind::OtherGroups)}}, by_text, f);
+  auto one =
+      shape_aggregate_rows({{row("Acme"), row("Beta"), row(std::nullopt, AggregateRowKind::OtherGroups)}}, by_text, f);
   auto two = shape_aggregate_rows({{row("beta"), row(" acme ")}}, by_text, f);
   EXPECT_EQ(one.rows[0].palette_slot, two.rows[1].palette_slot);
   EXPECT_EQ(one.rows[1].palette_slot, two.rows[0].palette_slot);

@@ -18,11 +18,16 @@ TEST(ExportText, SpreadsheetGuard) {
       {"+1 555-", "'+1 555-"},
       {"@home", "'@home"},
       {"\tx", "'\tx"},
-      {"\xEF\xBC\x9D" "1", "'\xEF\xBC\x9D" "1"},
+      {"\xEF\xBC\x9D"
+       "1",
+       "'\xEF\xBC\x9D"
+       "1"},
       {"hello", "hello"},
       {"\xE2\x80\x8B\xE2\x80\x8E", ""},
       {"\xE2\x80\x8B=1", "'=1"},
-      {"a\xE2\x80\xAE" "b", "ab"},
+      {"a\xE2\x80\xAE"
+       "b",
+       "ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(guard_spreadsheet_text(c.in, false), c.out) << c.in;
   EXPECT_EQ(guard_spreadsheet_text("=1", true), "=1");
@@ -63,9 +68,13 @@ TEST(ExportText, FileNames) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {"  Sales 2024 ", false, "Sales_2024.csv"}, {"", false, "table.csv"},
-      {"con", false, "con_.csv"},                 {"Com1.backup", true, "Com1_.backup.json"},
-      {"COM10", false, "COM10.csv"},              {"Café", false, "Caf.csv"}, {"Ça va", false, "a_va.csv"},
+      {"  Sales 2024 ", false, "Sales_2024.csv"},
+      {"", false, "table.csv"},
+      {"con", false, "con_.csv"},
+      {"Com1.backup", true, "Com1_.backup.json"},
+      {"COM10", false, "COM10.csv"},
+      {"Café", false, "Caf.csv"},
+      {"Ça va", false, "a_va.csv"},
   };
   for (const auto& c : cases) EXPECT_EQ(export_file_name(c.name, c.json), c.out) << c.name;
 }

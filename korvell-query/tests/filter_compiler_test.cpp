@@ -114,8 +114,7 @@ TEST_F(FilterRun, ConditionsMatchTheRecordsTheyDescribe) {
       {"select is_none_of lets empty through", cond("stage", Op::IsNoneOf, texts({"Open"})), {"r2", "r3", "r4"}},
       {"multi has_any_of", cond("tags", Op::HasAnyOf, texts({"t2", "zz"})), {"r1"}},
       {"multi has_all_of counts distinct", cond("tags", Op::HasAllOf, texts({"t2", "t1", "t1"})), {"r1"}},
-      {"multi is_exactly: a number element breaks the match",
-       cond("tags", Op::IsExactly, texts({"t1"})), {"r2"}},
+      {"multi is_exactly: a number element breaks the match", cond("tags", Op::IsExactly, texts({"t1"})), {"r2"}},
       {"multi has_none_of lets empty through", cond("tags", Op::HasNoneOf, texts({"t2"})), {"r2", "r3", "r4"}},
       {"json path as number", cond("meta", Op::Gt, number(4), "/a/n"), {"r1"}},
       {"json path as text", cond("meta", Op::Is, text("x"), "/a/s"), {"r1"}},
@@ -125,10 +124,12 @@ TEST_F(FilterRun, ConditionsMatchTheRecordsTheyDescribe) {
       {"domain on e-mail: not subdomains", cond("mail", Op::DomainIs, text("acme.com")), {"r1"}},
       {"date is: the UTC day of a date-only field", cond("due", Op::Is, FilterValue::Date{"2024-03-01"}), {"r1"}},
       {"date-time is: the local day in the workspace zone",
-       cond("seen", Op::Is, FilterValue::Date{"2024-03-02"}), {"r1"}},
+       cond("seen", Op::Is, FilterValue::Date{"2024-03-02"}),
+       {"r1"}},
       {"created is: the local day", cond("_created_at", Op::Is, FilterValue::Date{"2024-03-02"}), {"r1"}},
       {"date is_not range lets empty through",
-       cond("due", Op::IsNot, FilterValue::DateRange{"2024-03-01", "2024-03-01"}), {"r2", "r3", "r4"}},
+       cond("due", Op::IsNot, FilterValue::DateRange{"2024-03-01", "2024-03-01"}),
+       {"r2", "r3", "r4"}},
   };
   // Workspace in Tokyo (UTC+9): 2024-03-01T23:30Z is March 2 there.
   RelativeDateContext tokyo{kMarch1, "Asia/Tokyo", 1};

@@ -22,7 +22,9 @@ std::string rewrite(std::string_view text) {
   return platform::json::write(*value);
 }
 
-std::string item(std::string_view json) { return R"({"root":{"combinator":"and","items":[)" + std::string(json) + "]}}"; }
+std::string item(std::string_view json) {
+  return R"({"root":{"combinator":"and","items":[)" + std::string(json) + "]}}";
+}
 
 TEST(FilterFromJson, LooseAgentFiltersAreRewritten) {
   struct Case {
@@ -59,7 +61,9 @@ FilterCondition cond(std::string field_id, Op op, FilterValue value = FilterValu
 }
 
 TEST(AndFilterGroups, FlattensConjunctionsAndNestsDisjunctions) {
-  const FilterGroup a{FilterCombinator::And, {cond("a", Op::IsEmpty)}, {FilterGroup{FilterCombinator::Or, {cond("x", Op::IsEmpty)}, {}}}};
+  const FilterGroup a{FilterCombinator::And,
+                      {cond("a", Op::IsEmpty)},
+                      {FilterGroup{FilterCombinator::Or, {cond("x", Op::IsEmpty)}, {}}}};
   const FilterGroup b{FilterCombinator::And, {cond("b", Op::IsEmpty)}, {}};
   const FilterGroup o{FilterCombinator::Or, {cond("c", Op::IsEmpty), cond("d", Op::IsEmpty)}, {}};
   const FilterGroup single_or{FilterCombinator::Or, {cond("e", Op::IsEmpty)}, {}};
@@ -94,8 +98,10 @@ TEST(FilterDefaultValues, OnlyAgreeingClaimsOfTheRootBecomeValues) {
       {{FilterCombinator::And, {cond("t", Op::IsEmpty), cond("t", Op::Is, t("x"))}, {}}, {}},
       {{FilterCombinator::Or, {cond("t", Op::Is, t("x")), cond("n", Op::Eq, FilterValue::Number{1})}, {}}, {}},
       {{FilterCombinator::Or, {cond("n", Op::Eq, FilterValue::Number{2})}, {}}, {{"n", model::CellValue::number(2)}}},
-      {{FilterCombinator::And, {cond("b", Op::IsFalse), cond("n", Op::Eq, FilterValue::Number{3}), cond("zz", Op::IsTrue),
-                                cond("b", Op::Is, FilterValue::Boolean{false})}, {}},
+      {{FilterCombinator::And,
+        {cond("b", Op::IsFalse), cond("n", Op::Eq, FilterValue::Number{3}), cond("zz", Op::IsTrue),
+         cond("b", Op::Is, FilterValue::Boolean{false})},
+        {}},
        {{"b", model::CellValue::boolean(false)}, {"n", model::CellValue::number(3)}}},
   };
   for (const auto& c : cases) EXPECT_EQ(filter_default_values(c.root, fields), c.expected);
@@ -103,7 +109,8 @@ TEST(FilterDefaultValues, OnlyAgreeingClaimsOfTheRootBecomeValues) {
 
 TEST(ParseFilterDate, OnlyPaddedRealDates) {
   EXPECT_TRUE(parse_filter_date("2024-02-29"));
-  for (std::string bad : {"2023-02-29", "2024-2-05", "2024/02/05", "2024-02-5 ", "2024-13-01", "2024-00-10", "abcd-ef-gh"}) {
+  for (std::string bad :
+       {"2023-02-29", "2024-2-05", "2024/02/05", "2024-02-5 ", "2024-13-01", "2024-00-10", "abcd-ef-gh"}) {
     EXPECT_EQ(parse_filter_date(bad).error(), model::ModelError::invalid_value("filter date")) << bad;
   }
 }

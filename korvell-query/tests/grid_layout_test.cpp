@@ -53,9 +53,9 @@ std::string layout_text(const Blocks& blocks) {
 TEST(GridLayout, FlowFillsRowsAndHonoursNewRowFlags) {
   EXPECT_EQ(layout_text(layout_interface_blocks({text_block("a", 0, 6), text_block("b", 1, 6), text_block("c", 2, 6)})),
             "a:1,1,6 b:7,1,6 c:1,2,6 ");
-  EXPECT_EQ(layout_text(layout_interface_blocks(
-                {text_block("a", 0, 6), text_block("b", 1, 6, true), text_block("c", 2, 6)})),
-            "a:1,1,6 b:1,2,6 c:7,2,6 ");
+  EXPECT_EQ(
+      layout_text(layout_interface_blocks({text_block("a", 0, 6), text_block("b", 1, 6, true), text_block("c", 2, 6)})),
+      "a:1,1,6 b:1,2,6 c:7,2,6 ");
   EXPECT_EQ(layout_text(layout_interface_blocks({text_block("a", 0, 6, true)})), "a:1,1,6 ");
 }
 

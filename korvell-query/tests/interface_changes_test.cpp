@@ -148,9 +148,9 @@ namespace {
 
 TEST(SuggestedChart, BarChartsAreOrderedByTheirMetric) {
   formula::FieldDef amount{"amount", "amount", "Amount", model::FieldType(model::FieldType::Number{})};
-  auto bar = build_suggested_chart_block("t", std::string(70, 'x'), contract::ChartKind::Bar,
-                                         contract::MetricOperation::Sum, &amount,
-                                         contract::GroupBy{"stage", std::nullopt, std::nullopt, false});
+  auto bar =
+      build_suggested_chart_block("t", std::string(70, 'x'), contract::ChartKind::Bar, contract::MetricOperation::Sum,
+                                  &amount, contract::GroupBy{"stage", std::nullopt, std::nullopt, false});
   EXPECT_EQ(bar.title.size(), 64u);
   EXPECT_EQ(bar.content.query.limit, 24u);
   EXPECT_EQ(bar.content.query.metrics[0].label, "Amount");

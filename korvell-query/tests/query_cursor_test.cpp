@@ -9,7 +9,9 @@ namespace {
 
 namespace enc = platform::encoding;
 
-std::string b64(std::string_view json) { return enc::base64_encode(platform::as_bytes(json), enc::Base64::url_safe_no_pad); }
+std::string b64(std::string_view json) {
+  return enc::base64_encode(platform::as_bytes(json), enc::Base64::url_safe_no_pad);
+}
 std::string unb64(std::string_view text) {
   auto bytes = enc::base64_decode(text, enc::Base64::url_safe_no_pad);
   return bytes ? std::string(platform::as_text(*bytes)) : "<bad>";
@@ -48,9 +50,17 @@ TEST(QueryCursor, NumbersTakeTheShortestForm) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {12, "12.0"},       {0.00001, "0.00001"}, {0.000001, "1e-6"},     {1e16, "1e+16"},
-      {1e15, "1000000000000000.0"}, {1.5e-7, "1.5e-7"}, {-2.5, "-2.5"}, {0, "0.0"},
-      {0.1, "0.1"},       {123456.789, "123456.789"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {12, "12.0"},
+      {0.00001, "0.00001"},
+      {0.000001, "1e-6"},
+      {1e16, "1e+16"},
+      {1e15, "1000000000000000.0"},
+      {1.5e-7, "1.5e-7"},
+      {-2.5, "-2.5"},
+      {0, "0.0"},
+      {0.1, "0.1"},
+      {123456.789, "123456.789"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cursor_number_text(c.value), c.text) << c.value;
@@ -98,8 +108,7 @@ TEST(QueryCursor, TamperedAndForeignCursorsAreRefused) {
       {b64(R"({"v":1,"after":{"query_position":0,"sort_values":[],"record_id":"r","x":1}})"), cursor_error},
       {b64(R"({"v":1,"v":1,"after":{"query_position":0,"sort_values":[],"record_id":"r"}})"), cursor_error},
       {b64(R"({"v":1,"after":{"query_position":0,"sort_values":[],"record_id":"r-1"}})"), record_error},
-      {b64(R"({"v":1,"after":{"query_position":0,"sort_values":[],"record_id":")" + std::string(129, 'a') +
-           R"("}})"),
+      {b64(R"({"v":1,"after":{"query_position":0,"sort_values":[],"record_id":")" + std::string(129, 'a') + R"("}})"),
        record_error},
       // The window cursor of stored-order reads is a different format.
       {b64(R"({"v":1,"after":{"position":0,"id":"r"}})"), cursor_error},

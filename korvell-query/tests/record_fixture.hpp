@@ -21,9 +21,10 @@ class RecordFixture {
  public:
   RecordFixture() {
     sqlite3_open(":memory:", &db_);
-    exec("CREATE TABLE local_records (id TEXT PRIMARY KEY, table_id TEXT NOT NULL, position INTEGER NOT NULL, "
-         "created_at_utc_ms INTEGER NOT NULL, updated_at_utc_ms INTEGER NOT NULL);"
-         "CREATE TABLE local_record_data (record_id TEXT NOT NULL, table_id TEXT NOT NULL, fields BLOB NOT NULL);");
+    exec(
+        "CREATE TABLE local_records (id TEXT PRIMARY KEY, table_id TEXT NOT NULL, position INTEGER NOT NULL, "
+        "created_at_utc_ms INTEGER NOT NULL, updated_at_utc_ms INTEGER NOT NULL);"
+        "CREATE TABLE local_record_data (record_id TEXT NOT NULL, table_id TEXT NOT NULL, fields BLOB NOT NULL);");
   }
   ~RecordFixture() { sqlite3_close(db_); }
   RecordFixture(const RecordFixture&) = delete;
@@ -59,8 +60,10 @@ class RecordFixture {
   // Ids of the records that satisfy `where`, in the given order.
   std::vector<std::string> ids(const SqlFragment& where, const std::string& order_by = "r.position ASC, r.id ASC",
                                const SqlParams& order_params = {}) {
-    const std::string sql = "SELECT r.id FROM local_records r LEFT JOIN local_record_data d ON d.record_id = r.id "
-                            "WHERE (" + where.sql + ") ORDER BY " + order_by;
+    const std::string sql =
+        "SELECT r.id FROM local_records r LEFT JOIN local_record_data d ON d.record_id = r.id "
+        "WHERE (" +
+        where.sql + ") ORDER BY " + order_by;
     SqlParams params = where.params;
     append_params(params, order_params);
     return run(sql, params);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "query/filter/filter_compiler.hpp"
 #include "model/enrichment_config.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "record_fixture.hpp"
 
 namespace korvell::query {
@@ -18,14 +18,16 @@ using testing::RecordFixture;
 
 std::vector<formula::FieldDef> fields() {
   model::SelectConfig config;
-  config.choices = {{model::ChoiceColor::Blue, "c1", "One"}, {model::ChoiceColor::Red, "c2", "Two"},
+  config.choices = {{model::ChoiceColor::Blue, "c1", "One"},
+                    {model::ChoiceColor::Red, "c2", "Two"},
                     {model::ChoiceColor::Red, "c3", "Three"}};
   return {
       field("name", FieldType(FieldType::Text{})),
       field("amount", FieldType(FieldType::Number{})),
       field("stage", FieldType(FieldType::SingleSelect{config})),
       field("tags", FieldType(FieldType::MultiSelect{model::SelectConfig{}})),
-      field("enr", FieldType(FieldType::Enrichment{model::Indirect<model::EnrichmentConfig>(model::EnrichmentConfig{})})),
+      field("enr",
+            FieldType(FieldType::Enrichment{model::Indirect<model::EnrichmentConfig>(model::EnrichmentConfig{})})),
       field("f1", formula_type("{f2} + 1")),
       field("f2", formula_type("{amount} * 2")),
       field("loop_a", formula_type("{loop_b} + 1")),
@@ -76,8 +78,8 @@ TEST(SortTerms, OrderListsFollowKeyDirectionsAndEndInTableOrder) {
   EXPECT_TRUE(none->order_params.empty());
 
   model::FilterGroup nested;
-  nested.groups.push_back(model::FilterGroup{model::FilterCombinator::And,
-                                             {{"name", model::FilterOperator::IsEmpty, {}, std::nullopt}}, {}});
+  nested.groups.push_back(model::FilterGroup{
+      model::FilterCombinator::And, {{"name", model::FilterOperator::IsEmpty, {}, std::nullopt}}, {}});
   EXPECT_EQ(compile_record_query_sql(nested, {}, f, {})->join, kRecordDataJoin);
 
   const std::vector<SortKey> desc = {key("name", SortDirection::Desc)};
@@ -158,15 +160,18 @@ TEST(Keyset, PagingVisitsEveryRowOnceInQueryOrder) {
         SqlParams params = term->expression.params;
         append_params(params, rank.params);
         params.push_back(SqlParam::text(id));
-        auto values = db.run("SELECT CASE WHEN (" + term->expression.sql + ") IS NULL THEN 'NULL' ELSE quote(" +
-                                 rank.sql +
-                                 ") END FROM local_records r LEFT JOIN local_record_data d ON d.record_id = r.id "
-                                 "WHERE r.id = ?",
-                             params);
+        auto values =
+            db.run("SELECT CASE WHEN (" + term->expression.sql + ") IS NULL THEN 'NULL' ELSE quote(" + rank.sql +
+                       ") END FROM local_records r LEFT JOIN local_record_data d ON d.record_id = r.id "
+                       "WHERE r.id = ?",
+                   params);
         const std::string v = values.at(0);
-        if (term->system_column || v == "NULL") c.sort_values.push_back(WireValue::Null{});
-        else if (v.front() == '\'') c.sort_values.push_back(WireValue::Text{v.substr(1, v.size() - 2)});
-        else c.sort_values.push_back(WireValue::Number{std::stod(v)});
+        if (term->system_column || v == "NULL")
+          c.sort_values.push_back(WireValue::Null{});
+        else if (v.front() == '\'')
+          c.sort_values.push_back(WireValue::Text{v.substr(1, v.size() - 2)});
+        else
+          c.sort_values.push_back(WireValue::Number{std::stod(v)});
       }
       return c;
     };
@@ -226,7 +231,8 @@ TEST(Keyset, TheChainOfOneTextKeyHasFiveAlternatives) {
                                e.sql + ") = ? AND " + e.sql + " = ? AND " + p + " = ? AND r.id > ?))";
   EXPECT_EQ(condition->sql, expected);
   EXPECT_EQ(condition->params.back(), SqlParam::text("r9"));
-  EXPECT_NE(std::find(condition->params.begin(), condition->params.end(), SqlParam::text("ab")), condition->params.end());
+  EXPECT_NE(std::find(condition->params.begin(), condition->params.end(), SqlParam::text("ab")),
+            condition->params.end());
 }
 
 }  // namespace

@@ -74,12 +74,17 @@ TEST(RelativeDate, KeysAndLabels) {
     std::optional<std::string> label;
   };
   const std::vector<Case> cases = {
-      {"past_7_days", 7, "Last 7 days"},   {"past_1_days", 1, "Last 1 day"},
-      {"ago_1_weeks", 1, "1 week ago"},    {"ago_1_months", 1, "1 month ago"},
-      {"older_1_days", 1, "Older than 1 day"}, {"past_0_days", 0, "Last 0 days"},
+      {"past_7_days", 7, "Last 7 days"},
+      {"past_1_days", 1, "Last 1 day"},
+      {"ago_1_weeks", 1, "1 week ago"},
+      {"ago_1_months", 1, "1 month ago"},
+      {"older_1_days", 1, "Older than 1 day"},
+      {"past_0_days", 0, "Last 0 days"},
       {"this_week", std::nullopt, "This week"},
-      {"past_07_days", std::nullopt, std::nullopt}, {"past_+7_days", std::nullopt, std::nullopt},
-      {"past_-7_days", std::nullopt, std::nullopt}, {"past_99999999999_days", std::nullopt, std::nullopt},
+      {"past_07_days", std::nullopt, std::nullopt},
+      {"past_+7_days", std::nullopt, std::nullopt},
+      {"past_-7_days", std::nullopt, std::nullopt},
+      {"past_99999999999_days", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     auto parsed = parse_relative_date_key(c.key);
@@ -147,9 +152,9 @@ TEST(RelativeDate, BoundsAreLocalMidnightsInUtcMilliseconds) {
 
   EXPECT_EQ(date_condition_range(FilterOperator::Is, FilterValue::Date{"2024-2-5"}, "UTC").error(),
             model::ModelError::invalid_value("filter date"));
-  EXPECT_EQ(date_condition_range(FilterOperator::Between, FilterValue::DateRange{"2024-03-02", "2024-03-01"}, "UTC")
-                .error(),
-            model::ModelError::invalid_value("filter date range"));
+  EXPECT_EQ(
+      date_condition_range(FilterOperator::Between, FilterValue::DateRange{"2024-03-02", "2024-03-01"}, "UTC").error(),
+      model::ModelError::invalid_value("filter date range"));
   EXPECT_EQ(date_condition_range(FilterOperator::Between, FilterValue::Date{"2024-03-01"}, "UTC").error(),
             model::ModelError::invalid_value("filter condition"));
 }

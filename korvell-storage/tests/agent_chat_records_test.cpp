@@ -30,7 +30,8 @@ class AgentChatRecordsTest : public ::testing::Test {
 
   void thread(const std::string& id) {
     sql("INSERT INTO agent_threads (id, workspace_id, provider_kind, title, status, config_json, created_at_utc_ms, "
-        "updated_at_utc_ms) VALUES ('" + id + "', '" + store->workspace_id() + "', 'codex', 'Chat', 'active', '{}', 1, 1)");
+        "updated_at_utc_ms) VALUES ('" +
+        id + "', '" + store->workspace_id() + "', 'codex', 'Chat', 'active', '{}', 1, 1)");
   }
   void event(const std::string& thread_id, int seq, const std::string& kind, const std::string& content,
              const std::string& provider_event_id = "") {
@@ -100,7 +101,10 @@ TEST_F(AgentChatRecordsTest, EventRowsDecodeOnlyWhatTheLogCanHold) {
       {"null content", "0, 'text'", [](Statement& s) { ASSERT_TRUE(s.bind_null(1)); }, false},
       {"compressed bytes that are not UTF-8", "0, 'text'", blob("\xff\xfe"), false},
       {"a blob that is not zstd", "0, 'text'",
-       [](Statement& s) { ASSERT_TRUE(s.bind_blob(1, std::vector<std::uint8_t>{1, 2, 3})); }, false},
+       [](Statement& s) {
+         ASSERT_TRUE(s.bind_blob(1, std::vector<std::uint8_t>{1, 2, 3}));
+       },
+       false},
   };
   for (const auto& k : cases) {
     auto row = decode_literal(c(), k.seq_and_kind, k.bind);
@@ -199,7 +203,9 @@ TEST_F(AgentChatRecordsTest, PurgeRecordsOneAuditEventAndRemovesEverything) {
   }
   sql("INSERT INTO agent_permission_records (id, thread_id, permission_event_id, workspace_id, provider_kind, "
       "capability, target_resource_json, request_summary, policy, decision, actor, created_at_utc_ms) VALUES "
-      "('pr1', 'thread_3', 'thread_3_e0', '" + store->workspace_id() + "', 'codex', 'write', '{}', 's', 'ask', "
+      "('pr1', 'thread_3', 'thread_3_e0', '" +
+      store->workspace_id() +
+      "', 'codex', 'write', '{}', 's', 'ask', "
       "'pending', NULL, 1)");
   thread("kept");
 

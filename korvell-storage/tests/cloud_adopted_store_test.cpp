@@ -151,7 +151,7 @@ TEST_F(AdoptedMigrationTest, OlderSchemaIsMigratedOrPutBackWhole) {
       auto conn = Connection::open(entry.path, OpenOptions{.create = false}).value();
       ASSERT_TRUE(apply_database_key(conn, test_key(5)));
       ASSERT_TRUE(conn.exec(c.setup + "; PRAGMA user_version = 61; "
-                            "INSERT OR REPLACE INTO storage_metadata (key, value) VALUES ('m', 'kept')"));
+                                      "INSERT OR REPLACE INTO storage_metadata (key, value) VALUES ('m', 'kept')"));
     }
     auto r = open(scope);
     EXPECT_EQ(r.has_value(), c.migrates) << c.name;

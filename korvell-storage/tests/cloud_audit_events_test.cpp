@@ -83,19 +83,24 @@ TEST(AuditEventChecks, EachMemberIsCheckedInOrder) {
       {"approval with hyphen", [](AuditEvent& e) { e.approval_id = "ap-1"; }, "invalid audit reference"},
       {"commit of 129 bytes", [](AuditEvent& e) { e.commit_id = std::string(129, 'c'); }, "invalid audit reference"},
       {"64 objects", [&](AuditEvent& e) { e.object_ids = ids64; }, ""},
-      {"65 objects", [&](AuditEvent& e) { e.object_ids = ids64; e.object_ids.push_back("x"); }, "invalid audit object"},
+      {"65 objects",
+       [&](AuditEvent& e) {
+         e.object_ids = ids64;
+         e.object_ids.push_back("x");
+       },
+       "invalid audit object"},
       {"bad object", [](AuditEvent& e) { e.object_ids = {"a b"}; }, "invalid audit object"},
       {"bad egress", [](AuditEvent& e) { e.egress_fields = {""}; }, "invalid audit egress field"},
       {"metadata of 4096 bytes", [&](AuditEvent& e) { e.redacted_metadata = meta4096; }, ""},
-      {"metadata of 4097 bytes", [&](AuditEvent& e) { e.redacted_metadata = meta4096 + " "; }, "invalid audit metadata"},
+      {"metadata of 4097 bytes", [&](AuditEvent& e) { e.redacted_metadata = meta4096 + " "; },
+       "invalid audit metadata"},
       {"metadata array", [](AuditEvent& e) { e.redacted_metadata = "[]"; }, "invalid audit metadata"},
       {"metadata string", [](AuditEvent& e) { e.redacted_metadata = "\"x\""; }, "invalid audit metadata"},
       {"second value", [](AuditEvent& e) { e.redacted_metadata = "{} {}"; }, "invalid audit metadata"},
       {"key max_tokens", [](AuditEvent& e) { e.redacted_metadata = "{\"max_tokens\":1}"; }, "invalid audit metadata"},
       {"nested Secret", [](AuditEvent& e) { e.redacted_metadata = "{\"a\":[[\"my SeCrEt\"]]}"; },
        "invalid audit metadata"},
-      {"bearer value", [](AuditEvent& e) { e.redacted_metadata = "{\"h\":\"Bearer abc\"}"; },
-       "invalid audit metadata"},
+      {"bearer value", [](AuditEvent& e) { e.redacted_metadata = "{\"h\":\"Bearer abc\"}"; }, "invalid audit metadata"},
       {"numbers and booleans", [](AuditEvent& e) { e.redacted_metadata = "{\"n\":1,\"b\":true,\"z\":null}"; }, ""},
       {"time 0", [](AuditEvent& e) { e.created_at_utc_ms = 0; }, "invalid utc timestamp millis"},
   };
@@ -153,9 +158,10 @@ TEST_F(AuditStorageTest, BatchesAreAllOrNothing) {
 TEST_F(AuditStorageTest, RowsReadBackStrictly) {
   ASSERT_TRUE(record_workspace_audit_event(*store, event("r1")));
   auto stmt = store->connection()
-                  .prepare("SELECT actor_id, workspace_id, capability_json, action_json, object_ids_json, "
-                           "egress_fields_json, approval_id, decision_json, request_id, commit_id, "
-                           "created_at_utc_ms, redacted_metadata_json FROM audit_events")
+                  .prepare(
+                      "SELECT actor_id, workspace_id, capability_json, action_json, object_ids_json, "
+                      "egress_fields_json, approval_id, decision_json, request_id, commit_id, "
+                      "created_at_utc_ms, redacted_metadata_json FROM audit_events")
                   .value();
   ASSERT_TRUE(stmt.step().value());
   auto read = read_audit_event(stmt);
@@ -166,10 +172,12 @@ TEST_F(AuditStorageTest, RowsReadBackStrictly) {
   EXPECT_FALSE(read->commit_id.has_value());
 
   ASSERT_TRUE(store->connection().exec("UPDATE audit_events SET action_json = '\"Teleported\"'"));
-  auto again = store->connection().prepare("SELECT actor_id, workspace_id, capability_json, action_json, "
-                                           "object_ids_json, egress_fields_json, approval_id, decision_json, "
-                                           "request_id, commit_id, created_at_utc_ms, redacted_metadata_json "
-                                           "FROM audit_events")
+  auto again = store->connection()
+                   .prepare(
+                       "SELECT actor_id, workspace_id, capability_json, action_json, "
+                       "object_ids_json, egress_fields_json, approval_id, decision_json, "
+                       "request_id, commit_id, created_at_utc_ms, redacted_metadata_json "
+                       "FROM audit_events")
                    .value();
   ASSERT_TRUE(again.step().value());
   EXPECT_TRUE(read_audit_event(again).error().starts_with("unknown variant `Teleported`"));
@@ -180,8 +188,9 @@ TEST_F(AuditStorageTest, EmptyListsAreStoredAsEmptyArraysAndNamesQuoted) {
   e.object_ids.clear();
   e.capability = AuditCapability::TableTransform;
   ASSERT_TRUE(append_audit_event(store->connection(), e));
-  EXPECT_EQ(store->connection().query_int64("SELECT COUNT(*) FROM audit_events WHERE object_ids_json = '[]' AND "
-                                            "egress_fields_json = '[]' AND capability_json = '\"TableTransform\"'")
+  EXPECT_EQ(store->connection()
+                .query_int64("SELECT COUNT(*) FROM audit_events WHERE object_ids_json = '[]' AND "
+                             "egress_fields_json = '[]' AND capability_json = '\"TableTransform\"'")
                 .value(),
             1);
   EXPECT_EQ(store->connection()

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "cloud_fixtures.hpp"
-#include "storage/cloud/cloud_binding_checks.hpp"
 #include "platform/json/write.hpp"
+#include "storage/cloud/cloud_binding_checks.hpp"
 #include "storage/cloud/read_snapshot.hpp"
 #include "storage/schema_migrations.hpp"
 #include "tables_fixture.hpp"
@@ -14,8 +14,8 @@ using namespace testing;
 
 // Records the scope in the database as a bound workspace carries it.
 Result<void> become_served_like(WorkspaceStore& store, const NativeCloudScope& scope) {
-  auto stmt = store.connection().prepare(
-      "INSERT INTO storage_metadata (key, value) VALUES ('native_cloud_scope_v1', ?1)");
+  auto stmt =
+      store.connection().prepare("INSERT INTO storage_metadata (key, value) VALUES ('native_cloud_scope_v1', ?1)");
   if (!stmt) return std::unexpected(stmt.error());
   std::string json = platform::json::write(native_scope_to_json(scope));
   if (!stmt->bind(1, std::string_view(json)) || !stmt->run()) return storage_failed();
@@ -57,9 +57,10 @@ class BindingChecksTest : public ::testing::Test {
               const std::string& state = "pending") {
     auto c = Connection::open(path, OpenOptions{.create = false}).value();
     ASSERT_TRUE(apply_database_key(c, key));
-    ASSERT_TRUE(c.exec("INSERT INTO sync_outbox (id, workspace_id, idempotency_key, payload_json, local_commit_id, "
-                       "created_at_utc_ms, push_state) VALUES ('op_" + commit + "', 'w', 'k_" + commit + "', '{}', '" + commit +
-                       "', 1, '" + state + "')"));
+    ASSERT_TRUE(
+        c.exec("INSERT INTO sync_outbox (id, workspace_id, idempotency_key, payload_json, local_commit_id, "
+               "created_at_utc_ms, push_state) VALUES ('op_" +
+               commit + "', 'w', 'k_" + commit + "', '{}', '" + commit + "', 1, '" + state + "')"));
   }
 
   TempFolder dir;
@@ -140,13 +141,13 @@ TEST_F(BindingChecksTest, RegistryStatePrefersAnExactBinding) {
   auto other_epoch = scope;
   other_epoch.route_epoch = 2;
   EXPECT_EQ(registry_binding_state(data(), other_epoch).value(), RegistryBindingState::BoundWithoutScope);
-  EXPECT_EQ(registry_binding_state(data(), test_scope("cloud_ws_1", "acct_2")).value(),
-            RegistryBindingState::NotBound);
+  EXPECT_EQ(registry_binding_state(data(), test_scope("cloud_ws_1", "acct_2")).value(), RegistryBindingState::NotBound);
 }
 
 TEST_F(BindingChecksTest, CopiesAreCleanUntilAnOperationWaits) {
   auto scope = test_scope();
-  EXPECT_TRUE(cloud_copies_clean(data(), 5, keychain.key_reader(), scope).error().is<ModelError::AuthorizationRevoked>());
+  EXPECT_TRUE(
+      cloud_copies_clean(data(), 5, keychain.key_reader(), scope).error().is<ModelError::AuthorizationRevoked>());
   auto entry = make_native_copy(data(), keychain, scope, test_key(4));
   EXPECT_TRUE(cloud_copies_clean(data(), 5, keychain.key_reader(), scope).value());
   outbox(entry.path, test_key(4), "c1", "acked");
@@ -192,8 +193,10 @@ TEST_F(BindingChecksTest, HeadIsSyncedWhenFromTheCloudOrJournalled) {
   auto store = fresh_held_store(data() / "projects" / "ws_h.sqlite3", test_key(3)).value();
   const std::string unsynced = "invalid cloud moved on and this device has unsynced local edits";
   EXPECT_EQ(check_local_head_synced(store).error().message(), unsynced);
-  ASSERT_TRUE(store.connection().exec("INSERT INTO sync_pull_cursors (workspace_id, last_cloud_operation_id, "
-                                      "updated_at_utc_ms) VALUES ('" + store.workspace_id() + "', 'cop_7', 1)"));
+  ASSERT_TRUE(
+      store.connection().exec("INSERT INTO sync_pull_cursors (workspace_id, last_cloud_operation_id, "
+                              "updated_at_utc_ms) VALUES ('" +
+                              store.workspace_id() + "', 'cop_7', 1)"));
   EXPECT_EQ(check_local_head_synced(store).value(), "cop_7");
   make_table(store, "People");
   auto head = project_head_commit(store, store.workspace_id()).value().value();
@@ -209,11 +212,18 @@ TEST_F(BindingChecksTest, ClaimTimeIsASignedDecimal) {
     std::string text;
     std::optional<std::int64_t> value;  // none: StorageFailed
   };
-  for (const auto& c : std::vector<Case>{{"-5", -5}, {"+7", 7}, {"1700000000000", 1700000000000},
-                                         {"12a", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
-                                         {"+-5", std::nullopt}, {"99999999999999999999", std::nullopt}}) {
-    ASSERT_TRUE(store.connection().exec("INSERT OR REPLACE INTO storage_metadata (key, value) VALUES "
-                                        "('native_cloud_claimed_at_ms_v1', '" + c.text + "')"));
+  for (const auto& c : std::vector<Case>{{"-5", -5},
+                                         {"+7", 7},
+                                         {"1700000000000", 1700000000000},
+                                         {"12a", std::nullopt},
+                                         {"", std::nullopt},
+                                         {"-", std::nullopt},
+                                         {"+-5", std::nullopt},
+                                         {"99999999999999999999", std::nullopt}}) {
+    ASSERT_TRUE(
+        store.connection().exec("INSERT OR REPLACE INTO storage_metadata (key, value) VALUES "
+                                "('native_cloud_claimed_at_ms_v1', '" +
+                                c.text + "')"));
     auto r = read_claimed_at(store);
     if (c.value) {
       ASSERT_TRUE(r.has_value()) << c.text;

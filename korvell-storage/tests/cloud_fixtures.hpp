@@ -14,8 +14,8 @@
 #include "storage/cloud/native_adoption.hpp"
 #include "storage/cloud/registry_cloud_bindings.hpp"
 #include "storage/cloud/workspace_rows.hpp"
-#include "storage/lifecycle/database_lifecycle.hpp"
 #include "storage/file_checks.hpp"
+#include "storage/lifecycle/database_lifecycle.hpp"
 #include "storage/plaintext_migration.hpp"
 #include "storage/sync_state.hpp"
 #include "storage/workspace_opener.hpp"
@@ -26,9 +26,14 @@ namespace korvell::storage::testing {
 inline constexpr std::string_view kInstallation = "0123456789abcdef0123456789abcdef";
 
 inline NativeCloudScope test_scope(std::string workspace = "cloud_ws_1", std::string subject = "acct_1") {
-  return NativeCloudScope{"https://claim.example", "https://sync.example", "https://issuer.example",
-                          std::move(subject), std::string(kInstallation), std::move(workspace),
-                          "inst_1", 7};
+  return NativeCloudScope{"https://claim.example",
+                          "https://sync.example",
+                          "https://issuer.example",
+                          std::move(subject),
+                          std::string(kInstallation),
+                          std::move(workspace),
+                          "inst_1",
+                          7};
 }
 
 // Secret-store slots kept in memory, with the callback shapes each caller wants.

@@ -25,11 +25,14 @@ TEST(DefaultWorkspaceName, FirstFreeNameOfTheSameOwner) {
   std::vector<Case> cases = {
       {"empty registry", {}, std::nullopt, "My Workspace"},
       {"case ignored", {named("My Workspace"), named("my workspace 2")}, std::nullopt, "My Workspace 3"},
-      {"other owner", {named("My Workspace", "acct_2"), named("My Workspace 2", "acct_2")}, std::nullopt,
+      {"other owner",
+       {named("My Workspace", "acct_2"), named("My Workspace 2", "acct_2")},
+       std::nullopt,
        "My Workspace"},
-      {"signed in", {named("My Workspace"), named("MY WORKSPACE", "acct_1")}, std::string("acct_1"),
-       "My Workspace 2"},
-      {"all taken", {named("My Workspace"), named("My Workspace 2"), named("My Workspace 3")}, std::nullopt,
+      {"signed in", {named("My Workspace"), named("MY WORKSPACE", "acct_1")}, std::string("acct_1"), "My Workspace 2"},
+      {"all taken",
+       {named("My Workspace"), named("My Workspace 2"), named("My Workspace 3")},
+       std::nullopt,
        "My Workspace 4"},
   };
   for (const auto& c : cases) EXPECT_EQ(pick_default_workspace_name(c.entries, c.subject), c.expected) << c.name;
@@ -110,9 +113,9 @@ TEST_F(MoveCandidatesTest, CloudCopySummaryOnlyWhenACopyExists) {
   (void)read_workspace_registry(data());
   EXPECT_EQ(summarize_cloud_copy(data(), keychain.callbacks(), "cloud_1").value(), std::nullopt);
   auto registry = read_workspace_registry(data()).value();
-  auto copy = register_workspace(registry, data(), "Copy", std::nullopt,
-                                 CloudBinding{"cloud_1", std::nullopt, std::nullopt})
-                  .value();
+  auto copy =
+      register_workspace(registry, data(), "Copy", std::nullopt, CloudBinding{"cloud_1", std::nullopt, std::nullopt})
+          .value();
   auto key = load_or_create_workspace_key(keychain.callbacks(), copy.path, copy.id).value();
   ASSERT_TRUE(open_workspace_database(copy.path, key).has_value());
   auto summary = summarize_cloud_copy(data(), keychain.callbacks(), "cloud_1");

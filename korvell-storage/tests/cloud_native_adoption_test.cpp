@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "cloud_fixtures.hpp"
-#include "tables_fixture.hpp"
 #include "storage/lifecycle/native_forgetting.hpp"
 #include "storage/upkeep/agent_host_services.hpp"
+#include "tables_fixture.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -33,8 +33,9 @@ class NativeCopyTest : public ::testing::Test {
   void add_unsent_operation(const AdoptedWorkspace& adopted) {
     auto c = Connection::open(adopted.entry.path, OpenOptions{.create = false}).value();
     ASSERT_TRUE(apply_database_key(c, test_key(4)));
-    ASSERT_TRUE(c.exec("INSERT INTO sync_outbox (id, workspace_id, idempotency_key, payload_json, created_at_utc_ms, "
-                       "push_state) VALUES ('op1', 'cloud_ws_1', 'k1', '{}', 1, 'pending')"));
+    ASSERT_TRUE(
+        c.exec("INSERT INTO sync_outbox (id, workspace_id, idempotency_key, payload_json, created_at_utc_ms, "
+               "push_state) VALUES ('op1', 'cloud_ws_1', 'k1', '{}', 1, 'pending')"));
   }
 
   TempFolder dir;

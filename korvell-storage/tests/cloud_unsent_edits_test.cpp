@@ -27,9 +27,10 @@ class UnsentEditsTest : public ::testing::Test {
   }
   void row(const std::string& id, const std::string& state, const std::string& error = "", bool with_commit = true) {
     auto stmt = store->connection()
-                    .prepare("INSERT INTO sync_outbox (id, workspace_id, idempotency_key, payload_json, "
-                             "local_commit_id, created_at_utc_ms, push_state, push_attempts, last_error_redacted) "
-                             "VALUES (?1, 'w', ?1, ?2, 'c1', 9, ?3, 2, NULLIF(?4, ''))")
+                    .prepare(
+                        "INSERT INTO sync_outbox (id, workspace_id, idempotency_key, payload_json, "
+                        "local_commit_id, created_at_utc_ms, push_state, push_attempts, last_error_redacted) "
+                        "VALUES (?1, 'w', ?1, ?2, 'c1', 9, ?3, 2, NULLIF(?4, ''))")
                     .value();
     ASSERT_TRUE(stmt.bind(1, std::string_view(id)));
     std::string payload = operation(id, with_commit);
@@ -102,8 +103,8 @@ TEST_F(UnsentEditsTest, ChangedOutboxOrOtherWorkspaceLeavesNoFile) {
   ASSERT_TRUE(store->connection().exec("UPDATE sync_outbox SET push_state = 'acked' WHERE id = 'o2'"));
   auto stale = save_unsent_edits(*store, preview, destination(), audit);
   ASSERT_FALSE(stale.has_value());
-  EXPECT_EQ(stale.error(), (model::UserError{"KORVELL_EXPORT_STALE_PREVIEW",
-                                            "The export changed. Preview it again before saving."}));
+  EXPECT_EQ(stale.error(),
+            (model::UserError{"KORVELL_EXPORT_STALE_PREVIEW", "The export changed. Preview it again before saving."}));
   auto other = preview;
   other.workspace_id = "ws_other";
   EXPECT_EQ(save_unsent_edits(*store, other, destination(), audit).error(),

@@ -72,8 +72,9 @@ TEST_F(WorkspaceRowsTest, BecomingServedRewritesTheRowModeAndScopeTogether) {
   std::string created = store->connection().query_optional_text("SELECT created_at_utc_ms FROM workspaces")->value();
   ASSERT_TRUE(become_served_workspace(*store, scope.workspace_id, scope.instance_id, scope));
   EXPECT_EQ(store->workspace_id(), "cloud_ws_1");
-  EXPECT_EQ(store->connection().query_optional_text("SELECT id || '|' || instance_id || '|' || name || '|' || "
-                                                    "created_at_utc_ms FROM workspaces")
+  EXPECT_EQ(store->connection()
+                .query_optional_text("SELECT id || '|' || instance_id || '|' || name || '|' || "
+                                     "created_at_utc_ms FROM workspaces")
                 .value(),
             std::optional<std::string>("cloud_ws_1|inst_1|My Workspace|" + created));
   EXPECT_EQ(active_native_cloud_scope(*store).value(), std::optional(scope));

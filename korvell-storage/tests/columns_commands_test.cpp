@@ -59,9 +59,13 @@ TEST_F(ColumnCommandsTest, RenameRefusals) {
 }
 
 TEST_F(ColumnCommandsTest, KitFieldsCannotBeRenamed) {
-  ASSERT_TRUE(db().exec("INSERT INTO kits VALUES ('" + workspace() + "', 'kit_1', 'Lead Kit', '', 1, '{}', 1, 1);"
-                        "INSERT INTO kit_instances VALUES ('inst_1', '" + table_id_ + "', 'kit_1', 1, '{}', 1, 1);"
-                        "INSERT INTO kit_instance_fields VALUES ('" + name_id_ + "', 'inst_1', 'step_1');"));
+  ASSERT_TRUE(db().exec("INSERT INTO kits VALUES ('" + workspace() +
+                        "', 'kit_1', 'Lead Kit', '', 1, '{}', 1, 1);"
+                        "INSERT INTO kit_instances VALUES ('inst_1', '" +
+                        table_id_ +
+                        "', 'kit_1', 1, '{}', 1, 1);"
+                        "INSERT INTO kit_instance_fields VALUES ('" +
+                        name_id_ + "', 'inst_1', 'step_1');"));
   auto result = rename_column(store(), table_id_, name_id_, "Other");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), (ModelError::Kit{std::string(model::kKitOwnsColumnReason), "Lead Kit"}));
@@ -76,7 +80,8 @@ TEST_F(ColumnCommandsTest, RenameFieldChecksTheCommit) {
   EXPECT_EQ(rename_field(store(), workspace(), table_id_, name_id_, "X", added).error(),
             ModelError::InvalidValue{"commit kind"});
   scope.field_ids = {"field_other"};
-  auto narrow = record_desktop_commit(store(), false, "Rename column", CommitKind::FieldRenamed, scope, {}, false).value();
+  auto narrow =
+      record_desktop_commit(store(), false, "Rename column", CommitKind::FieldRenamed, scope, {}, false).value();
   EXPECT_EQ(rename_field(store(), workspace(), table_id_, name_id_, "X", narrow).error(),
             ModelError::InvalidValue{"commit scope"});
   EXPECT_EQ(rename_field(store(), " ", table_id_, name_id_, "X", narrow).error(), ModelError::EmptyValue{"project"});
@@ -105,7 +110,8 @@ TEST_F(ColumnCommandsTest, InsertBesideTheFirstColumnOfTheActiveView) {
   add_field("f_c", "C");
   // The active view shows C first.
   ASSERT_TRUE(run_sql(db(), "UPDATE local_view_columns SET position = -1 WHERE field_id = 'f_c'"));
-  auto right = insert_column(store(), table_id_, "f_c", ColumnSide::Right, std::string("New"), model::FieldType::Text{});
+  auto right =
+      insert_column(store(), table_id_, "f_c", ColumnSide::Right, std::string("New"), model::FieldType::Text{});
   ASSERT_TRUE(right.has_value()) << right.error().message();
   EXPECT_EQ(count("SELECT position FROM local_fields WHERE id = '" + right->field_id + "'"), 1);
   EXPECT_EQ(count("SELECT position FROM local_fields WHERE id = 'f_b'"), 2);
@@ -176,7 +182,8 @@ TEST_F(LabelRepairTest, LaterRepeatsGetNumbers) {
     EXPECT_EQ(labels(), c.repaired);
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM commits WHERE message = 'Repair duplicate field labels'"), 3);
-  auto scope = text("SELECT scope_json FROM commits WHERE message = 'Repair duplicate field labels' ORDER BY rowid LIMIT 1");
+  auto scope =
+      text("SELECT scope_json FROM commits WHERE message = 'Repair duplicate field labels' ORDER BY rowid LIMIT 1");
   EXPECT_NE(scope->find(R"(["f_0","f_1"])"), std::string::npos) << *scope;
   auto summary =
       text("SELECT summary_json FROM commits WHERE message = 'Repair duplicate field labels' ORDER BY rowid LIMIT 1");

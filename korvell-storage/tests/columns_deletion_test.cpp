@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "storage/columns/column_deletion.hpp"
+#include "storage/json_forms/filter_json.hpp"
 #include "storage/views/table_views.hpp"
 #include "storage/views/view_query.hpp"
-#include "storage/json_forms/filter_json.hpp"
 #include "views_store_fixture.hpp"
 
 namespace korvell::storage {
@@ -38,16 +38,19 @@ class ColumnDeletionTest : public testing::WorkspaceFixture {
 TEST_F(ColumnDeletionTest, DeletingAFieldClosesTheGapAndPurgesValuesAndViews) {
   add_record("rec_a", {{"f_2", R"("gone")"}, {"f_3", R"("kept")"}});
   TableViewDef view = create_view(store(), workspace(), table_id_, "Filtered", commit("Create view")).value();
-  ASSERT_TRUE(save_view_query(store(), workspace(), table_id_, view.id,
-                              json_forms::filter_spec_from_json(
-                                  R"({"root":{"combinator":"and","items":[{"field_id":"f_2","operator":"is_not_empty","value":{"kind":"none"}}]}})")
-                                  .value(),
-                              {})
-                  .has_value());
+  ASSERT_TRUE(
+      save_view_query(
+          store(), workspace(), table_id_, view.id,
+          json_forms::filter_spec_from_json(
+              R"({"root":{"combinator":"and","items":[{"field_id":"f_2","operator":"is_not_empty","value":{"kind":"none"}}]}})")
+              .value(),
+          {})
+          .has_value());
   bind_cloud();
   auto deleted = delete_column(store(), table_id_, "f_2");
   ASSERT_TRUE(deleted.has_value()) << deleted.error().message();
-  EXPECT_EQ(positions(), (std::vector<std::pair<std::string, std::int64_t>>{{name_id_, 0}, {"f_1", 1}, {"f_3", 2}, {"f_4", 3}}));
+  EXPECT_EQ(positions(),
+            (std::vector<std::pair<std::string, std::int64_t>>{{name_id_, 0}, {"f_1", 1}, {"f_3", 2}, {"f_4", 3}}));
   EXPECT_EQ(count("SELECT position FROM local_view_columns WHERE field_id = 'f_4'"), 3);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_view_columns WHERE field_id = 'f_2'"), 0);
   EXPECT_EQ(record_fields("rec_a"), R"({"f_3":"kept"})");
@@ -74,8 +77,11 @@ TEST_F(ColumnDeletionTest, ReadersBlockDeletionUnlessDeletedTogether) {
 
 TEST_F(ColumnDeletionTest, AKitReaderBlocksWithTheKitReason) {
   add_field("f_len", "Length", formula_reading("f_1"));
-  ASSERT_TRUE(db().exec("INSERT INTO kits VALUES ('" + workspace() + "', 'kit_1', 'Scoring', '', 1, '{}', 1, 1);"
-                        "INSERT INTO kit_instances VALUES ('inst_1', '" + table_id_ + "', 'kit_1', 1, '{}', 1, 1);"
+  ASSERT_TRUE(db().exec("INSERT INTO kits VALUES ('" + workspace() +
+                        "', 'kit_1', 'Scoring', '', 1, '{}', 1, 1);"
+                        "INSERT INTO kit_instances VALUES ('inst_1', '" +
+                        table_id_ +
+                        "', 'kit_1', 1, '{}', 1, 1);"
                         "INSERT INTO kit_instance_fields VALUES ('f_len', 'inst_1', 'step_1');"));
   EXPECT_EQ(delete_column(store(), table_id_, "f_1").error(),
             (ModelError::Kit{std::string(model::kKitReadsFieldReason), "Scoring"}));

@@ -91,8 +91,10 @@ TEST_F(JsonReadsTest, InspectingACell) {
   EXPECT_EQ(name.path, "/name");
 
   add_record("r_empty", {});
-  EXPECT_EQ(inspect_cell_json(store(), table_id_, "f_json", "r_empty", std::nullopt).error(), ModelError::InvalidValue{"cell"});
-  EXPECT_EQ(inspect_cell_json(store(), table_id_, "f_json", "r_none", std::nullopt).error(), ModelError::InvalidValue{"record"});
+  EXPECT_EQ(inspect_cell_json(store(), table_id_, "f_json", "r_empty", std::nullopt).error(),
+            ModelError::InvalidValue{"cell"});
+  EXPECT_EQ(inspect_cell_json(store(), table_id_, "f_json", "r_none", std::nullopt).error(),
+            ModelError::InvalidValue{"record"});
   EXPECT_EQ(inspect_cell_json(store(), table_id_, "f_json", "r_small", std::string("/gone")).error(),
             ModelError::InvalidValue{"json path"});
 }

@@ -79,8 +79,9 @@ TEST_F(RowDeletionTest, DeletesRenumbersAndAudits) {
   EXPECT_EQ(text("SELECT redacted_metadata_json FROM audit_events"),
             R"({"source":"ui","op":"delete_rows","table_id":")" + table_id_ + R"(","count":70})");
   EXPECT_EQ(text("SELECT commit_id FROM audit_events"), deleted->commit_id);
-  EXPECT_NE(text("SELECT summary_json FROM commits WHERE id = '" + deleted->commit_id + "'")->find(R"("rows_deleted":70)"),
-            std::string::npos);
+  EXPECT_NE(
+      text("SELECT summary_json FROM commits WHERE id = '" + deleted->commit_id + "'")->find(R"("rows_deleted":70)"),
+      std::string::npos);
   EXPECT_TRUE(outbox().empty());
 }
 

@@ -32,7 +32,8 @@ class RowImportTest : public testing::WorkspaceFixture {
     CommitSummaryRecord summary;
     summary.rows_added = rows;
     summary.fields_added = fields;
-    return record_desktop_commit(store(), false, "Import rows", CommitKind::ImportApplied, scope, summary, false).value();
+    return record_desktop_commit(store(), false, "Import rows", CommitKind::ImportApplied, scope, summary, false)
+        .value();
   }
   AuditEvent audit() {
     AuditEvent event;
@@ -104,7 +105,11 @@ TEST_F(RowImportTest, RefusalsBeforeTheTransaction) {
       {"row of another table", other_table, std::nullopt, {}, ModelError::InvalidValue{"record table"}},
       {"repeated record", repeated, std::nullopt, {}, ModelError::InvalidValue{"record"}},
       {"summary count", request(9), import_commit(10, 0), {}, ModelError::InvalidValue{"commit summary"}},
-      {"run after a text field", request(1), std::nullopt, {"f_email"}, ModelError::InvalidValue{"run after import fields"}},
+      {"run after a text field",
+       request(1),
+       std::nullopt,
+       {"f_email"},
+       ModelError::InvalidValue{"run after import fields"}},
       {"unknown cell field", bad_cell, std::nullopt, {}, ModelError::InvalidValue{"field"}},
   };
   for (const auto& c : cases) {
@@ -157,8 +162,8 @@ TEST_F(RowImportTest, MissingDataRowFailsAndReleasesTheSearchMark) {
 
 TEST_F(RowImportTest, CloudImportQueuesFieldsSeedsAndSummaryInOrder) {
   bind_cloud();
-  auto outcome = run(request(2, {FieldDef{"f_a", "a", "A", model::FieldType::Text{}},
-                                 FieldDef{"f_b", "b", "B", model::FieldType::Number{}}}));
+  auto outcome = run(request(
+      2, {FieldDef{"f_a", "a", "A", model::FieldType::Text{}}, FieldDef{"f_b", "b", "B", model::FieldType::Number{}}}));
   ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
   auto rows = outbox();
   std::vector<std::string> kinds;
@@ -193,8 +198,9 @@ TEST_F(RowImportTest, DeduplicationAdjustsTheWrittenCommit) {
   EXPECT_EQ(outcome->commit.scope.record_sample_ids, (std::vector<std::string>{"imp_0", "imp_2"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_records"), 3);
   EXPECT_EQ(count("SELECT position FROM local_records WHERE id = 'imp_0'"), 0);
-  EXPECT_EQ(text("SELECT json_extract(summary_json, '$.rows_deleted') FROM commits WHERE id = '" + outcome->commit.id + "'"),
-            "1");
+  EXPECT_EQ(
+      text("SELECT json_extract(summary_json, '$.rows_deleted') FROM commits WHERE id = '" + outcome->commit.id + "'"),
+      "1");
   // The imported rows are keyed: the next import of a known e-mail replaces it again.
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_dedupe_keys WHERE record_id LIKE 'imp_%'"), 3);
 }

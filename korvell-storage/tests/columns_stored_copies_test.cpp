@@ -33,7 +33,8 @@ class StoredCopyTest : public testing::WorkspaceFixture {
 };
 
 TEST_F(StoredCopyTest, DuplicateSitsRightOfTheFormulaWithItsValues) {
-  auto total = create_formula_column(store(), table_id_, "Total", "{Price} * 2", {}, FormulaOutputType::Currency).value();
+  auto total =
+      create_formula_column(store(), table_id_, "Total", "{Price} * 2", {}, FormulaOutputType::Currency).value();
   add_field("f_total2", "Total 2");
   bind_cloud();
   auto copy = duplicate_as_stored_field(store(), table_id_, total.field_id, std::nullopt);
@@ -46,8 +47,9 @@ TEST_F(StoredCopyTest, DuplicateSitsRightOfTheFormulaWithItsValues) {
   EXPECT_EQ(count("SELECT position FROM local_fields WHERE id = 'f_total2'"), 5);
   EXPECT_EQ(cell("rec_a", copy->field_id), "10");
   EXPECT_EQ(cell("rec_b", copy->field_id), "<none>");  // the formula yields nothing there
-  EXPECT_EQ(text("SELECT json_extract(summary_json, '$.cells_updated') FROM commits WHERE id = '" + copy->commit_id + "'"),
-            "1");
+  EXPECT_EQ(
+      text("SELECT json_extract(summary_json, '$.cells_updated') FROM commits WHERE id = '" + copy->commit_id + "'"),
+      "1");
   std::vector<std::string> kinds;
   for (const auto& row : outbox()) kinds.push_back(text_of(*row.operation.get("payload"), "kind"));
   EXPECT_EQ(kinds, (std::vector<std::string>{"upsert_field", "upsert_field", "upsert_cells"}));
@@ -80,7 +82,8 @@ TEST_F(StoredCopyTest, ConvertInPlaceWritesEveryRow) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(text_of(*rows[0].operation.get("payload"), "kind"), "upsert_field");
   EXPECT_EQ(convert_to_stored_field(store(), table_id_, "f_price").error(), ModelError::InvalidValue{"formula field"});
-  EXPECT_EQ(duplicate_as_stored_field(store(), table_id_, "f_none", std::nullopt).error(), ModelError::InvalidValue{"field"});
+  EXPECT_EQ(duplicate_as_stored_field(store(), table_id_, "f_none", std::nullopt).error(),
+            ModelError::InvalidValue{"field"});
   EXPECT_EQ(convert_to_stored_field(store(), " ", "f_price").error(), ModelError::EmptyValue{"table"});
 }
 

@@ -58,23 +58,54 @@ TEST_F(TypeChangeTest, PreviewMatchesWhatTheChangeWrites) {
     std::uint64_t converted, emptied, blank;
   };
   const std::vector<Case> cases = {
-      {"text to number", FieldType::Text{}, {R"("12")", R"("abc")", R"("  ")", R"("-3.5")"}, FieldType::Number{},
-       {"12", "<empty>", "<empty>", "-3.5"}, 2, 1, 1},
+      {"text to number",
+       FieldType::Text{},
+       {R"("12")", R"("abc")", R"("  ")", R"("-3.5")"},
+       FieldType::Number{},
+       {"12", "<empty>", "<empty>", "-3.5"},
+       2,
+       1,
+       1},
       {"number to text", FieldType::Number{}, {"12", "0.5"}, FieldType::Text{}, {R"("12")", R"("0.5")"}, 2, 0, 0},
-      {"text to boolean", FieldType::Text{}, {R"("yes")", R"("maybe")", R"("0")"}, FieldType::Boolean{},
-       {"true", "<empty>", "false"}, 2, 1, 0},
-      {"boolean to text", FieldType::Boolean{}, {"true", "false"}, FieldType::Text{}, {R"("true")", R"("false")"}, 2, 0,
+      {"text to boolean",
+       FieldType::Text{},
+       {R"("yes")", R"("maybe")", R"("0")"},
+       FieldType::Boolean{},
+       {"true", "<empty>", "false"},
+       2,
+       1,
        0},
-      {"text to email", FieldType::Text{}, {R"("ann@example.com")", R"("not mail")"}, FieldType::Email{},
-       {R"("ann@example.com")", "<empty>"}, 1, 1, 0},
+      {"boolean to text",
+       FieldType::Boolean{},
+       {"true", "false"},
+       FieldType::Text{},
+       {R"("true")", R"("false")"},
+       2,
+       0,
+       0},
+      {"text to email",
+       FieldType::Text{},
+       {R"("ann@example.com")", R"("not mail")"},
+       FieldType::Email{},
+       {R"("ann@example.com")", "<empty>"},
+       1,
+       1,
+       0},
       {"date with time to date", date_type(true), {"1700000000000"}, date_type(false), {"1699920000000"}, 1, 0, 0},
-      {"text to date", FieldType::Text{}, {R"("2024-03-05")", R"("soon")"}, date_type(false),
-       {"1709596800000", "<empty>"}, 1, 1, 0},
+      {"text to date",
+       FieldType::Text{},
+       {R"("2024-03-05")", R"("soon")"},
+       date_type(false),
+       {"1709596800000", "<empty>"},
+       1,
+       1,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(db().exec("DELETE FROM local_records; DELETE FROM local_fields WHERE id = 'f_x'; "
-                          "UPDATE local_table_stats SET record_count = 0, next_position = 0"));
+    ASSERT_TRUE(
+        db().exec("DELETE FROM local_records; DELETE FROM local_fields WHERE id = 'f_x'; "
+                  "UPDATE local_table_stats SET record_count = 0, next_position = 0"));
     next_position_ = 0;
     field_with_values(c.from, c.stored);
     auto preview = preview_field_type_change(store(), table_id_, "f_x", c.to);
@@ -97,7 +128,8 @@ TEST_F(TypeChangeTest, EmptiedSamplesComeFirstAndTheNoteNamesBothTypes) {
   ASSERT_EQ(preview.samples.size(), 2u);
   EXPECT_EQ(preview.samples[0].record_id, "r1");
   EXPECT_TRUE(std::holds_alternative<model::CellCoercion::NotConvertible>(preview.samples[0].outcome.outcome));
-  auto changed = change_field_type(store(), table_id_, "f_x", FieldType::Number{}, false, kChangeFieldTypeMessage).value();
+  auto changed =
+      change_field_type(store(), table_id_, "f_x", FieldType::Number{}, false, kChangeFieldTypeMessage).value();
   EXPECT_NE(summary(changed.commit_id).find(R"("note":"Value|text|number")"), std::string::npos);
   EXPECT_EQ(summary_count(changed.commit_id, "outcomes_empty"), 1);
 }
@@ -109,14 +141,16 @@ TEST_F(TypeChangeTest, FormatOnlyChangesKeepValues) {
   bind_cloud();
   model::NumberFormat currency;
   currency.currency = "$";
-  auto changed = change_field_type(store(), table_id_, "f_x", FieldType::Number{currency}, false, kChangeFieldTypeMessage);
+  auto changed =
+      change_field_type(store(), table_id_, "f_x", FieldType::Number{currency}, false, kChangeFieldTypeMessage);
   ASSERT_TRUE(changed.has_value()) << changed.error().message();
   EXPECT_EQ(cell(0), "1.25");
   EXPECT_EQ(summary_count(changed->commit_id, "cells_updated"), 0);
   auto rows = outbox();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(text_of(*rows[0].operation.get("payload"), "kind"), "upsert_field");
-  EXPECT_EQ(preview_field_type_change(store(), table_id_, "f_x", FieldType::Number{}).value(), FieldTypeChangePreview{});
+  EXPECT_EQ(preview_field_type_change(store(), table_id_, "f_x", FieldType::Number{}).value(),
+            FieldTypeChangePreview{});
 }
 
 TEST_F(TypeChangeTest, DateTimeDropIsAConversionWithCellOperations) {
@@ -137,7 +171,8 @@ TEST_F(TypeChangeTest, DateTimeDropIsAConversionWithCellOperations) {
 
 TEST_F(TypeChangeTest, SelectChoicesAreInferredFromStoredTexts) {
   field_with_values(FieldType::Text{}, {R"("Acme")", R"("acme ")", R"("Beta")"});
-  ASSERT_TRUE(change_field_type(store(), table_id_, "f_x", select_type(false), false, kChangeFieldTypeMessage).has_value());
+  ASSERT_TRUE(
+      change_field_type(store(), table_id_, "f_x", select_type(false), false, kChangeFieldTypeMessage).has_value());
   FieldType type = current_type();
   const auto& choices = type.select_config()->choices;
   ASSERT_EQ(choices.size(), 2u);
@@ -151,7 +186,8 @@ TEST_F(TypeChangeTest, SelectChoicesAreInferredFromStoredTexts) {
 
 TEST_F(TypeChangeTest, MultiSelectChoicesSplitAtCommas) {
   field_with_values(FieldType::Text{}, {R"("a, b, , c")"});
-  ASSERT_TRUE(change_field_type(store(), table_id_, "f_x", select_type(true), false, kChangeFieldTypeMessage).has_value());
+  ASSERT_TRUE(
+      change_field_type(store(), table_id_, "f_x", select_type(true), false, kChangeFieldTypeMessage).has_value());
   std::vector<std::string> names;
   FieldType type = current_type();
   for (const auto& c : type.select_config()->choices) names.push_back(c.name);
@@ -174,7 +210,8 @@ TEST_F(TypeChangeTest, SelectKindsShareTheirChoices) {
   model::SelectChoice hot{model::ChoiceColor::Red, "choice_hot", "Hot"};
   model::SelectChoice cold{model::ChoiceColor::Blue, "choice_cold", "Cold"};
   field_with_values(select_type(false, {hot, cold}), {R"("choice_hot")"});
-  ASSERT_TRUE(change_field_type(store(), table_id_, "f_x", select_type(true), false, kChangeFieldTypeMessage).has_value());
+  ASSERT_TRUE(
+      change_field_type(store(), table_id_, "f_x", select_type(true), false, kChangeFieldTypeMessage).has_value());
   EXPECT_EQ(current_type(), select_type(true, {hot, cold}));
   // A multi-select cell holds the JSON text of its id list.
   EXPECT_EQ(cell(0), R"("[\"choice_hot\"]")");
@@ -191,13 +228,15 @@ TEST_F(TypeChangeTest, OptionEdits) {
 
   EXPECT_EQ(field_type_with_options(store(), table_id_, "f_x", {{"X", "choice_gone", model::ChoiceColor::Red}}).error(),
             ModelError::InvalidValue{"select choice"});
-  EXPECT_EQ(field_type_with_options(store(), table_id_, "f_x",
-                                    {{"A", "choice_hot", model::ChoiceColor::Red}, {"B", "choice_hot", model::ChoiceColor::Red}})
+  EXPECT_EQ(field_type_with_options(
+                store(), table_id_, "f_x",
+                {{"A", "choice_hot", model::ChoiceColor::Red}, {"B", "choice_hot", model::ChoiceColor::Red}})
                 .error(),
             ModelError::InvalidValue{"select choice"});
 
-  auto edited = edit_select_options(store(), table_id_, "f_x",
-                                    {{" Warm ", "choice_hot", model::ChoiceColor::Orange}, {"New", std::nullopt, model::ChoiceColor::Green}});
+  auto edited = edit_select_options(
+      store(), table_id_, "f_x",
+      {{" Warm ", "choice_hot", model::ChoiceColor::Orange}, {"New", std::nullopt, model::ChoiceColor::Green}});
   ASSERT_TRUE(edited.has_value()) << edited.error().message();
   ASSERT_TRUE(edited->has_value());
   FieldType type = current_type();
@@ -231,8 +270,11 @@ TEST_F(TypeChangeTest, Refusals) {
   EXPECT_EQ(change_field_type(store(), table_id_, "f_calc", FieldType::Text{}, false, kChangeFieldTypeMessage).error(),
             ModelError::InvalidValue{"field type"});
   EXPECT_EQ(field_type_with_options(store(), table_id_, "f_x", {}).error(), ModelError::InvalidValue{"field type"});
-  ASSERT_TRUE(db().exec("INSERT INTO kits VALUES ('" + workspace() + "', 'kit_1', 'Kit', '', 1, '{}', 1, 1);"
-                        "INSERT INTO kit_instances VALUES ('inst_1', '" + table_id_ + "', 'kit_1', 1, '{}', 1, 1);"
+  ASSERT_TRUE(db().exec("INSERT INTO kits VALUES ('" + workspace() +
+                        "', 'kit_1', 'Kit', '', 1, '{}', 1, 1);"
+                        "INSERT INTO kit_instances VALUES ('inst_1', '" +
+                        table_id_ +
+                        "', 'kit_1', 1, '{}', 1, 1);"
                         "INSERT INTO kit_instance_fields VALUES ('f_x', 'inst_1', 'step_1');"));
   EXPECT_TRUE(change_field_type(store(), table_id_, "f_x", FieldType::Number{}, false, kChangeFieldTypeMessage)
                   .error()
@@ -242,7 +284,8 @@ TEST_F(TypeChangeTest, Refusals) {
 
 TEST_F(TypeChangeTest, PreviewOfAnEmptyField) {
   field_with_values(FieldType::Text{}, {});
-  EXPECT_EQ(preview_field_type_change(store(), table_id_, "f_x", FieldType::Number{}).value(), FieldTypeChangePreview{});
+  EXPECT_EQ(preview_field_type_change(store(), table_id_, "f_x", FieldType::Number{}).value(),
+            FieldTypeChangePreview{});
 }
 
 }  // namespace

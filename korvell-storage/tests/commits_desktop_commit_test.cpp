@@ -190,8 +190,7 @@ TEST_F(KeyedStore, FailedRenameKeepsRestorePointAndWritesNoCommit) {
   auto& store = *store_;
   auto created = create_table_command(store, std::string("People"));
   ASSERT_TRUE(created);
-  ASSERT_TRUE(run_sql(store.connection(), "INSERT INTO workspaces (id, name) VALUES ('other_ws', 'Other')") ||
-              true);
+  ASSERT_TRUE(run_sql(store.connection(), "INSERT INTO workspaces (id, name) VALUES ('other_ws', 'Other')") || true);
   ASSERT_TRUE(run_sql(store.connection(), "UPDATE local_tables SET workspace_id = 'other_ws' WHERE id = ?1", *created));
   auto commits_before = count_rows(store, "SELECT COUNT(*) FROM commits");
   auto renamed = rename_table(store, *created, "New");

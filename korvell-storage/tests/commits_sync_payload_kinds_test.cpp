@@ -110,14 +110,12 @@ TEST(SyncPayloadKinds, EnvelopeMembersInOrderCommitIdOnlyWhenPresent) {
   op.commit_id = "c1";
   auto with_commit = sync_operation_json(op);
   ASSERT_TRUE(with_commit.has_value());
-  EXPECT_NE(with_commit->find(R"("parent_commit_id":null,"commit_id":"c1","created_at_utc_ms")"),
-            std::string::npos);
+  EXPECT_NE(with_commit->find(R"("parent_commit_id":null,"commit_id":"c1","created_at_utc_ms")"), std::string::npos);
 }
 
 TEST(SyncPayloadKinds, RowsThatAreNotOperationsAreRefused) {
-  const std::string head =
-      R"({"id":"a","idempotency_key":"a","workspace_id":"ws","table_id":"t","actor_id":"local",)"
-      R"("parent_commit_id":null,"created_at_utc_ms":1,"payload":)";
+  const std::string head = R"({"id":"a","idempotency_key":"a","workspace_id":"ws","table_id":"t","actor_id":"local",)"
+                           R"("parent_commit_id":null,"created_at_utc_ms":1,"payload":)";
   struct Case {
     std::string name;
     std::string text;

@@ -26,7 +26,8 @@ class CountsFilteredCount : public ::testing::Test {
   void SetUp() override {
     add_table(store, "t1", {text_field("f_city")});
     add_records(store, "t1", {"r1", "r2", "r3"});
-    put_fields(store, {{"r1", R"({"f_city":"Paris"})"}, {"r2", R"({"f_city":"Paris"})"}, {"r3", R"({"f_city":"Oslo"})"}});
+    put_fields(store,
+               {{"r1", R"({"f_city":"Paris"})"}, {"r2", R"({"f_city":"Paris"})"}, {"r3", R"({"f_city":"Oslo"})"}});
   }
 
   Result<std::int64_t> cached(std::string_view table, const model::FilterGroup& filter) {
@@ -49,10 +50,7 @@ TEST_F(CountsFilteredCount, CountsRecordsThatPassTheFilter) {
     std::int64_t count;
   };
   const Case cases[] = {
-      {"t1", {}, 3},
-      {"t1", city_is("Paris"), 2},
-      {"t1", city_is("Rome"), 0},
-      {"no_such_table", {}, 0},
+      {"t1", {}, 3},  {"t1", city_is("Paris"), 2}, {"t1", city_is("Rome"), 0}, {"no_such_table", {}, 0},
       {" t1", {}, 0},  // counted under the id as passed
   };
   for (const auto& c : cases) {

@@ -110,12 +110,8 @@ TEST(CipherBuild, MedianGivesSqliteResults) {
     const char* expected;
   };
   const Case cases[] = {
-      {"(1)", "1.0"},
-      {"(3), (1), (2)", "2.0"},
-      {"(4), (1), (3), (2)", "2.5"},
-      {"(NULL), (5), (NULL)", "5.0"},
-      {"(NULL)", "<null>"},
-      {"('7'), (1)", "4.0"},
+      {"(1)", "1.0"},       {"(3), (1), (2)", "2.0"}, {"(4), (1), (3), (2)", "2.5"}, {"(NULL), (5), (NULL)", "5.0"},
+      {"(NULL)", "<null>"}, {"('7'), (1)", "4.0"},
   };
   for (const auto& k : cases) {
     auto v = c->query_optional_text(std::string("SELECT median(column1) FROM (VALUES ") + k.values + ")");

@@ -38,9 +38,9 @@ struct MemoryKeychain {
 class DesktopWorkspaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    install_usage_reporter(UsageReporter{
-        [this](const UsageEvent& e) { events.push_back(e.name + ":" + e.properties.at(0).second); },
-        [this](std::string_view label) { reports.emplace_back(label); }});
+    install_usage_reporter(
+        UsageReporter{[this](const UsageEvent& e) { events.push_back(e.name + ":" + e.properties.at(0).second); },
+                      [this](std::string_view label) { reports.emplace_back(label); }});
   }
   void TearDown() override { install_usage_reporter({}); }
 
@@ -67,8 +67,7 @@ TEST_F(DesktopWorkspaceTest, OrderPutsActiveThenRecentThenById) {
     return e;
   };
   std::vector<WorkspaceEntry> entries = {make("ws_d", false, std::nullopt), make("ws_c", false, 5),
-                                         make("ws_b", false, 5),             make("ws_a", true, 1),
-                                         make("ws_e", false, 9)};
+                                         make("ws_b", false, 5), make("ws_a", true, 1), make("ws_e", false, 9)};
   std::sort(entries.begin(), entries.end(), workspace_order);
   std::vector<std::string> ids;
   for (const auto& e : entries) ids.push_back(e.id);
@@ -171,8 +170,8 @@ TEST_F(DesktopWorkspaceTest, CloudPrimaryModeIsRewrittenToLocalOnly) {
 
 TEST_F(DesktopWorkspaceTest, CloudBoundEntryOpensWithoutRetention) {
   auto reg = registry();
-  auto bound = register_workspace(reg, data(), "Bound", std::nullopt, CloudBinding{"cloud_1", "inst_1", std::nullopt})
-                   .value();
+  auto bound =
+      register_workspace(reg, data(), "Bound", std::nullopt, CloudBinding{"cloud_1", "inst_1", std::nullopt}).value();
   auto opened = open_registered_workspace(data(), keychain.callbacks(), bound.id);
   ASSERT_TRUE(opened.has_value()) << opened.error().message();
   EXPECT_FALSE(opened->snapshot_retention.has_value());
@@ -191,10 +190,10 @@ TEST_F(DesktopWorkspaceTest, RefusedOpensLeaveTheRegistryAlone) {
     ASSERT_TRUE(opened.has_value());
     auto& c = opened->primary.connection();
     ASSERT_TRUE(c.exec("UPDATE workspaces SET instance_id = 'instance_1'"));
-    ASSERT_TRUE(c.exec(
-        "INSERT INTO storage_metadata VALUES ('native_cloud_scope_v1', '{\"claim_origin\":\"https://c\","
-        "\"sync_origin\":\"https://s\",\"issuer\":\"https://i\",\"subject\":\"acct_1\",\"installation\":\"d\","
-        "\"workspace_id\":\"w\",\"instance_id\":\"instance_1\",\"route_epoch\":1}')"));
+    ASSERT_TRUE(
+        c.exec("INSERT INTO storage_metadata VALUES ('native_cloud_scope_v1', '{\"claim_origin\":\"https://c\","
+               "\"sync_origin\":\"https://s\",\"issuer\":\"https://i\",\"subject\":\"acct_1\",\"installation\":\"d\","
+               "\"workspace_id\":\"w\",\"instance_id\":\"instance_1\",\"route_epoch\":1}')"));
   }
   before = read_file(data() / "workspaces.json");
   reports.clear();

@@ -16,7 +16,9 @@ using model::InputBinding;
 using testing::count_rows;
 
 InputBinding text_input(const std::string& text) { return InputBinding{InputBinding::Field{text}}; }
-InputBinding constant(const std::string& json) { return InputBinding{InputBinding::Value{*platform::json::parse(json)}}; }
+InputBinding constant(const std::string& json) {
+  return InputBinding{InputBinding::Value{*platform::json::parse(json)}};
+}
 
 model::EnrichmentConfig config_of(const std::string& provider, const std::string& method, model::InputMap inputs,
                                   const std::string& output_path = "/") {
@@ -51,8 +53,8 @@ class EnrichmentStore : public ::testing::Test {
 TEST_F(EnrichmentStore, AutoMappingKeepsRebindsAndFillsInputs) {
   auto fields = profile();
   // Named fields stay as written; an id is compared exactly.
-  auto kept = auto_map_inputs(config_of("x", "y", {{"a", text_input(" company domain ")}, {"b", text_input("f_domain")}}),
-                              fields);
+  auto kept = auto_map_inputs(
+      config_of("x", "y", {{"a", text_input(" company domain ")}, {"b", text_input("f_domain")}}), fields);
   ASSERT_TRUE(kept);
   EXPECT_TRUE(kept->second.empty());
   EXPECT_EQ(kept->first.input_map.at("a"), text_input(" company domain "));
@@ -94,8 +96,8 @@ TEST_F(EnrichmentStore, WebSearchRunsOnlyInCloudWorkspaces) {
     bool refused_locally;
   };
   std::vector<Case> cases = {
-      {"openai", constant("true"), true},     {"openai", constant(R"("  FALSE ")"), false},
-      {"openai", constant(R"("")"), false},   {"openai", constant("0"), true},
+      {"openai", constant("true"), true},          {"openai", constant(R"("  FALSE ")"), false},
+      {"openai", constant(R"("")"), false},        {"openai", constant("0"), true},
       {"anthropic", text_input("f_domain"), true}, {"OpenAI", constant("true"), false},
   };
   for (const auto& c : cases) {
@@ -106,7 +108,9 @@ TEST_F(EnrichmentStore, WebSearchRunsOnlyInCloudWorkspaces) {
       EXPECT_EQ(r.error(), ModelError(ModelError::InvalidValue{"web search cloud only"}));
     }
   }
-  ASSERT_TRUE(run_sql(store_.connection(), "INSERT INTO sync_workspace_state (workspace_id, data_mode) VALUES ('elsewhere', 'cloud_primary')"));
+  ASSERT_TRUE(
+      run_sql(store_.connection(),
+              "INSERT INTO sync_workspace_state (workspace_id, data_mode) VALUES ('elsewhere', 'cloud_primary')"));
   EXPECT_FALSE(*is_cloud_workspace(store_));
   ASSERT_TRUE(run_sql(store_.connection(), "UPDATE sync_workspace_state SET workspace_id = ?1", store_.workspace_id()));
   EXPECT_TRUE(*is_cloud_workspace(store_));
@@ -114,10 +118,12 @@ TEST_F(EnrichmentStore, WebSearchRunsOnlyInCloudWorkspaces) {
 }
 
 TEST_F(EnrichmentStore, AddsColumnWithNoteAndPlacement) {
-  auto added = add_enrichment_column(store_, plan_.id, "first name", config_of("acme", "lookup", {}), std::nullopt, true);
+  auto added =
+      add_enrichment_column(store_, plan_.id, "first name", config_of("acme", "lookup", {}), std::nullopt, true);
   ASSERT_TRUE(added) << added.error().message();
   ASSERT_EQ(added->mapped_inputs.size(), 1u);
-  EXPECT_EQ(testing::text_of(store_, "SELECT label || ' ' || position FROM local_fields WHERE id = '" + added->field_id + "'"),
+  EXPECT_EQ(testing::text_of(store_,
+                             "SELECT label || ' ' || position FROM local_fields WHERE id = '" + added->field_id + "'"),
             std::optional<std::string>("first name 2 6"));
   EXPECT_EQ(testing::text_of(store_, "SELECT message || ' ' || (summary_json ->> '$.note') FROM commits WHERE id = '" +
                                          added->commit_id + "'"),
@@ -156,18 +162,20 @@ TEST_F(EnrichmentStore, AddsColumnWithNoteAndPlacement) {
 
 TEST_F(EnrichmentStore, TableMethodConfigurationsAreChecked) {
   auto other = testing::make_table(store_, "Other", {testing::field("o_num", "Num", FieldType::Number{})});
-  auto bad_target = config_of("korvell", "find_rows", {{"value", text_input("f_domain")},
-                                                        {"target_table", text_input(other.id)},
-                                                        {"target_field", text_input("o_num")}});
+  auto bad_target = config_of("korvell", "find_rows",
+                              {{"value", text_input("f_domain")},
+                               {"target_table", text_input(other.id)},
+                               {"target_field", text_input("o_num")}});
   auto r = add_enrichment_column(store_, plan_.id, "Found", bad_target, std::nullopt, false);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), ModelError(ModelError::InvalidArgument{"inputs.target_field", "wrong_type"}));
   auto unknown = config_of("korvell", "find_rows", {{"value", text_input("f_domain")}, {"nope", constant("1")}});
   EXPECT_EQ(add_enrichment_column(store_, plan_.id, "Found", unknown, std::nullopt, false).error(),
             ModelError(ModelError::InvalidArgument{"inputs.nope", "unknown_input"}));
-  auto good = config_of("korvell", "find_rows", {{"value", text_input("f_domain")},
-                                                 {"target_table", text_input(plan_.id)},
-                                                 {"target_field", text_input("f_domain")}});
+  auto good = config_of("korvell", "find_rows",
+                        {{"value", text_input("f_domain")},
+                         {"target_table", text_input(plan_.id)},
+                         {"target_field", text_input("f_domain")}});
   EXPECT_TRUE(add_enrichment_column(store_, plan_.id, "Found", good, std::nullopt, false));
 }
 
@@ -176,20 +184,28 @@ TEST_F(EnrichmentStore, OutputColumnsFollowTheSchema) {
     "size":{"anyOf":[{"type":"integer"},{"type":"null"}]},"email":{"type":"string"}},"required":["company_name","a","size","email"],
     "additionalProperties":false})";
   auto config = config_of("openai", "extract", {{"schema", constant(schema)}}, "/json");
-  auto added = add_enrichment_column_with_outputs(store_, plan_.id, "Extract", config, ColumnPlacement{"f_domain", true});
+  auto added =
+      add_enrichment_column_with_outputs(store_, plan_.id, "Extract", config, ColumnPlacement{"f_domain", true});
   ASSERT_TRUE(added) << added.error().message();
   ASSERT_EQ(added->output_field_ids.size(), 4u);
   auto label = [&](const std::string& id) {
-    return testing::text_of(store_, "SELECT label || ' ' || position || ' ' || (field_type_json ->> '$.Formula.expression') "
-                                    "FROM local_fields WHERE id = '" + id + "'").value_or("");
+    return testing::text_of(store_,
+                            "SELECT label || ' ' || position || ' ' || (field_type_json ->> '$.Formula.expression') "
+                            "FROM local_fields WHERE id = '" +
+                                id + "'")
+        .value_or("");
   };
-  EXPECT_EQ(label(added->output_field_ids[0]), "Company Name 3 JSON_LOOKUP({" + added->field_id + "}, \"/company_name\")");
+  EXPECT_EQ(label(added->output_field_ids[0]),
+            "Company Name 3 JSON_LOOKUP({" + added->field_id + "}, \"/company_name\")");
   EXPECT_EQ(label(added->output_field_ids[3]), "Extract Email 6 JSON_LOOKUP({" + added->field_id + "}, \"/email\")");
   EXPECT_EQ(count_rows(store_, "SELECT position FROM local_fields WHERE id = '" + added->field_id + "'"), 2);
-  EXPECT_EQ(testing::text_of(store_, "SELECT field_type_json ->> '$.Formula.result_type' FROM local_fields WHERE id = '" +
-                                         added->output_field_ids[2] + "'"),
-            std::optional<std::string>("number"));
-  EXPECT_EQ(count_rows(store_, "SELECT summary_json ->> '$.fields_added' FROM commits WHERE id = '" + added->commit_id + "'"), 5);
+  EXPECT_EQ(
+      testing::text_of(store_, "SELECT field_type_json ->> '$.Formula.result_type' FROM local_fields WHERE id = '" +
+                                   added->output_field_ids[2] + "'"),
+      std::optional<std::string>("number"));
+  EXPECT_EQ(
+      count_rows(store_, "SELECT summary_json ->> '$.fields_added' FROM commits WHERE id = '" + added->commit_id + "'"),
+      5);
 
   auto wrong_path = config;
   wrong_path.output_path = "/json/name";
@@ -199,9 +215,9 @@ TEST_F(EnrichmentStore, OutputColumnsFollowTheSchema) {
   EXPECT_EQ(add_enrichment_column_with_outputs(store_, "bad id!", "Other", bad_schema, std::nullopt).error(),
             ModelError(ModelError::InvalidArgument{"schema", "the schema is not valid JSON"}));
   // A method without "/json" ignores the schema input.
-  auto plain = add_enrichment_column_with_outputs(store_, plan_.id, "Plain",
-                                                  config_of("acme", "lookup", {{"company_domain", text_input("f_domain")}}),
-                                                  std::nullopt);
+  auto plain = add_enrichment_column_with_outputs(
+      store_, plan_.id, "Plain", config_of("acme", "lookup", {{"company_domain", text_input("f_domain")}}),
+      std::nullopt);
   ASSERT_TRUE(plain) << plain.error().message();
   EXPECT_TRUE(plain->output_field_ids.empty());
 }

@@ -54,8 +54,8 @@ TEST(ExportFile, TemporaryFileIsHiddenBesideTheDestinationWithARandomId) {
   ASSERT_TRUE(first.has_value());
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(first->temporary_path().parent_path(), folder.path());
-  EXPECT_TRUE(std::regex_match(first->temporary_path().filename().string(),
-                               std::regex(R"(\.Leads\.csv\.[0-9a-f]{16}\.part)")));
+  EXPECT_TRUE(
+      std::regex_match(first->temporary_path().filename().string(), std::regex(R"(\.Leads\.csv\.[0-9a-f]{16}\.part)")));
   EXPECT_NE(first->temporary_path(), second->temporary_path());
   EXPECT_TRUE(std::filesystem::exists(first->temporary_path()));
   EXPECT_FALSE(std::filesystem::exists(destination));

@@ -26,9 +26,9 @@ class ExportPlanTest : public ::testing::Test {
 void make_count_negative(Connection& connection) {
   auto step = [](sqlite3_context*, int, sqlite3_value**) {};
   auto final = [](sqlite3_context* context) { sqlite3_result_int64(context, -3); };
-  ASSERT_EQ(sqlite3_create_function_v2(connection.handle(), "count", 0, SQLITE_UTF8, nullptr, nullptr, step, final,
-                                       nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_create_function_v2(connection.handle(), "count", 0, SQLITE_UTF8, nullptr, nullptr, step, final, nullptr),
+      SQLITE_OK);
 }
 
 TEST_F(ExportPlanTest, NegativeCountIsABrokenDatabaseNotAnExportOverTheLimit) {

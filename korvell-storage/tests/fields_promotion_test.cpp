@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/json/read.hpp"
 #include "model/json_path.hpp"
+#include "platform/json/read.hpp"
 #include "storage/fields/json_path_promotion.hpp"
 #include "storage/fields/lookup_fields.hpp"
 #include "storage/fields/promoted_fields.hpp"
@@ -19,8 +19,8 @@ using testing::text;
 class PromotionStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    plan_ = testing::make_table(store_, "Leads", {testing::field("f_data", "Data", FieldType::Json{}),
-                                                  testing::field("f_after", "After")});
+    plan_ = testing::make_table(
+        store_, "Leads", {testing::field("f_data", "Data", FieldType::Json{}), testing::field("f_after", "After")});
     add_row(store_, plan_.id, "r1", {{"f_data", CellValue::json(R"({"n":3,"ok":true,"obj":{"a":1},"s":"x"})")}});
     add_row(store_, plan_.id, "r2", {{"f_data", CellValue::json(R"({"n":"3","ok":false})")}});
     add_row(store_, plan_.id, "r3", {{"f_data", CellValue::json(R"({"n":null})")}});
@@ -34,7 +34,8 @@ class PromotionStore : public ::testing::Test {
             *model::pointer_to_json_path(pointer)};
   }
   std::string cell(const std::string& record, const std::string& field) {
-    return testing::text_of(store_, "SELECT json_quote(fields -> '$." + field + "') FROM local_record_data WHERE record_id = '" + record + "'")
+    return testing::text_of(store_, "SELECT json_quote(fields -> '$." + field +
+                                        "') FROM local_record_data WHERE record_id = '" + record + "'")
         .value_or("<none>");
   }
   std::int64_t position(const std::string& field) {
@@ -45,12 +46,11 @@ class PromotionStore : public ::testing::Test {
 };
 
 TEST_F(PromotionStore, StoredFieldsAreBackfilledByType) {
-  auto result = promote_fields(store_, table(), "f_data",
-                               {stored("p_num", "Num", FieldType::Number{}, "/n"),
-                                stored("p_text", "Ok text", FieldType::Text{}, "/ok"),
-                                stored("p_bool", "Ok", FieldType::Boolean{}, "/ok"),
-                                stored("p_json", "Obj", FieldType::Json{}, "/obj")},
-                               "rec_src", {"/n", "/ok", "/ok", "/obj"});
+  auto result = promote_fields(
+      store_, table(), "f_data",
+      {stored("p_num", "Num", FieldType::Number{}, "/n"), stored("p_text", "Ok text", FieldType::Text{}, "/ok"),
+       stored("p_bool", "Ok", FieldType::Boolean{}, "/ok"), stored("p_json", "Obj", FieldType::Json{}, "/obj")},
+      "rec_src", {"/n", "/ok", "/ok", "/obj"});
   ASSERT_TRUE(result) << result.error().message();
   EXPECT_EQ(cell("r1", "p_num"), "3");
   EXPECT_EQ(cell("r2", "p_num"), "null");  // a string 3 is not a number
@@ -62,11 +62,13 @@ TEST_F(PromotionStore, StoredFieldsAreBackfilledByType) {
   EXPECT_EQ(position("p_num"), 2);
   EXPECT_EQ(position("p_json"), 5);
   EXPECT_EQ(position("f_after"), 6);
-  EXPECT_EQ(testing::text_of(store_, "SELECT message || (summary_json ->> '$.fields_added') || "
-                                     "coalesce(summary_json ->> '$.note', '-') FROM commits WHERE id = '" +
-                                         result->commit_id + "'"),
+  EXPECT_EQ(testing::text_of(store_,
+                             "SELECT message || (summary_json ->> '$.fields_added') || "
+                             "coalesce(summary_json ->> '$.note', '-') FROM commits WHERE id = '" +
+                                 result->commit_id + "'"),
             std::optional<std::string>("Add columns4-"));
-  EXPECT_EQ(testing::text_of(store_, "SELECT object_ids_json FROM audit_events WHERE commit_id = '" + result->commit_id + "'"),
+  EXPECT_EQ(testing::text_of(store_,
+                             "SELECT object_ids_json FROM audit_events WHERE commit_id = '" + result->commit_id + "'"),
             std::optional<std::string>(R"(["p_num","p_text","p_bool","p_json","rec_src"])"));
   EXPECT_EQ(count_rows(store_, "SELECT count(*) FROM local_search_write_owner"), 0);
 }
@@ -105,7 +107,8 @@ TEST_F(PromotionStore, RefusalsLeaveNothingBehind) {
   };
   cases[1].fields[1].field.key = "p_a";  // two new fields with one key
   for (const auto& c : cases) {
-    std::vector<std::string> paths(c.fields.size(), c.fields.size() == 1 && c.fields[0].field.id == "p_t" ? "/usage/total_tokens" : "/s");
+    std::vector<std::string> paths(
+        c.fields.size(), c.fields.size() == 1 && c.fields[0].field.id == "p_t" ? "/usage/total_tokens" : "/s");
     auto r = promote_fields(store_, table(), c.source, c.fields, c.reference, paths);
     ASSERT_FALSE(r) << c.fields[0].field.id;
     EXPECT_EQ(r.error(), c.error) << c.fields[0].field.id;
@@ -156,11 +159,13 @@ TEST_F(PromotionStore, PathRequestsPreviewAndPromote) {
   std::vector<Case> cases = {
       {spec("/missing", "M"), ModelError::InvalidValue{"json path"}},
       {spec("s", "M"), ModelError::InvalidValue{"json path"}},
-      {PromotePathSpec{plan_.id, "f_data", "", "/n", "N", std::string("r3")}, ModelError::InvalidValue{"promote path value"}},
+      {PromotePathSpec{plan_.id, "f_data", "", "/n", "N", std::string("r3")},
+       ModelError::InvalidValue{"promote path value"}},
       {no_sample, ModelError::InvalidValue{"sample record"}},
       {PromotePathSpec{plan_.id, "f_data", "attempt_none", "/n", "N", {}}, ModelError::InvalidValue{"attempt id"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(preview_json_path_promotion(store_, c.spec).error(), c.error) << c.spec.json_path;
+  for (const auto& c : cases)
+    EXPECT_EQ(preview_json_path_promotion(store_, c.spec).error(), c.error) << c.spec.json_path;
   EXPECT_EQ(validate_promote_path_spec(no_sample).error(), ModelError(ModelError::InvalidValue{"record"}));
 
   std::vector<PromotePathSpec> many(51, spec("/s", "S"));
@@ -169,24 +174,28 @@ TEST_F(PromotionStore, PathRequestsPreviewAndPromote) {
   other_source.source_field_id = "f_after";
   EXPECT_EQ(promote_json_path(store_, {spec("/s", "S"), other_source}).error(),
             ModelError(ModelError::InvalidValue{"lookup source"}));
-  EXPECT_TRUE(promote_json_path(store_, {spec("/s", "Same"), spec("/n", "Same")}).error().is<ModelError::FieldLabelTaken>());
+  EXPECT_TRUE(
+      promote_json_path(store_, {spec("/s", "Same"), spec("/n", "Same")}).error().is<ModelError::FieldLabelTaken>());
 
   auto done = promote_json_path(store_, {spec("/n", "Count"), spec("/s", "Word")});
   ASSERT_TRUE(done) << done.error().message();
   ASSERT_EQ(done->field_ids.size(), 2u);
-  EXPECT_EQ(testing::text_of(store_, "SELECT field_type_json ->> '$.Formula.result_type' FROM local_fields WHERE id = '" +
-                                         done->field_ids[0] + "'"),
-            std::optional<std::string>("number"));
+  EXPECT_EQ(
+      testing::text_of(store_, "SELECT field_type_json ->> '$.Formula.result_type' FROM local_fields WHERE id = '" +
+                                   done->field_ids[0] + "'"),
+      std::optional<std::string>("number"));
 }
 
 TEST_F(PromotionStore, AttemptAnswersAreSamplesWithTheirProvider) {
   ASSERT_TRUE(store_.connection().exec(
       "INSERT INTO integration_attempts (id, workspace_id, provider_id, operation, intent_id, status, created_at) "
-      "VALUES ('att_1', '" + store_.workspace_id() + "', 'acme', 'lookup', 'intent_1', 'succeeded', 1);"
+      "VALUES ('att_1', '" +
+      store_.workspace_id() +
+      "', 'acme', 'lookup', 'intent_1', 'succeeded', 1);"
       "INSERT INTO integration_idempotency_records (workspace_id, provider_id, intent_id, fingerprint, status, "
-      "http_status, response_json, locked_at, expires_at) VALUES ('" + store_.workspace_id() +
-      "', 'acme', 'intent_1', 'fp', 'succeeded', 200, '{\"org\":{\"size\":12,\"bio\":\"" + std::string(121, 'b') +
-      "\"}}', 1, 9);"));
+      "http_status, response_json, locked_at, expires_at) VALUES ('" +
+      store_.workspace_id() + "', 'acme', 'intent_1', 'fp', 'succeeded', 200, '{\"org\":{\"size\":12,\"bio\":\"" +
+      std::string(121, 'b') + "\"}}', 1, 9);"));
   PromotePathSpec size{plan_.id, "f_data", "att_1", "/org/size", "Size", {}};
   auto preview = preview_json_path_promotion(store_, size);
   ASSERT_TRUE(preview) << preview.error().message();
@@ -198,8 +207,10 @@ TEST_F(PromotionStore, AttemptAnswersAreSamplesWithTheirProvider) {
   EXPECT_EQ(long_text->samples[0], std::string(120, 'b') + "\xE2\x80\xA6");
   auto done = promote_json_path(store_, {size});
   ASSERT_TRUE(done) << done.error().message();
-  EXPECT_EQ(testing::text_of(store_, "SELECT json_extract(redacted_metadata_json, '$.attempt_id') FROM audit_events "
-                                     "WHERE commit_id = '" + done->commit_id + "'"),
+  EXPECT_EQ(testing::text_of(store_,
+                             "SELECT json_extract(redacted_metadata_json, '$.attempt_id') FROM audit_events "
+                             "WHERE commit_id = '" +
+                                 done->commit_id + "'"),
             std::optional<std::string>("att_1"));
 }
 

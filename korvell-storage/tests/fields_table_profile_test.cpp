@@ -35,12 +35,19 @@ TEST_F(ProfileStore, KindsFillAndMaskedSamples) {
        testing::field("f_region", "Notes 2"), testing::field("f_li", "Company LinkedIn URL", FieldType::Url{linkedin}),
        testing::field("f_json", "Data", FieldType::Json{})});
   add_row(store_, plan.id, "r1",
-          {{"f_mail", text("ann@acme.com")}, {"f_note", text("see me @ the office")}, {"f_phone", text("+1 555 0100 23")},
-           {"f_country", text("CA")}, {"f_region", text("CA")},
+          {{"f_mail", text("ann@acme.com")},
+           {"f_note", text("see me @ the office")},
+           {"f_phone", text("+1 555 0100 23")},
+           {"f_country", text("CA")},
+           {"f_region", text("CA")},
            {"f_json", CellValue::json(R"({"a":{"b":1},"c":[{"d":"x"}],"e":null,"f":2,"g":3,"h":4,"i":5,"j":6})")}});
-  add_row(store_, plan.id, "r2", {{"f_mail", text("bob@acme.com")}, {"f_note", text("a@word")},
-                                  {"f_country", text("NY")}, {"f_region", text("NY")}});
-  add_row(store_, plan.id, "r3", {{"f_mail", text("ann@acme.com")}, {"f_country", text("TX")}, {"f_region", text("TX")}});
+  add_row(store_, plan.id, "r2",
+          {{"f_mail", text("bob@acme.com")},
+           {"f_note", text("a@word")},
+           {"f_country", text("NY")},
+           {"f_region", text("NY")}});
+  add_row(store_, plan.id, "r3",
+          {{"f_mail", text("ann@acme.com")}, {"f_country", text("TX")}, {"f_region", text("TX")}});
   add_row(store_, plan.id, "r4", {{"f_mail", text("cy@acme.com")}});
   auto profile = profile_table(store_, plan.id);
   ASSERT_TRUE(profile) << profile.error().message();
@@ -97,8 +104,8 @@ TEST(JsonColumnShape, MergesRowsAndMarksDisagreement) {
   };
   auto shape = json_column_shape("j", rows);
   ASSERT_TRUE(shape);
-  EXPECT_EQ(*shape, (std::vector<ShapeEntry>{{"/a", "mixed"}, {"/b", "object"}, {"/b/c", "string"},
-                                             {"/d", "array"}, {"/d/0", "boolean"}}));
+  EXPECT_EQ(*shape, (std::vector<ShapeEntry>{
+                        {"/a", "mixed"}, {"/b", "object"}, {"/b/c", "string"}, {"/d", "array"}, {"/d/0", "boolean"}}));
 }
 
 }  // namespace

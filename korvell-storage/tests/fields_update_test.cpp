@@ -16,8 +16,8 @@ class FieldStore : public ::testing::Test {
     table_ = *load_table_with_fields(store_, plan_.id).value();
   }
   CommitRecord commit(const std::string& message = "Change column") {
-    auto c = record_desktop_commit(store_, false, message, CommitKind::FieldTypeChanged,
-                                   commit_scope_for_field_ids(), {}, false);
+    auto c = record_desktop_commit(store_, false, message, CommitKind::FieldTypeChanged, commit_scope_for_field_ids(),
+                                   {}, false);
     EXPECT_TRUE(c);
     return *c;
   }
@@ -34,7 +34,8 @@ class FieldStore : public ::testing::Test {
 TEST_F(FieldStore, UpdateKeepsLabelsUniqueAndWritesOneCommit) {
   FieldDef changed = testing::field("f_a", "  b  ");
   ASSERT_TRUE(update_field(store_, store_.workspace_id(), plan_.id, changed, 1, commit()));
-  EXPECT_EQ(testing::text_of(store_, "SELECT label FROM local_fields WHERE id = 'f_a'"), std::optional<std::string>("b 2"));
+  EXPECT_EQ(testing::text_of(store_, "SELECT label FROM local_fields WHERE id = 'f_a'"),
+            std::optional<std::string>("b 2"));
   FieldDef same = testing::field("f_b", "B");
   same.type = FieldType::Number{};
   ASSERT_TRUE(update_field(store_, store_.workspace_id(), plan_.id, same, 2, commit()));
@@ -42,7 +43,8 @@ TEST_F(FieldStore, UpdateKeepsLabelsUniqueAndWritesOneCommit) {
             std::optional<std::string>("B\"Number\""));
   // A position another field holds does not move that field.
   ASSERT_TRUE(update_field(store_, store_.workspace_id(), plan_.id, testing::field("f_b", "B"), 1, commit()));
-  EXPECT_EQ(count_rows(store_, "SELECT count(*) FROM local_fields WHERE table_id = '" + plan_.id + "' AND position = 1"), 2);
+  EXPECT_EQ(
+      count_rows(store_, "SELECT count(*) FROM local_fields WHERE table_id = '" + plan_.id + "' AND position = 1"), 2);
   EXPECT_EQ(count_rows(store_, "SELECT count(*) FROM commits WHERE message = 'Change column'"), 3);
 }
 
@@ -53,10 +55,12 @@ TEST_F(FieldStore, UpdateRefusalsWriteNothing) {
             ModelError(ModelError::EmptyValue{"project"}));
   EXPECT_EQ(update_field(store_, store_.workspace_id(), "", testing::field("f_a", "A"), 1, commit()).error(),
             ModelError(ModelError::EmptyValue{"table"}));
-  ASSERT_TRUE(store_.connection().exec(
-      "INSERT INTO kits VALUES ('" + store_.workspace_id() + "', 'kit_1', 'Lead Kit', '', 1, '{}', 1, 1);"
-      "INSERT INTO kit_instances VALUES ('inst_1', '" + plan_.id + "', 'kit_1', 1, '{}', 1, 1);"
-      "INSERT INTO kit_instance_fields VALUES ('f_a', 'inst_1', 'step_1');"));
+  ASSERT_TRUE(store_.connection().exec("INSERT INTO kits VALUES ('" + store_.workspace_id() +
+                                       "', 'kit_1', 'Lead Kit', '', 1, '{}', 1, 1);"
+                                       "INSERT INTO kit_instances VALUES ('inst_1', '" +
+                                       plan_.id +
+                                       "', 'kit_1', 1, '{}', 1, 1);"
+                                       "INSERT INTO kit_instance_fields VALUES ('f_a', 'inst_1', 'step_1');"));
   auto kit = update_field(store_, store_.workspace_id(), plan_.id, testing::field("f_a", "A"), 1, commit());
   ASSERT_FALSE(kit);
   ASSERT_TRUE(kit.error().is<ModelError::Kit>());

@@ -27,7 +27,8 @@ FindReplaceOptions regex(std::string find, std::string replace) {
 class FindReplaceStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    model::SelectConfig colors{{{model::ChoiceColor::Red, "c_red", "Red"}, {model::ChoiceColor::Blue, "c_blue", "Blue"}}};
+    model::SelectConfig colors{
+        {{model::ChoiceColor::Red, "c_red", "Red"}, {model::ChoiceColor::Blue, "c_blue", "Blue"}}};
     plan_ = testing::make_table(store_, "People",
                                 {testing::field("f_text", "Text"), testing::field("f_mail", "Mail", FieldType::Email{}),
                                  testing::field("f_color", "Color", FieldType::SingleSelect{colors}),
@@ -42,8 +43,8 @@ class FindReplaceStore : public ::testing::Test {
     }
   }
   std::string cell(const std::string& record, const std::string& field) {
-    return testing::text_of(store_, "SELECT fields ->> '$." + field + "' FROM local_record_data WHERE record_id = '" +
-                                        record + "'")
+    return testing::text_of(
+               store_, "SELECT fields ->> '$." + field + "' FROM local_record_data WHERE record_id = '" + record + "'")
         .value_or("<none>");
   }
   WorkspaceStore store_ = testing::memory_store();
@@ -162,9 +163,12 @@ TEST_F(FindReplaceStore, ApplyWritesOneCommitWithAuditAndSyncOperations) {
   EXPECT_EQ(col("json_array_length(scope_json, '$.record_sample_ids')"), std::optional<std::string>("32"));
   EXPECT_EQ(col("summary_json ->> '$.rows_updated' || ',' || (summary_json ->> '$.cells_updated')"),
             std::optional<std::string>("40,40"));
-  EXPECT_EQ(testing::text_of(store_, "SELECT json_extract(redacted_metadata_json, '$.op') || json_array_length(object_ids_json) "
-                                     "FROM audit_events WHERE commit_id = '" + result->commit_id + "'"),
-            std::optional<std::string>("find_replace41"));
+  EXPECT_EQ(
+      testing::text_of(store_,
+                       "SELECT json_extract(redacted_metadata_json, '$.op') || json_array_length(object_ids_json) "
+                       "FROM audit_events WHERE commit_id = '" +
+                           result->commit_id + "'"),
+      std::optional<std::string>("find_replace41"));
   EXPECT_EQ(count_rows(store_, "SELECT count(*) FROM sync_outbox") - outbox_before, 40);
   EXPECT_EQ(count_rows(store_, "SELECT count(*) FROM sync_outbox WHERE local_commit_id = '" + result->commit_id +
                                    "' AND id = '" + result->commit_id + "_op39'"),
@@ -181,8 +185,9 @@ TEST_F(FindReplaceStore, FailureInsideTheWriteLeavesTableAsItWas) {
   EXPECT_EQ(cell("r0", "f_text"), "old");
   EXPECT_EQ(testing::text_of(store_, "SELECT commit_id FROM project_commit_heads"), head_before);
   // An audit refusal inside its own transaction rolls back the cells too.
-  ASSERT_TRUE(run_sql(store_.connection(),
-                      "CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_events BEGIN SELECT RAISE(ABORT, 'no'); END"));
+  ASSERT_TRUE(
+      run_sql(store_.connection(),
+              "CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_events BEGIN SELECT RAISE(ABORT, 'no'); END"));
   EXPECT_FALSE(find_replace(store_, plan_.id, "f_text", literal("old", "new"), false));
   EXPECT_EQ(cell("r1", "f_text"), "old");
   EXPECT_EQ(count_rows(store_, "SELECT count(*) FROM commits WHERE message = 'Find and replace'"), 0);

@@ -176,9 +176,9 @@ TEST_F(ForkSyncOperations, SyncingWorkspacesChainAfterTheNewestOperation) {
   must(queue_fork_sync_operations(store, commit("c1"), table, {}), "first fork");
   must(queue_fork_sync_operations(store, commit("c2"), table, records), "second fork");
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"c1_op0", " upsert_table"},         {"c1_op1", "c1_op0 upsert_field"}, {"c1_op2", "c1_op1 upsert_field"},
-      {"c2_op0", "c1_op2 upsert_table"},   {"c2_op1", "c2_op0 upsert_field"}, {"c2_op2", "c2_op1 upsert_field"},
-      {"c2_op3", "c2_op2 upsert_cells"},   {"c2_op4", "c2_op3 upsert_cells"},
+      {"c1_op0", " upsert_table"},       {"c1_op1", "c1_op0 upsert_field"}, {"c1_op2", "c1_op1 upsert_field"},
+      {"c2_op0", "c1_op2 upsert_table"}, {"c2_op1", "c2_op0 upsert_field"}, {"c2_op2", "c2_op1 upsert_field"},
+      {"c2_op3", "c2_op2 upsert_cells"}, {"c2_op4", "c2_op3 upsert_cells"},
   };
   EXPECT_EQ(outbox(), expected);
 }

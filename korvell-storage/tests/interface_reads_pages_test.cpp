@@ -28,16 +28,17 @@ model::FilterGroup kind_is(const std::string& kind) {
 class InterfaceReadsPages : public ::testing::Test {
  protected:
   void make(int n) {
-    add_table(store, "t1", {text_field("f_kind"), text_field("f_rank", model::FieldType::Number{}),
-                            formula::FieldDef{"f_first", "first_name", "First", model::FieldType::Text{}}});
+    add_table(store, "t1",
+              {text_field("f_kind"), text_field("f_rank", model::FieldType::Number{}),
+               formula::FieldDef{"f_first", "first_name", "First", model::FieldType::Text{}}});
     must(store.connection().exec(
              "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n - 1) +
              ") INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
              "SELECT 'r' || i, 't1', i, 0, 0 FROM n; "
              "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
              "SELECT id, 't1', jsonb('{}'), 0 FROM local_records WHERE table_id = 't1'; "
-             "UPDATE local_table_stats SET record_count = " + std::to_string(n) + ", next_position = " +
-             std::to_string(n) + " WHERE table_id = 't1';"),
+             "UPDATE local_table_stats SET record_count = " +
+             std::to_string(n) + ", next_position = " + std::to_string(n) + " WHERE table_id = 't1';"),
          "records");
     auto r = search::write_with_search_upkeep(
         store, search::SearchScope{search::SearchScope::Records{"[]"}}, [&]() -> Result<void> {
@@ -51,15 +52,17 @@ class InterfaceReadsPages : public ::testing::Test {
 
   void add_view(const std::string& id, bool is_default, const model::FilterGroup& filter,
                 const std::vector<std::tuple<std::string, int, int, int>>& columns) {
-    exec_bound(store,
-               "INSERT INTO local_table_views (id, table_id, name, is_default, filter_json, sort_json, "
-               "created_at_utc_ms, updated_at_utc_ms) VALUES (?1, 't1', ?1, CAST(?2 AS INTEGER), ?3, '{\"keys\":[]}', 0, 0)",
-               {id, is_default ? "1" : "0", json_forms::filter_spec_to_json(model::FilterSpec{filter})});
+    exec_bound(
+        store,
+        "INSERT INTO local_table_views (id, table_id, name, is_default, filter_json, sort_json, "
+        "created_at_utc_ms, updated_at_utc_ms) VALUES (?1, 't1', ?1, CAST(?2 AS INTEGER), ?3, '{\"keys\":[]}', 0, 0)",
+        {id, is_default ? "1" : "0", json_forms::filter_spec_to_json(model::FilterSpec{filter})});
     for (const auto& [field, width, visible, position] : columns) {
-      exec_bound(store,
-                 "INSERT INTO local_view_columns (table_id, view_id, field_id, width_px, visible, position, "
-                 "updated_at_utc_ms) VALUES ('t1', ?1, ?2, CAST(?3 AS INTEGER), CAST(?4 AS INTEGER), CAST(?5 AS INTEGER), 0)",
-                 {id, field, std::to_string(width), std::to_string(visible), std::to_string(position)});
+      exec_bound(
+          store,
+          "INSERT INTO local_view_columns (table_id, view_id, field_id, width_px, visible, position, "
+          "updated_at_utc_ms) VALUES ('t1', ?1, ?2, CAST(?3 AS INTEGER), CAST(?4 AS INTEGER), CAST(?5 AS INTEGER), 0)",
+          {id, field, std::to_string(width), std::to_string(visible), std::to_string(position)});
     }
   }
 
@@ -90,15 +93,15 @@ TEST_F(InterfaceReadsPages, OffsetsAreClampedToTheLastPage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
-    auto page = read_table_page_with_counts(store, table(), {"f_kind"}, c.filter, {}, 20,
-                                            RecordPage{RecordPage::At{c.offset}});
+    auto page =
+        read_table_page_with_counts(store, table(), {"f_kind"}, c.filter, {}, 20, RecordPage{RecordPage::At{c.offset}});
     ASSERT_TRUE(page) << page.error().message();
     EXPECT_EQ(page->start, c.start);
     EXPECT_EQ(page->records.size(), c.records);
     EXPECT_EQ(page->table_count, 135);
   }
-  auto odd = read_table_page_with_counts(store, table(), {"f_kind"}, kind_is("odd"), {}, 20,
-                                         RecordPage{RecordPage::At{100}});
+  auto odd =
+      read_table_page_with_counts(store, table(), {"f_kind"}, kind_is("odd"), {}, 20, RecordPage{RecordPage::At{100}});
   EXPECT_EQ(odd->matching_count, 45);
   EXPECT_EQ(odd->records.front().id, "r120");  // the 41st odd record
   // Only the asked-for fields are loaded.
@@ -106,9 +109,8 @@ TEST_F(InterfaceReadsPages, OffsetsAreClampedToTheLastPage) {
 }
 
 TEST_F(InterfaceReadsPages, ColumnLayoutDefaults) {
-  const std::vector<FieldDef> fields = {text_field("f_a"),
-                                        formula::FieldDef{"f_b", "company", "Company", model::FieldType::Text{}},
-                                        text_field("f_c")};
+  const std::vector<FieldDef> fields = {
+      text_field("f_a"), formula::FieldDef{"f_b", "company", "Company", model::FieldType::Text{}}, text_field("f_c")};
   const std::vector<ViewColumn> layout = {{"t1", "f_c", 0, 300, false}, {"t1", "f_c", 9, 10, true}};
   const std::vector<ResolvedColumn> expected = {{0, 160, false, true}, {1, 220, false, true}, {0, 300, true, false}};
   EXPECT_EQ(resolve_column_layout(fields, layout), expected);
@@ -159,27 +161,25 @@ TEST_F(InterfaceReadsPages, TableBlocksReadWithTheirSourceAndPageFilter) {
        ModelError::invalid_value("interface table source")},
       {"page size 201", store.workspace_id(), with([](auto& s) { s.page_size = 201; }), 0,
        ModelError::invalid_value("interface table source")},
-      {"field twice", store.workspace_id(), with([](auto& s) { s.field_ids = {"f_kind", "f_kind"}; }), 0,
-       ModelError::invalid_value("interface table field")},
+      {"field twice", store.workspace_id(), with([](auto& s) {
+         s.field_ids = {"f_kind", "f_kind"};
+       }),
+       0, ModelError::invalid_value("interface table field")},
       {"unknown field", store.workspace_id(), with([](auto& s) { s.field_ids = {"f_zip"}; }), 0,
        ModelError::invalid_value("interface table field")},
-      {"view source with its own filter", store.workspace_id(),
-       with([](auto& s) {
+      {"view source with its own filter", store.workspace_id(), with([](auto& s) {
          s.source_view_id = "view_1";
          s.field_ids = {"f_kind"};
        }),
        0, ModelError::invalid_value("interface table source")},
-      {"bad view id", store.workspace_id(),
-       with([](auto& s) {
+      {"bad view id", store.workspace_id(), with([](auto& s) {
          s.source_view_id = "view-1";
          s.field_ids = {"f_kind"};
          s.filter.reset();
        }),
-       0,
-       ModelError::invalid_value("interface source view")},
+       0, ModelError::invalid_value("interface source view")},
       // The view id's form is checked before the members a view source may not have.
-      {"bad view id with its own filter", store.workspace_id(),
-       with([](auto& s) {
+      {"bad view id with its own filter", store.workspace_id(), with([](auto& s) {
          s.source_view_id = "view-1";
          s.field_ids = {};
        }),
@@ -251,7 +251,8 @@ TEST_F(InterfaceReadsPages, IdWindows) {
   EXPECT_EQ(odd->total, 150);
   EXPECT_EQ(odd->record_ids, (std::vector<std::string>{"r3", "r6"}));
 
-  EXPECT_EQ(query_window_at_offset(store, std::string(129, 't'), {}, {}, 1, 0).error(), ModelError::invalid_value("table"));
+  EXPECT_EQ(query_window_at_offset(store, std::string(129, 't'), {}, {}, 1, 0).error(),
+            ModelError::invalid_value("table"));
   EXPECT_EQ(query_window_at_offset(store, "t-1", {}, {}, 1, 0).error(), ModelError::invalid_value("table"));
   EXPECT_EQ(query_window_at_offset(store, "t1", {}, {}, 1, -1).error(), ModelError::invalid_value("offset"));
 }

@@ -15,7 +15,8 @@ namespace json = platform::json;
 using model::InputBinding;
 
 std::expected<model::InputMap, json::Error> read_map(std::string_view text) {
-  return json::read_text(text, [](const json::Value& v, const json::ReadContext& c) { return deserialize_input_map(v, c); });
+  return json::read_text(text,
+                         [](const json::Value& v, const json::ReadContext& c) { return deserialize_input_map(v, c); });
 }
 
 TEST(InputMapJson, ShapesAreTriedInOrder) {
@@ -33,9 +34,15 @@ TEST(InputMapJson, ShapesAreTriedInOrder) {
 
 TEST(InputMapJson, UnmatchedShapesGiveTheUntaggedRefusal) {
   const std::vector<std::string> bindings = {
-      R"({"template":5})",     R"({"field_id":"person"})", R"({"field_id":"a","json_path":"/b","value":1})",
-      "42",                    "true",                     "null",
-      "[]",                    "{}",                       R"({"field_id":"a","template":"x"})",
+      R"({"template":5})",
+      R"({"field_id":"person"})",
+      R"({"field_id":"a","json_path":"/b","value":1})",
+      "42",
+      "true",
+      "null",
+      "[]",
+      "{}",
+      R"({"field_id":"a","template":"x"})",
       R"({"value":1,"value":2})",
   };
   for (const auto& b : bindings) {
@@ -130,10 +137,11 @@ TEST(CustomHttpJson, Refusals) {
 TEST(CustomHttpJson, BindingsAndSources) {
   auto binding_in = [](std::string_view binding) {
     return R"({"methodId":"m","label":"l","httpMethod":"GET","endpoint":"e","timeoutMs":5,"rateLimit":[1,1],)"
-           R"("bindings":[)" + std::string(binding) + "]}";
+           R"("bindings":[)" +
+           std::string(binding) + "]}";
   };
-  auto ok = custom_http_method_from_json(
-      binding_in(R"({"location":{"header":null},"key":"k","source":{"field_id":"x","kind":"column"},"required":true})"));
+  auto ok = custom_http_method_from_json(binding_in(
+      R"({"location":{"header":null},"key":"k","source":{"field_id":"x","kind":"column"},"required":true})"));
   ASSERT_TRUE(ok) << ok.error().to_string();
   EXPECT_EQ(ok->bindings[0].location, model::BindingLocation::Header);
   EXPECT_EQ(ok->bindings[0].source, (model::BindingSource{model::BindingSource::Column{"x"}}));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include <string>
 #include <vector>
 
@@ -9,7 +8,6 @@
 
 namespace korvell::storage::json_forms {
 namespace {
-
 
 constexpr std::string_view kBase =
     R"({"provider_id":"p","method_id":"m","input_map":{},"output_path":"/","scope":{"kind":"first_n","n":5,"cap":50})";
@@ -83,7 +81,8 @@ TEST(EnrichmentConfigJson, Refusals) {
       {R"({"provider_id":"p","method_id":"m","input_map":{},"output_path":"/","scope":{"kind":"first_n","n":4294967296,"cap":1}})",
        "invalid value: integer `4294967296`, expected u32"},
       {with(R"(,"credential_source":"own")"), "unknown variant `own`, expected `managed` or `byok`"},
-      {with(R"(,"run_condition":{"expression":"x","field_map":{"a":-1}})"), "invalid value: integer `-1`, expected u64"},
+      {with(R"(,"run_condition":{"expression":"x","field_map":{"a":-1}})"),
+       "invalid value: integer `-1`, expected u64"},
       {with(R"(,"run_condition":{"expression":"x","field_map":{"a":1.5}})"),
        "invalid type: floating point `1.5`, expected u64"},
       {with(R"(,"input_map":{"a":5})"), "duplicate field `input_map`"},

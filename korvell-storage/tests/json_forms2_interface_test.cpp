@@ -66,10 +66,11 @@ TEST(InterfaceDocumentStore, AliasesAndDefaults) {
   EXPECT_EQ(document->workspace_id, "w");
   EXPECT_EQ(document->pages[0].page_type, contract::PageType::RecordExplorer);
   EXPECT_TRUE(only_block(*document).use_page_filter);
-  EXPECT_EQ(written(*document),
-            R"({"id":"i","workspace_id":"w","table_id":null,"container_id":null,"name":"N","pages":[{"id":"p",)"
-            R"("name":"P","page_type":"record_explorer","position":1,"source_table_id":null,"source_view_id":null,)"
-            R"("filter":null,"blocks":[{"kind":"text","text":"x","id":"b","title":"t","position":0,"layout":null}]}]})");
+  EXPECT_EQ(
+      written(*document),
+      R"({"id":"i","workspace_id":"w","table_id":null,"container_id":null,"name":"N","pages":[{"id":"p",)"
+      R"("name":"P","page_type":"record_explorer","position":1,"source_table_id":null,"source_view_id":null,)"
+      R"("filter":null,"blocks":[{"kind":"text","text":"x","id":"b","title":"t","position":0,"layout":null}]}]})");
 }
 
 TEST(InterfaceDocumentStore, UnreadableBlocksAreKept) {
@@ -121,7 +122,8 @@ TEST(InterfaceDocumentStore, RefusedDocuments) {
       {document_with_blocks(R"({"kind":"text","text":"x","title":"t","position":0})"), "missing field `id`"},
       {document_with_blocks(R"({"kind":"text","text":"x","id":"b","title":"t","position":1.0})"),
        "invalid type: floating point `1.0`, expected i64"},
-      {document_with_blocks(R"({"kind":"text","text":"x","id":"b","title":"t","position":0,"section_id":"a","sectionId":"b"})"),
+      {document_with_blocks(
+           R"({"kind":"text","text":"x","id":"b","title":"t","position":0,"section_id":"a","sectionId":"b"})"),
        "duplicate field `section_id`"},
       {R"({"id":"i","workspace_id":"w","name":"N","pages":[],"revision":1})",
        "unknown field `revision`, expected one of `id`, `workspaceId`, `workspace_id`, `tableId`, `table_id`, "

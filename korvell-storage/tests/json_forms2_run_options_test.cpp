@@ -17,13 +17,17 @@ TEST(RunOptionsJson, ReadsAndWritesCanonically) {
     std::string written;
   };
   const std::vector<Case> cases = {
-      {R"({"force":true,"mode":{"count":3,"kind":"first"}})", {EnrichmentRunMode::First{3}},
+      {R"({"force":true,"mode":{"count":3,"kind":"first"}})",
+       {EnrichmentRunMode::First{3}},
        R"({"mode":{"kind":"first","count":3},"force":true,"predicate_id":null})"},
       {R"({"mode":{"kind":"range","start":2,"end":2},"force":false,"predicate_id":null})",
-       {EnrichmentRunMode::Range{2, 2}}, R"({"mode":{"kind":"range","start":2,"end":2},"force":false,"predicate_id":null})"},
-      {R"({"mode":{"kind":"range","start":3,"end":1},"force":false})", {EnrichmentRunMode::Range{3, 1}},
+       {EnrichmentRunMode::Range{2, 2}},
+       R"({"mode":{"kind":"range","start":2,"end":2},"force":false,"predicate_id":null})"},
+      {R"({"mode":{"kind":"range","start":3,"end":1},"force":false})",
+       {EnrichmentRunMode::Range{3, 1}},
        R"({"mode":{"kind":"range","start":3,"end":1},"force":false,"predicate_id":null})"},
-      {R"({"mode":{"kind":"all","count":9},"force":false,"record_ids":["a"],"x":1})", {EnrichmentRunMode::All{}},
+      {R"({"mode":{"kind":"all","count":9},"force":false,"record_ids":["a"],"x":1})",
+       {EnrichmentRunMode::All{}},
        R"({"mode":{"kind":"all"},"force":false,"predicate_id":null})"},
       {R"({"mode":{"kind":"record","record_id":"r1"},"force":false,"predicate_id":"p"})",
        {EnrichmentRunMode::Record{"r1"}},

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include <string>
 #include <vector>
 
@@ -12,15 +11,15 @@
 namespace korvell::storage::json_forms {
 namespace {
 
-
 namespace json = platform::json;
 
 TEST(SyncPayloadJson, MemberWriters) {
   std::string out = R"({"kind":"upsert_table","table_id":"t","name":"N")";
   append_dedupe_member(out, false, model::TableDedupe{true, {{"email"}}, false});
   out += "}";
-  EXPECT_EQ(out,
-            R"({"kind":"upsert_table","table_id":"t","name":"N","dedupe":{"enabled":true,"tiers":[["email"]],"keep_newest":false}})");
+  EXPECT_EQ(
+      out,
+      R"({"kind":"upsert_table","table_id":"t","name":"N","dedupe":{"enabled":true,"tiers":[["email"]],"keep_newest":false}})");
 
   std::string scope;
   append_scope_member(scope, true, model::EnrichmentRunOptions{{model::RunModeAll{}}, false, std::nullopt, {}});
@@ -36,7 +35,9 @@ TEST(SyncPayloadJson, MemberWriters) {
   document.name = "Board";
   std::string iface;
   ASSERT_TRUE(append_interface_member(iface, false, document));
-  EXPECT_EQ(iface, R"(,"interface":{"id":"i1","workspace_id":"w","table_id":null,"container_id":null,"name":"Board","pages":[]})");
+  EXPECT_EQ(
+      iface,
+      R"(,"interface":{"id":"i1","workspace_id":"w","table_id":null,"container_id":null,"name":"Board","pages":[]})");
 }
 
 TEST(SyncPayloadJson, NamesAndExpectedForms) {
@@ -93,7 +94,8 @@ TEST(SyncPayloadJson, HeldEnrichmentTypesTakeEmptyNameObjects) {
       R"("custom_http":{"methodId":"m","label":"L","httpMethod":{"POST":{}},"endpoint":"https://a.io","bindings":[],)"
       R"("timeoutMs":100,"rateLimit":{"maxRequests":1,"perMs":10}}})";
   const std::string payload = R"({"kind":"upsert_field","table_id":"t","field_id":"f","key":"k","label":"L",)"
-                              R"("field_type":{"Enrichment":)" + config + R"(},"position":0})";
+                              R"("field_type":{"Enrichment":)" +
+                              config + R"(},"position":0})";
   auto held = read(payload, "upsert_field");
   ASSERT_TRUE(held) << held.error().to_string();
   const auto* enrichment = held->field_type.get_if<model::FieldType::Enrichment>();

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/read.hpp"
 #include "model/enrichment_config.hpp"
+#include "platform/json/read.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 
 namespace korvell::storage::json_forms {
@@ -63,8 +63,11 @@ TEST(FieldTypeJson, ReadsLooserForms) {
       {R"({"Url": [true]})", R"({"Url":{"add_scheme":true}})"},
       {R"({"Text": null})", R"("Text")"},
       {R"({"Email":null})", R"("Email")"},
-      {R"( "Phone" )" "\n", R"("Phone")"},
-      {R"({"SingleSelect": [[["red","x","X"]]]})", R"({"SingleSelect":{"choices":[{"color":"red","id":"x","name":"X"}]}})"},
+      {R"( "Phone" )"
+       "\n",
+       R"("Phone")"},
+      {R"({"SingleSelect": [[["red","x","X"]]]})",
+       R"({"SingleSelect":{"choices":[{"color":"red","id":"x","name":"X"}]}})"},
       {R"({"SingleSelect": {"choices": [{"name":"X","id":"x","color":{"pink":null}}]}})",
        R"({"SingleSelect":{"choices":[{"color":"pink","id":"x","name":"X"}]}})"},
       {R"({"Formula": {"expression": "1", "future": {"a": 1}, "result_type": null, "format": null}})",
@@ -175,8 +178,7 @@ TEST(FieldTypeJson, NamesAndColoursMatchExactly) {
   EXPECT_EQ(field_type_from_name("Url").value(), FieldType(FieldType::Url{}));
   EXPECT_EQ(field_type_from_name("Email").value(), FieldType(FieldType::Email{}));
   EXPECT_FALSE(field_type_from_name("email").has_value());
-  EXPECT_EQ(field_type_from_name("Enrichment").error().message,
-            "invalid type: unit variant, expected newtype variant");
+  EXPECT_EQ(field_type_from_name("Enrichment").error().message, "invalid type: unit variant, expected newtype variant");
 
   EXPECT_EQ(choice_color_from_name("blue").value(), model::ChoiceColor::Blue);
   EXPECT_EQ(choice_color_from_name("gray").value(), model::ChoiceColor::Gray);
@@ -206,7 +208,8 @@ TEST(FieldTypeJson, FormulaDefinitionReadsAlone) {
 }
 
 TEST(FieldTypeJson, StoredRowsCompleteABareFormulaFromTheFormulaColumn) {
-  auto from_column = field_type_from_stored_row(R"("Formula")", R"({"expression":"{a}+1","referenced_field_ids":["a"]})");
+  auto from_column =
+      field_type_from_stored_row(R"("Formula")", R"({"expression":"{a}+1","referenced_field_ids":["a"]})");
   ASSERT_TRUE(from_column.has_value());
   EXPECT_EQ(from_column->get_if<FieldType::Formula>()->definition.expression, "{a}+1");
 
@@ -220,9 +223,8 @@ TEST(FieldTypeJson, StoredRowsCompleteABareFormulaFromTheFormulaColumn) {
 }
 
 TEST(FieldTypeJson, EnrichmentTypesRoundTripWithoutSetUp) {
-  const std::string text =
-      R"({"Enrichment":{"provider_id":"p","method_id":"m","input_map":{},"output_path":"/",)"
-      R"("scope":{"kind":"first_n","n":5,"cap":50}}})";
+  const std::string text = R"({"Enrichment":{"provider_id":"p","method_id":"m","input_map":{},"output_path":"/",)"
+                           R"("scope":{"kind":"first_n","n":5,"cap":50}}})";
   auto read = deserialize_field_type(text);
   ASSERT_TRUE(read) << read.error().to_string();
   ASSERT_TRUE(read->is<FieldType::Enrichment>());

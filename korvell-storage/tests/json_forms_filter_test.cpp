@@ -49,7 +49,9 @@ TEST(FilterJson, ReadsLooserForms) {
   const std::string empty(kEmptyFilterJson);
   const std::vector<Case> cases = {
       {R"({"root":{"combinator":"and","items":[],"groups":[]}})", empty},
-      {R"( {"root":{"items":[],"combinator":{"and":null}}} )" "\n", empty},
+      {R"( {"root":{"items":[],"combinator":{"and":null}}} )"
+       "\n",
+       empty},
       {R"({"root":["and",[]]})", empty},
       {R"([["and",[],[]]])", empty},
       {R"({"root":{"combinator":"and","items":[{"fieldId":"f","operator":{"is":null},"value":{"value":"x","kind":"text"},"jsonPath":"/p"}]}})",
@@ -67,9 +69,7 @@ TEST(FilterJson, ReadsLooserForms) {
 }
 
 TEST(FilterJson, RefusesWithTheReaderTexts) {
-  auto condition = [](std::string body) {
-    return R"({"root":{"combinator":"and","items":[)" + body + "]}}";
-  };
+  auto condition = [](std::string body) { return R"({"root":{"combinator":"and","items":[)" + body + "]}}"; };
   struct Case {
     std::string text;
     std::string message;  // without the position
@@ -135,7 +135,8 @@ TEST(FilterJson, RefusalsEndWithWhereReadingStopped) {
   };
   const std::vector<Case> cases = {
       {R"({"root":{"combinator":"and"}})", "missing field `items` at line 1 column 28"},
-      {R"({"root":{"combinator":"AND","items":[]}})", "unknown variant `AND`, expected `and` or `or` at line 1 column 27"},
+      {R"({"root":{"combinator":"AND","items":[]}})",
+       "unknown variant `AND`, expected `and` or `or` at line 1 column 27"},
       {"{\"root\":\n{\"combinator\":\"and\",\"items\":[]}} x", "trailing characters at line 2 column 34"},
       // a filter value is taken whole before its members are read: faults point at its end
       {R"({"root":{"combinator":"and","items":[{"field_id":"a","operator":"is","value":{"kind":"number","value":1e400}}]}})",
@@ -236,8 +237,7 @@ TEST(SortJson, HeldDocumentsAcceptEmptyObjectChoices) {
   EXPECT_FALSE(sort_key_from_value(doc).has_value());
 
   auto two = platform::json::parse(R"({"field_id":"a","direction":{"desc":null,"asc":null}})").value();
-  EXPECT_EQ(sort_key_from_value(two, held).error().message,
-            "invalid value: map, expected map with a single key");
+  EXPECT_EQ(sort_key_from_value(two, held).error().message, "invalid value: map, expected map with a single key");
 }
 
 }  // namespace

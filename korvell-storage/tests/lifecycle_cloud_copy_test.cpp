@@ -29,7 +29,8 @@ class CloudCopyTest : public ::testing::Test {
 
 TEST_F(CloudCopyTest, CreatesAServedCopyUnderItsOwnKeySlot) {
   std::string asked;
-  KeySource source{9, [&](std::uint64_t context, std::string_view slot) -> Result<DatabaseKey> {
+  KeySource source{9,
+                   [&](std::uint64_t context, std::string_view slot) -> Result<DatabaseKey> {
                      EXPECT_EQ(context, 9u);
                      asked = slot;
                      return test_key(1);
@@ -125,8 +126,8 @@ TEST_F(RetiredCopyTest, YoungCopiesAndUnreadableCountersAreKept) {
     std::string stored;
     std::string next;
   };
-  for (const auto& c : std::vector<Case>{{"abc", "1"}, {" +7\n", "8"}, {"-1", "1"}, {"+", "1"},
-                                         {"4294967295", "4294967295"}, {"4294967296", "1"}}) {
+  for (const auto& c : std::vector<Case>{
+           {"abc", "1"}, {" +7\n", "8"}, {"-1", "1"}, {"+", "1"}, {"4294967295", "4294967295"}, {"4294967296", "1"}}) {
     write_file(counter(), c.stored);
     prune(hours(0));
     EXPECT_EQ(read_file(counter()), c.next) << c.stored;

@@ -16,8 +16,8 @@ class RelocationTest : public ::testing::Test {
     {
       auto store = open_workspace_database(source(), key);
       ASSERT_TRUE(store.has_value()) << store.error().message();
-      ASSERT_TRUE(store->connection().exec(
-          "INSERT INTO storage_metadata (key, value) VALUES ('relocation_marker', 'kept')"));
+      ASSERT_TRUE(
+          store->connection().exec("INSERT INTO storage_metadata (key, value) VALUES ('relocation_marker', 'kept')"));
       database_workspace = store->workspace_id();
     }
     keychain.put(std::string(kLocalDataKeySlot), test_key(9));
@@ -44,8 +44,9 @@ class RelocationTest : public ::testing::Test {
     auto slot = keychain.slots.find(workspace_key_slot(current));
     ASSERT_NE(slot, keychain.slots.end()) << when;
     auto key = decode_hex32(slot->second).value();
-    EXPECT_EQ(read_text_with_key(current.path, key, "SELECT value FROM storage_metadata WHERE key = 'relocation_marker'"),
-              "kept")
+    EXPECT_EQ(
+        read_text_with_key(current.path, key, "SELECT value FROM storage_metadata WHERE key = 'relocation_marker'"),
+        "kept")
         << when;
   }
 
@@ -79,9 +80,9 @@ TEST_F(RelocationTest, MovesTheDatabaseKeyAndEntryAndRetiresTheSource) {
 }
 
 TEST_F(RelocationTest, InterruptionAfterAnyStepLeavesAWorkingEntryAndTheNextRunFinishes) {
-  for (auto step : {RelocationStep::KeySlotWritten, RelocationStep::StaleFilesRemoved, RelocationStep::Copied,
-                    RelocationStep::Renamed, RelocationStep::Verified, RelocationStep::RegistrySaved,
-                    RelocationStep::Retired}) {
+  for (auto step :
+       {RelocationStep::KeySlotWritten, RelocationStep::StaleFilesRemoved, RelocationStep::Copied,
+        RelocationStep::Renamed, RelocationStep::Verified, RelocationStep::RegistrySaved, RelocationStep::Retired}) {
     std::filesystem::remove_all(data());
     std::filesystem::create_directories(data());
     keychain.slots.clear();
@@ -129,9 +130,10 @@ TEST_F(RelocationTest, ACommitDuringTheMoveKeepsTheRegistryOnTheSource) {
     if (at != RelocationStep::Verified) return false;
     auto c = Connection::open(source(), OpenOptions{.create = false}).value();
     EXPECT_TRUE(apply_database_key(c, test_key(9)));
-    EXPECT_TRUE(c.exec("PRAGMA foreign_keys = OFF; INSERT INTO project_commit_heads "
-                       "(workspace_id, head_commit_id, updated_at_utc_ms) VALUES ('" +
-                       database_workspace + "', 'c_late', 1)"));
+    EXPECT_TRUE(
+        c.exec("PRAGMA foreign_keys = OFF; INSERT INTO project_commit_heads "
+               "(workspace_id, head_commit_id, updated_at_utc_ms) VALUES ('" +
+               database_workspace + "', 'c_late', 1)"));
     return false;
   };
   auto r = relocate(late_commit);
@@ -207,12 +209,8 @@ TEST_F(RelocationTest, MigratedCopiesAreThoseOfTheSameWorkspace) {
   ASSERT_EQ(::rename(copy.c_str(), (projects() / "local.sqlite3.migrated.1").c_str()), 0);
   write_file(projects() / "local.sqlite3.migrated.1-wal", "");
   write_file(projects() / "local.sqlite3.migrated.1.opens", "1");
-  {
-    auto stranger = fresh_held_store(projects() / "local.sqlite3.migrated.2", test_key(9)).value();
-  }
-  {
-    auto other_key = fresh_held_store(projects() / "local.sqlite3.migrated.3", test_key(12)).value();
-  }
+  { auto stranger = fresh_held_store(projects() / "local.sqlite3.migrated.2", test_key(9)).value(); }
+  { auto other_key = fresh_held_store(projects() / "local.sqlite3.migrated.3", test_key(12)).value(); }
   write_file(projects() / "local.sqlite3", "short");
   auto found = list_migrated_copies(store, projects());
   EXPECT_EQ(found, std::vector<std::filesystem::path>{projects() / "local.sqlite3.migrated.1"});

@@ -1,8 +1,8 @@
 #include "storage/plaintext_migration.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 
 #include "storage/fault_injection.hpp"
 #include "storage/file_checks.hpp"

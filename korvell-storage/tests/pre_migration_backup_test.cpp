@@ -13,7 +13,8 @@ using namespace testing;
 TEST(PreMigrationBackup, Names) {
   EXPECT_EQ(pre_migration_backup_path("/d/projects/ws_1.sqlite3", 1700000000000, 4242),
             std::filesystem::path("/d/projects/ws_1.pre-migration.1700000000000-4242.sqlite3"));
-  EXPECT_EQ(pre_migration_backup_path("local.sqlite3", 5, 1), std::filesystem::path("./local.pre-migration.5-1.sqlite3"));
+  EXPECT_EQ(pre_migration_backup_path("local.sqlite3", 5, 1),
+            std::filesystem::path("./local.pre-migration.5-1.sqlite3"));
   EXPECT_EQ(pre_migration_backup_path("/d/\xff\xfe.sqlite3", 5, 1),
             std::filesystem::path("/d/project.pre-migration.5-1.sqlite3"));
 }

@@ -6,9 +6,9 @@
 #include "storage/records/column_promotion.hpp"
 #include "storage/records/interface_aggregate.hpp"
 #include "storage/records/record_query.hpp"
-#include "storage/records/table_export.hpp"
 #include "storage/records/record_sort_value.hpp"
 #include "storage/records/record_window.hpp"
+#include "storage/records/table_export.hpp"
 #include "storage/records/window_cursor.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "tables_fixture.hpp"
@@ -194,16 +194,34 @@ TEST_F(Records, ChosenFieldsLoadOnlyWhatWasAsked) {
 // the record reader; both must give exactly what reading the whole stored
 // document gives, for every field type and every kind of stored member.
 TEST_F(Records, PageValuesMatchTheWholeDocumentReading) {
-  const std::vector<model::FieldType> types = {
-      FieldType::Text{},    FieldType::Url{},   FieldType::Email{},        FieldType::Phone{},
-      FieldType::Number{},  FieldType::Date{},  FieldType::Boolean{},      FieldType::Json{},
-      FieldType::SingleSelect{}, FieldType::MultiSelect{}, FieldType::Formula{}};
-  const std::vector<std::string> members = {
-      R"("plain")", R"("")", R"("\u00e9 \"q\"\n\\")", "\"caf\xc3\xa9/x \\u0001\"", "\"caf\xc3\xa9/x\"",
-      R"("{\"k\":1}")", R"("[1,2]")", R"("not { json")",
-      "5", "-7", "5.5", "0.1", "-0.0", "1e400", "12345678901234567890", "9007199254740993",
-      "1.7976931348623157e308", "2.2250738585072014e-308", "true", "false", "null", R"({"k":[1,{"z":null}]})",
-      "[1,2]", R"("{\"_override\":true}")"};
+  const std::vector<model::FieldType> types = {FieldType::Text{},        FieldType::Url{},    FieldType::Email{},
+                                               FieldType::Phone{},       FieldType::Number{}, FieldType::Date{},
+                                               FieldType::Boolean{},     FieldType::Json{},   FieldType::SingleSelect{},
+                                               FieldType::MultiSelect{}, FieldType::Formula{}};
+  const std::vector<std::string> members = {R"("plain")",
+                                            R"("")",
+                                            R"("\u00e9 \"q\"\n\\")",
+                                            "\"caf\xc3\xa9/x \\u0001\"",
+                                            "\"caf\xc3\xa9/x\"",
+                                            R"("{\"k\":1}")",
+                                            R"("[1,2]")",
+                                            R"("not { json")",
+                                            "5",
+                                            "-7",
+                                            "5.5",
+                                            "0.1",
+                                            "-0.0",
+                                            "1e400",
+                                            "12345678901234567890",
+                                            "9007199254740993",
+                                            "1.7976931348623157e308",
+                                            "2.2250738585072014e-308",
+                                            "true",
+                                            "false",
+                                            "null",
+                                            R"({"k":[1,{"z":null}]})",
+                                            "[1,2]",
+                                            R"("{\"_override\":true}")"};
   FieldDefsById defs;
   std::string doc = "{";
   std::vector<std::string> ids;
@@ -214,7 +232,8 @@ TEST_F(Records, PageValuesMatchTheWholeDocumentReading) {
   }
   for (std::size_t m = 0; m < members.size(); ++m) {
     std::string fields = "{";
-    for (std::size_t t = 0; t < ids.size(); ++t) fields += (t ? "," : "") + fmt::format(R"("{}":{})", ids[t], members[m]);
+    for (std::size_t t = 0; t < ids.size(); ++t)
+      fields += (t ? "," : "") + fmt::format(R"("{}":{})", ids[t], members[m]);
     add_record(store, table.id, fmt::format("m{:02}", m), static_cast<std::int64_t>(m), fields + "}");
   }
   std::vector<std::string> record_ids;
@@ -333,20 +352,20 @@ TEST_F(Records, QueryCursorsAreRefusedWhenTheyNoLongerFit) {
   auto page = query_table_records(store, table.id, {}, sorted, 2, first(), std::nullopt, std::nullopt);
   ASSERT_TRUE(page);
   // A sorted query's cursor carries sort values; a query without sort keys refuses it.
-  EXPECT_EQ(query_table_records(store, table.id, {}, {}, 2, after(*page->next_cursor), std::nullopt, std::nullopt)
-                .error(),
-            ModelError::invalid_value("cursor"));
+  EXPECT_EQ(
+      query_table_records(store, table.id, {}, {}, 2, after(*page->next_cursor), std::nullopt, std::nullopt).error(),
+      ModelError::invalid_value("cursor"));
   // Without sort keys the cursor anchors on its record, which must still be in the table.
   auto plain = query_table_records(store, table.id, {}, {}, 2, first(), std::nullopt, std::nullopt);
   ASSERT_TRUE(run_sql(store.connection(), "DELETE FROM local_records WHERE id = 'r001'"));
-  EXPECT_EQ(query_table_records(store, table.id, {}, {}, 2, after(*plain->next_cursor), std::nullopt, std::nullopt)
-                .error(),
-            ModelError::invalid_value("cursor"));
+  EXPECT_EQ(
+      query_table_records(store, table.id, {}, {}, 2, after(*plain->next_cursor), std::nullopt, std::nullopt).error(),
+      ModelError::invalid_value("cursor"));
   // Window cursors are not query cursors.
   auto win = window(first(), 2);
-  EXPECT_EQ(query_table_records(store, table.id, {}, {}, 2, after(*win->next_cursor), std::nullopt, std::nullopt)
-                .error(),
-            ModelError::invalid_value("cursor"));
+  EXPECT_EQ(
+      query_table_records(store, table.id, {}, {}, 2, after(*win->next_cursor), std::nullopt, std::nullopt).error(),
+      ModelError::invalid_value("cursor"));
   EXPECT_EQ(query_table_records(store, " ", {}, {}, 2, first(), std::nullopt, std::nullopt).error(),
             ModelError::empty_value("table"));
 }
@@ -369,13 +388,15 @@ TEST_F(Records, LongSortTextsTravelAsCheckedReferences) {
   // Requested fields [] still load the sort field for the cursor, but do not return it.
   EXPECT_TRUE(page->records[0].record.fields.empty());
 
-  auto next = query_table_records(store, table.id, {}, sorted, 1, after(*page->next_cursor), std::nullopt, std::nullopt);
+  auto next =
+      query_table_records(store, table.id, {}, sorted, 1, after(*page->next_cursor), std::nullopt, std::nullopt);
   ASSERT_TRUE(next) << next.error().message();
   EXPECT_EQ(ids_of(*next), std::vector<std::string>{"x2"});
 
   ASSERT_TRUE(run_sql(store.connection(), "INSERT INTO local_search_write_owner (id) VALUES (1)"));
-  ASSERT_TRUE(run_sql(store.connection(),
-                      "UPDATE local_record_data SET fields = jsonb_set(fields, '$.note', 'changed') WHERE record_id = 'x1'"));
+  ASSERT_TRUE(
+      run_sql(store.connection(),
+              "UPDATE local_record_data SET fields = jsonb_set(fields, '$.note', 'changed') WHERE record_id = 'x1'"));
   ASSERT_TRUE(run_sql(store.connection(), "DELETE FROM local_search_write_owner"));
   EXPECT_EQ(query_table_records(store, table.id, {}, sorted, 1, after(*page->next_cursor), std::nullopt, std::nullopt)
                 .error(),
@@ -469,7 +490,8 @@ class Aggregates : public ::testing::Test {
 };
 
 TEST_F(Aggregates, UngroupedFiguresOverAnEmptyTable) {
-  auto result = run_interface_aggregate(store, spec({metric(MetricOperation::Count), metric(MetricOperation::Sum, "amount")}));
+  auto result =
+      run_interface_aggregate(store, spec({metric(MetricOperation::Count), metric(MetricOperation::Sum, "amount")}));
   ASSERT_TRUE(result) << result.error().message();
   ASSERT_EQ(result->rows.size(), 1u);
   EXPECT_EQ(result->rows[0].values, (std::vector<std::optional<double>>{0.0, std::nullopt}));
@@ -493,26 +515,30 @@ TEST_F(Aggregates, GroupsByTextChoicesAndBuckets) {
   EXPECT_EQ(pairs(*by_kind), (std::vector<std::pair<std::string, double>>{{"Lead", 1}, {"lead", 1}, {"<none>", 2}}));
   EXPECT_EQ(by_kind->rows[2].values[1], 0.0);
 
-  auto by_tag = run_interface_aggregate(store, spec({metric(MetricOperation::Count)},
-                                                    contract::GroupBy{"tags", std::nullopt, std::nullopt, false}));
+  auto by_tag = run_interface_aggregate(
+      store, spec({metric(MetricOperation::Count)}, contract::GroupBy{"tags", std::nullopt, std::nullopt, false}));
   ASSERT_TRUE(by_tag) << by_tag.error().message();
   EXPECT_EQ(pairs(*by_tag), (std::vector<std::pair<std::string, double>>{{"Ex", 1}, {"Why", 2}}));
 
-  ASSERT_TRUE(run_sql(store.connection(),
-                      "INSERT INTO storage_metadata (key, value) VALUES ('regional_settings_v1', '{\"week_start\":\"sunday\"}') "
-                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
-  auto by_week = run_interface_aggregate(
-      store, spec({metric(MetricOperation::Sum, "amount")}, contract::GroupBy{"at", std::nullopt, contract::TimeBucket::Week, false}));
+  ASSERT_TRUE(run_sql(
+      store.connection(),
+      "INSERT INTO storage_metadata (key, value) VALUES ('regional_settings_v1', '{\"week_start\":\"sunday\"}') "
+      "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+  auto by_week =
+      run_interface_aggregate(store, spec({metric(MetricOperation::Sum, "amount")},
+                                          contract::GroupBy{"at", std::nullopt, contract::TimeBucket::Week, false}));
   ASSERT_TRUE(by_week) << by_week.error().message();
   EXPECT_EQ(pairs(*by_week), (std::vector<std::pair<std::string, double>>{{"2024-03-03 00:00:00", 15}, {"<none>", 1}}));
 
-  AggregateSpec ratio = spec({Metric{MetricOperation::Calculated, std::nullopt, std::nullopt, "r",
-                                     query::read_aggregate_expression("SUM({amount}) / SUM({twice}) * 0", table.fields).value()}});
+  AggregateSpec ratio =
+      spec({Metric{MetricOperation::Calculated, std::nullopt, std::nullopt, "r",
+                   query::read_aggregate_expression("SUM({amount}) / SUM({twice}) * 0", table.fields).value()}});
   auto calculated = run_interface_aggregate(store, ratio);
   ASSERT_TRUE(calculated) << calculated.error().message();
   EXPECT_EQ(calculated->rows[0].values[0], 0.0);
-  AggregateSpec divide_by_zero = spec({Metric{MetricOperation::Calculated, std::nullopt, std::nullopt, "r",
-                                              query::read_aggregate_expression("SUM({amount}) / (COUNT() - COUNT())", table.fields).value()}});
+  AggregateSpec divide_by_zero =
+      spec({Metric{MetricOperation::Calculated, std::nullopt, std::nullopt, "r",
+                   query::read_aggregate_expression("SUM({amount}) / (COUNT() - COUNT())", table.fields).value()}});
   EXPECT_EQ(run_interface_aggregate(store, divide_by_zero)->rows[0].values[0], std::nullopt);
 }
 
@@ -555,9 +581,7 @@ struct CapturedExport {
       bytes.append(b);
       return true;
     };
-    s.is_cancelled = [this] {
-      return cancel_after_rows >= 0 && progress_rows >= cancel_after_rows;
-    };
+    s.is_cancelled = [this] { return cancel_after_rows >= 0 && progress_rows >= cancel_after_rows; };
     s.on_progress = [this](std::int64_t rows, std::uint64_t) { progress_rows = rows; };
     return s;
   }
@@ -585,9 +609,12 @@ class Exports : public ::testing::Test {
                         "VALUES (?1, ?2, jsonb(?3), 0)",
                         id, table.id, json));
     ASSERT_TRUE(run_sql(c, "DELETE FROM local_search_write_owner"));
-    ASSERT_TRUE(run_sql(c, "UPDATE local_table_stats SET record_count = record_count + 1 WHERE table_id = ?1", table.id));
+    ASSERT_TRUE(
+        run_sql(c, "UPDATE local_table_stats SET record_count = record_count + 1 WHERE table_id = ?1", table.id));
   }
-  ExportRequest request(ExportScope scope, ExportOptions options = {}) { return ExportRequest{std::move(scope), table.id, options}; }
+  ExportRequest request(ExportScope scope, ExportOptions options = {}) {
+    return ExportRequest{std::move(scope), table.id, options};
+  }
 
   WorkspaceStore store = memory_store();
   NewTablePlan table;

@@ -62,7 +62,8 @@ TEST_F(RegionalSettingsTest, SavingChecksTrimsAndRemoves) {
   s.week_start = WeekStart::Sunday;
   s.date_order = DateOrder::Dmy;
   ASSERT_TRUE(save_regional_settings(*store, s));
-  EXPECT_EQ(raw(), std::optional<std::string>(R"({"time_zone":"America/New_York","week_start":"sunday","date_order":"dmy"})"));
+  EXPECT_EQ(raw(),
+            std::optional<std::string>(R"({"time_zone":"America/New_York","week_start":"sunday","date_order":"dmy"})"));
 
   RegionalOverrides bad;
   bad.currency = "XYZ";

@@ -41,8 +41,9 @@ TEST(SchemaMigrations, NewDatabaseReachesTheLatestVersion) {
   auto r = run_schema_migrations(c, 0, load_migration_manifest().value());
   ASSERT_TRUE(r.has_value()) << r.error().message() << " / " << c.last_error_message();
   EXPECT_EQ(read_schema_version(c).value_or(0), 62u);
-  EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM pragma_table_info('agent_approval_requests') "
-                      "WHERE name IN ('kind', 'preview_fingerprint')"),
+  EXPECT_EQ(scalar(c,
+                   "SELECT COUNT(*) FROM pragma_table_info('agent_approval_requests') "
+                   "WHERE name IN ('kind', 'preview_fingerprint')"),
             2);
   EXPECT_EQ(scalar(c, "PRAGMA auto_vacuum"), 2);  // incremental
 }
@@ -81,8 +82,9 @@ TEST(SchemaMigrations, ManifestFaultsStopTheLoad) {
   for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   const Case cases[] = {
       {"not an array", "{}", "invalid migration manifest"},
-      {"gap", "[" + entry(14, "wide_records", "0001_wide_records.sql", first_sum) + "," +
-                  entry(16, "x", "0001_wide_records.sql", first_sum) + "]",
+      {"gap",
+       "[" + entry(14, "wide_records", "0001_wide_records.sql", first_sum) + "," +
+           entry(16, "x", "0001_wide_records.sql", first_sum) + "]",
        "invalid schema version: expected 15, got 16"},
       {"empty name", "[" + entry(14, "", "0001_wide_records.sql", first_sum) + "]", "invalid migration name"},
       {"missing file", "[" + entry(14, "x", "nope.sql", first_sum) + "]", "invalid migration file"},

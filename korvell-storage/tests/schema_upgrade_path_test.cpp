@@ -112,8 +112,11 @@ void seed_people(Database& db) {
                    "('r1', 't1', jsonb('{\"f_name\":\"Ada Lovelace\",\"f_city\":\"London\",\"f_count\":4242,"
                    "\"f_ok\":true}'), 1),"
                    "('r2', 't1', jsonb_object('f_name', 'Grace Hopper', 'f_note', '" +
-                   long_note() + "', 'f_none', json('null')), 1),"
-                   "('r3', 't1', jsonb_object('f_tags', json('" + large_tags() + "')), 1),"
+                   long_note() +
+                   "', 'f_none', json('null')), 1),"
+                   "('r3', 't1', jsonb_object('f_tags', json('" +
+                   large_tags() +
+                   "')), 1),"
                    "('r4', 't1', jsonb('{\"f_name\":\"Temporary row\"}'), 1);"),
             "ok");
 }
@@ -170,8 +173,7 @@ struct Expected {
   const char* cells;
 };
 
-void expect_hits(Database& db, std::uint32_t version, std::initializer_list<Expected> expected,
-                 const char* when) {
+void expect_hits(Database& db, std::uint32_t version, std::initializer_list<Expected> expected, const char* when) {
   for (const auto& e : expected) {
     EXPECT_EQ(hits(db, version, e.query), e.cells) << "version " << version << ", " << when << ": " << e.query;
   }
@@ -193,32 +195,52 @@ TEST(SchemaUpgradePath, SearchIndexIsCarriedFromOlderVersions) {
   };
   const Case cases[] = {
       {24,
-       {{"Lovelace", "r1.f_name"}, {"London", "r1.f_city"}, {"4242", ""}, {"Temporary", "r4.f_name"},
-        {"zebraquartz", "r2.f_note"}, {"marmalade", ""}},
+       {{"Lovelace", "r1.f_name"},
+        {"London", "r1.f_city"},
+        {"4242", ""},
+        {"Temporary", "r4.f_name"},
+        {"zebraquartz", "r2.f_note"},
+        {"marmalade", ""}},
        true,
        {{"Lovelace", ""}, {"King", "r1.f_name"}, {"London", "r1.f_city"}, {"Temporary", ""}, {"7777", ""}},
        false},
       {37,
        {{"Lovelace", "r1.f_name"}, {"4242", ""}, {"Temporary", "r4.f_name"}},
        true,
-       {{"Lovelace", ""}, {"King", "r1.f_name"}, {"London", "r1.f_city"}, {"Temporary", ""}, {"5151", ""},
+       {{"Lovelace", ""},
+        {"King", "r1.f_name"},
+        {"London", "r1.f_city"},
+        {"Temporary", ""},
+        {"5151", ""},
         {"7777", ""}},
        true},
       {38,
        {{"Lovelace", "r1.f_name"}, {"4242", "r1.f_count"}, {"1", "r1.f_ok"}, {"marmalade", ""}},
        true,
-       {{"Lovelace", ""}, {"King", "r1.f_name"}, {"4242", ""}, {"5151", "r1.f_count"}, {"Temporary", ""},
+       {{"Lovelace", ""},
+        {"King", "r1.f_name"},
+        {"4242", ""},
+        {"5151", "r1.f_count"},
+        {"Temporary", ""},
         {"7777", "r5.f_count"}},
        true},
       {42,
        {{"Lovelace", "r1"}, {"4242", "r1"}, {"Hopper", "r2"}, {"zebraquartz", "r2"}, {"Temporary", "r4"}},
        true,
-       {{"Lovelace", ""}, {"King", "r1"}, {"4242", ""}, {"5151", "r1"}, {"London", "r1"}, {"Temporary", ""},
+       {{"Lovelace", ""},
+        {"King", "r1"},
+        {"4242", ""},
+        {"5151", "r1"},
+        {"London", "r1"},
+        {"Temporary", ""},
         {"7777", "r5"}},
        false},
       {44,
-       {{"Lovelace", "r1.f_name"}, {"4242", "r1.f_count"}, {"zebraquartz", "r2.f_note"},
-        {"marmalade", "r3.f_tags"}, {"Temporary", "r4.f_name"}},
+       {{"Lovelace", "r1.f_name"},
+        {"4242", "r1.f_count"},
+        {"zebraquartz", "r2.f_note"},
+        {"marmalade", "r3.f_tags"},
+        {"Temporary", "r4.f_name"}},
        false,
        {},
        false},
@@ -247,9 +269,14 @@ TEST(SchemaUpgradePath, SearchIndexIsCarriedFromOlderVersions) {
     const std::string gone = c.edit ? "Lovelace" : "King";
     const std::string count = c.edit ? "5151" : "4242";
     expect_hits(db, kLatest,
-                {{name.c_str(), "r1.f_name"}, {gone.c_str(), ""}, {count.c_str(), "r1.f_count"},
-                 {"London", "r1.f_city"}, {"Hopper", "r2.f_name"}, {"zebraquartz", "r2.f_note"},
-                 {"marmalade", "r3.f_tags"}, {"Temporary", c.edit ? "" : "r4.f_name"},
+                {{name.c_str(), "r1.f_name"},
+                 {gone.c_str(), ""},
+                 {count.c_str(), "r1.f_count"},
+                 {"London", "r1.f_city"},
+                 {"Hopper", "r2.f_name"},
+                 {"zebraquartz", "r2.f_note"},
+                 {"marmalade", "r3.f_tags"},
+                 {"Temporary", c.edit ? "" : "r4.f_name"},
                  {"7777", c.edit ? "r5.f_count" : ""}},
                 "at the latest version");
     // Slots by field id, for fields that hold a value; the long note was
@@ -290,7 +317,8 @@ TEST(SchemaUpgradePath, RepairedColumnsFillOldRows) {
       {50,
        "INSERT INTO agent_approval_requests VALUES ('ap1', 'ws_a', NULL, 'agent', 'tool', 'write', 's', 'pending', "
        "NULL, 1, NULL);",
-       "SELECT kind || ':' || coalesce(preview_fingerprint, 'none') FROM agent_approval_requests", "agent_request:none"},
+       "SELECT kind || ':' || coalesce(preview_fingerprint, 'none') FROM agent_approval_requests",
+       "agent_request:none"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("seeded at " + std::to_string(c.seeded_at));
@@ -315,10 +343,11 @@ TEST(SchemaUpgradePath, RunQueueGuardsFromTheirFirstVersion) {
                    "('r9', 't2', 0, 1, 1);"),
             "ok");
   db.migrate_to(25);
-  const std::string run_row = "INSERT INTO run_job_queue VALUES ('{}', '{}', 't1', 'f1', 'req', 'snap', '{}', {}, {}, "
-                              "{}, {}, 2, 'planned', NULL, 10, 10, NULL)";
-  auto new_run = [&](const char* id, const char* workspace, const char* mode, const char* first,
-                     const char* start, const char* end, int force) {
+  const std::string run_row =
+      "INSERT INTO run_job_queue VALUES ('{}', '{}', 't1', 'f1', 'req', 'snap', '{}', {}, {}, "
+      "{}, {}, 2, 'planned', NULL, 10, 10, NULL)";
+  auto new_run = [&](const char* id, const char* workspace, const char* mode, const char* first, const char* start,
+                     const char* end, int force) {
     std::string sql = run_row;
     for (std::string part : {std::string(id), std::string(workspace), std::string(mode), std::string(first),
                              std::string(start), std::string(end), std::to_string(force)}) {

@@ -108,8 +108,10 @@ TEST_F(SearchIndexUpkeep, OldEntriesAreDeletedWithTheTextTheyWereWrittenWith) {
              {long_text});
   must(store.connection().exec("DELETE FROM local_search_write_owner"), "owner");
   rebuild_index(store);
-  exec_bound(store, "INSERT INTO local_search_cells_fts (local_search_cells_fts, rowid, v) VALUES ('delete', CAST(?1 AS INTEGER), substr(?2, 1, 2048) || char(31, 31))",
-             {std::to_string(id), long_text});
+  exec_bound(
+      store,
+      "INSERT INTO local_search_cells_fts (local_search_cells_fts, rowid, v) VALUES ('delete', CAST(?1 AS INTEGER), substr(?2, 1, 2048) || char(31, 31))",
+      {std::to_string(id), long_text});
   exec_bound(store, "INSERT INTO local_search_cells_fts (rowid, v) VALUES (CAST(?1 AS INTEGER), ?2 || char(31, 31))",
              {std::to_string(id), long_text});
   exec_bound(store, "INSERT INTO local_search_uncapped (id) VALUES (CAST(?1 AS INTEGER))", {std::to_string(id)});
@@ -165,7 +167,8 @@ TEST_F(SearchIndexUpkeep, EveryScopeFormDeletesOlderRuleEntries) {
                  "INSERT INTO local_search_cells_fts (local_search_cells_fts, rowid, v) SELECT 'delete', "
                  "CAST(?1 AS INTEGER), substr(?2, 1, 2048) || char(31, 31) WHERE substr(?2, 1, 1) <> '['",
                  {id, a.value});
-      exec_bound(store, "INSERT INTO local_search_cells_fts (rowid, v) VALUES (CAST(?1 AS INTEGER), ?2 || char(31, 31))",
+      exec_bound(store,
+                 "INSERT INTO local_search_cells_fts (rowid, v) VALUES (CAST(?1 AS INTEGER), ?2 || char(31, 31))",
                  {id, a.value});
       exec_bound(store, std::string("INSERT INTO ") + a.mark + " (id) VALUES (CAST(?1 AS INTEGER))", {id});
     }
@@ -228,8 +231,8 @@ TEST_F(SearchIndexUpkeep, CellWritesCheckTheirArguments) {
   auto other = search::table_field_set("t2", {text_field("f_x")});
   Case cases[] = {
       {"field outside the table", write("r1", "f_zz", "1"), ModelError::invalid_value("field")},
-      {"field set of another table",
-       search::write_cell_values(store, other, "t1", "r1", "f_x", "1", 1), ModelError::invalid_value("field table")},
+      {"field set of another table", search::write_cell_values(store, other, "t1", "r1", "f_x", "1", 1),
+       ModelError::invalid_value("field table")},
       {"missing record", write("nope", "f_a", "1"), ModelError::storage_failed()},
       {"clearing a missing record", search::clear_cell_value(store, "nope", "f_a"), ModelError::storage_failed()},
       {"field id with a quote", search::clear_cell_value(store, "r1", "f\"a"), ModelError::invalid_value("field id")},
@@ -245,7 +248,9 @@ TEST_F(SearchIndexUpkeep, CellWritesCheckTheirArguments) {
 TEST_F(SearchIndexUpkeep, WritingTheStoredValueAgainChangesNothing) {
   must(write("r1", "f_a", R"("same")"), "first");
   auto stamp = [&] {
-    return store.connection().query_int64("SELECT updated_at_utc_ms FROM local_record_data WHERE record_id = 'r1'").value();
+    return store.connection()
+        .query_int64("SELECT updated_at_utc_ms FROM local_record_data WHERE record_id = 'r1'")
+        .value();
   };
   EXPECT_EQ(stamp(), 100);
   auto terms = index_terms(store);
@@ -263,8 +268,9 @@ TEST_F(SearchIndexUpkeep, DirectWritesOfRecordFieldsAreRefused) {
   must(c.exec("INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
               "VALUES ('r10', 't1', 50, 0, 0)"),
        "record row");
-  EXPECT_FALSE(c.exec("INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
-                      "VALUES ('r10', 't1', jsonb('{\"f_a\":1}'), 0)"));
+  EXPECT_FALSE(
+      c.exec("INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) "
+             "VALUES ('r10', 't1', jsonb('{\"f_a\":1}'), 0)"));
 }
 
 TEST_F(SearchIndexUpkeep, AHeldMarkerRefusesTheNestedWrite) {
@@ -290,7 +296,8 @@ TEST_F(SearchIndexUpkeep, SlotsAreTheLowestFreeOnesOfTheTable) {
   must(write("r1", "f_b", "1"), "b");
   must(write("r1", "f_a", "1"), "a");
   auto slot = [&](const std::string& table, const std::string& field) {
-    auto s = store.connection().prepare("SELECT slot FROM local_search_field_slots WHERE table_id = ?1 AND field_id = ?2");
+    auto s =
+        store.connection().prepare("SELECT slot FROM local_search_field_slots WHERE table_id = ?1 AND field_id = ?2");
     EXPECT_TRUE(s->bind(1, std::string_view(table)) && s->bind(2, std::string_view(field)));
     return *s->step() ? s->column_int64(0) : -1;
   };

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/unicode/utf8.hpp"
 #include "search_test_tables.hpp"
 #include "storage/search/table_search.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -13,12 +13,12 @@ namespace {
 using namespace testing;
 using search::SearchHit;
 
-
 class SearchTableRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    add_table(store, "t1", {text_field("f_name"), text_field("f_city"), text_field("f_note"),
-                            text_field("f_flag", model::FieldType::Boolean{})});
+    add_table(store, "t1",
+              {text_field("f_name"), text_field("f_city"), text_field("f_note"),
+               text_field("f_flag", model::FieldType::Boolean{})});
     add_records(store, "t1", {"r0", "r1", "r2", "r3", "r4", "r5"});
     const std::string big_json = "[" + std::string(600, '7') + "]";
     put_fields(store, {
@@ -84,7 +84,8 @@ TEST_F(SearchTableRecords, ChecksComeInOrder) {
   EXPECT_TRUE(search::search_table_records(store, "t1", {}, {}, most, "abc", 1, std::nullopt));
   EXPECT_TRUE(search::search_table_records(store, "t1", {}, {}, some, std::string(256, 'q') + "  ", 100, 0));
   // Nothing to search: no statement runs, even for a table that does not exist.
-  for (auto [fields, query] : {std::pair{some, std::string("   ")}, std::pair{std::vector<std::string>{}, std::string("abc")}}) {
+  for (auto [fields, query] :
+       {std::pair{some, std::string("   ")}, std::pair{std::vector<std::string>{}, std::string("abc")}}) {
     auto r = search::search_table_records(store, "no_such_table", {}, {}, fields, query, 10, std::nullopt);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->hits.empty());
@@ -100,15 +101,15 @@ TEST_F(SearchTableRecords, HitsAreConfirmedSubstrings) {
   const Case cases[] = {
       {"ABC", {"r0.f_name", "r1.f_name", "r2.f_note"}},
       {"50%", {"r0.f_note"}},
-      {"r_s", {"r5.f_name"}},            // '_' is not a wildcard
+      {"r_s", {"r5.f_name"}},              // '_' is not a wildcard
       {"pa", {"r0.f_city", "r2.f_city"}},  // short query through the trigram list
       {"qj", {}},                          // no indexed trigram starts with it
       {"é", {"r2.f_name"}},                // one non-ASCII character: scan
       {"élan", {}},                        // SQL LOWER leaves É as it is
       {"777", {}},                         // large JSON never matches
       {"7", {}},
-      {"1", {"r1.f_flag"}},                // booleans compare as 1 and 0
-      {"zqx", {}},                         // past the indexed 2048 characters
+      {"1", {"r1.f_flag"}},  // booleans compare as 1 and 0
+      {"zqx", {}},           // past the indexed 2048 characters
       {"  paris ", {"r0.f_city", "r2.f_city"}},
   };
   for (const auto& c : cases) {
@@ -176,8 +177,9 @@ TEST_F(SearchTableRecords, CursorPagesAndCounts) {
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.front().query_position, 6);
   EXPECT_EQ(all.back().query_position, 20);
-  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
-                             [](const SearchHit& a, const SearchHit& b) { return a.query_position < b.query_position; }));
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const SearchHit& a, const SearchHit& b) {
+    return a.query_position < b.query_position;
+  }));
   EXPECT_LT(all.size(), 30u);
 }
 
@@ -234,7 +236,8 @@ TEST_F(SearchTableRecords, IndexAndScanAgreeWithAPlainSubstringTest) {
     }
     auto r = search::search_table_records(store, "t2", {}, {}, {"g_name", "g_note"}, query, 100, std::nullopt);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->hits, std::vector<SearchHit>(expected.begin(), expected.begin() + std::min<std::size_t>(100, expected.size())));
+    EXPECT_EQ(r->hits,
+              std::vector<SearchHit>(expected.begin(), expected.begin() + std::min<std::size_t>(100, expected.size())));
     EXPECT_EQ(r->cell_hits, static_cast<std::int64_t>(expected.size()));
   }
 }
@@ -251,7 +254,7 @@ TEST_F(SearchTableRecords, CutIndexedTextsNeedEveryTrigramOfTheQuery) {
   };
   for (int i = 0; i < 40; ++i) note("c" + std::to_string(i), "abcx " + std::to_string(i));
   const std::string filler(2100, 'q');
-  note("tail", "cxyz " + filler + " abcxyz");  // the whole query only past the cut
+  note("tail", "cxyz " + filler + " abcxyz");         // the whole query only past the cut
   note("spread", "abcx cxyz " + filler + " abcxyz");  // past the cut, its trigrams before it
   note("head", "abcxyz " + filler);
   note("short", "ABCXYZ");
@@ -281,7 +284,8 @@ TEST_F(SearchTableRecords, CutIndexedTextsNeedEveryTrigramOfTheQuery) {
     EXPECT_EQ(r->record_matches, 3);
     auto plan = search::plan_table_search(store, "t1", {"f_note"}, "abcxyz", 100);
     ASSERT_TRUE(plan);
-    auto counts = search::count_search_hits(store, "t1", c.filter, {"f_note"}, std::get<search::TableSearchPlan>(*plan));
+    auto counts =
+        search::count_search_hits(store, "t1", c.filter, {"f_note"}, std::get<search::TableSearchPlan>(*plan));
     ASSERT_TRUE(counts);
     EXPECT_EQ(counts->cell_hits, 3);
   }
@@ -313,8 +317,11 @@ TEST_F(SearchTableRecords, CountsStopAtTenThousand) {
   EXPECT_EQ(found->record_matches, 5001);
   EXPECT_TRUE(found->hits_capped);
   EXPECT_TRUE(found->more_than_limit);
-  EXPECT_EQ(found->hits, (std::vector<SearchHit>{{101, "b101", "b_a"}, {101, "b101", "b_b"}, {102, "b102", "b_a"},
-                                                 {102, "b102", "b_b"}, {103, "b103", "b_a"}}));
+  EXPECT_EQ(found->hits, (std::vector<SearchHit>{{101, "b101", "b_a"},
+                                                 {101, "b101", "b_b"},
+                                                 {102, "b102", "b_a"},
+                                                 {102, "b102", "b_b"},
+                                                 {103, "b103", "b_a"}}));
 }
 
 }  // namespace

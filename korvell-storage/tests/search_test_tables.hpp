@@ -39,11 +39,13 @@ inline formula::FieldDef text_field(const std::string& id, model::FieldType type
 inline void exec_bound(WorkspaceStore& store, const std::string& sql, const std::vector<std::string>& texts) {
   auto stmt = store.connection().prepare(sql);
   if (!stmt) throw std::runtime_error("prepare failed: " + store.connection().last_error_message());
-  for (std::size_t i = 0; i < texts.size(); ++i) must(stmt->bind(static_cast<int>(i) + 1, std::string_view(texts[i])), "bind");
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    must(stmt->bind(static_cast<int>(i) + 1, std::string_view(texts[i])), "bind");
   must(stmt->run(), sql.c_str());
 }
 
-inline void add_table(WorkspaceStore& store, const std::string& table_id, const std::vector<formula::FieldDef>& fields) {
+inline void add_table(WorkspaceStore& store, const std::string& table_id,
+                      const std::vector<formula::FieldDef>& fields) {
   exec_bound(store,
              "INSERT INTO local_tables (id, workspace_id, name, created_at_utc_ms, updated_at_utc_ms) "
              "VALUES (?1, ?2, ?1, 0, 0)",
@@ -70,8 +72,10 @@ inline void add_records(WorkspaceStore& store, const std::string& table_id, cons
                "INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
                "SELECT ?1, ?2, next_position, 0, 0 FROM local_table_stats WHERE table_id = ?2",
                {id, table_id});
-    exec_bound(store, "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) VALUES (?1, ?2, jsonb('{}'), 0)",
-               {id, table_id});
+    exec_bound(
+        store,
+        "INSERT INTO local_record_data (record_id, table_id, fields, updated_at_utc_ms) VALUES (?1, ?2, jsonb('{}'), 0)",
+        {id, table_id});
     exec_bound(store,
                "UPDATE local_table_stats SET record_count = record_count + 1, next_position = next_position + 1 "
                "WHERE table_id = ?1",
@@ -98,7 +102,8 @@ inline std::map<std::string, std::pair<std::int64_t, std::int64_t>> index_terms(
 // The ids of the cells whose entries hold the trigram.
 inline std::set<std::int64_t> cells_with(WorkspaceStore& store, const std::string& trigram) {
   std::set<std::int64_t> ids;
-  auto stmt = store.connection().prepare("SELECT rowid FROM local_search_cells_fts WHERE local_search_cells_fts MATCH ?1");
+  auto stmt =
+      store.connection().prepare("SELECT rowid FROM local_search_cells_fts WHERE local_search_cells_fts MATCH ?1");
   if (!stmt) throw std::runtime_error("match");
   must(stmt->bind(1, std::string_view("\"" + trigram + "\"")), "bind");
   while (*stmt->step()) ids.insert(stmt->column_int64(0));

@@ -105,9 +105,8 @@ TEST(SqlFunctionsFormulaDates, DateTimesAreReadInTheSteppingThreadsClock) {
   auto clock = formula::formula_clock_for_zone("Europe/Berlin");
   formula::with_formula_clock(clock, [&] { EXPECT_EQ(eval(c, expr).text, "7.0"); });
   // A date without a time of day stays in UTC whatever the clock.
-  formula::with_formula_clock(clock, [&] {
-    EXPECT_EQ(eval(c, "korvell_date_part(" + std::to_string(kT) + ", 'day')").text, "6.0");
-  });
+  formula::with_formula_clock(
+      clock, [&] { EXPECT_EQ(eval(c, "korvell_date_part(" + std::to_string(kT) + ", 'day')").text, "6.0"); });
 }
 
 TEST(SqlFunctionsFormulaDates, RegisteringTwiceReplaces) {

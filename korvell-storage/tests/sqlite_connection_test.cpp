@@ -218,9 +218,10 @@ TEST_F(SqliteConnectionTest, WriteTransactionCommitsRollsBackOrJoins) {
 }
 
 TEST_F(SqliteConnectionTest, FailedCommitRollsBackAndIsNotRetriedAsSuccess) {
-  ASSERT_TRUE(db.exec("CREATE TABLE parent (id INTEGER PRIMARY KEY);"
-                      "CREATE TABLE child (p INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
-                      "PRAGMA foreign_keys = ON;"));
+  ASSERT_TRUE(
+      db.exec("CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+              "CREATE TABLE child (p INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
+              "PRAGMA foreign_keys = ON;"));
   auto tx = WriteTransaction::begin(db);
   ASSERT_TRUE(tx.has_value());
   ASSERT_TRUE(db.exec("INSERT INTO t (name) VALUES ('a'); INSERT INTO child VALUES (99);"));

@@ -84,12 +84,12 @@ TEST_F(SqliteStackSmoke, EncryptedDatabaseRefusesTheWrongKeyQuietly) {
 
 TEST_F(SqliteStackSmoke, Fts5TokenizersAndVocabulary) {
   Connection db = open_keyed(dir / "fts.db", key);
-  ASSERT_TRUE(db.exec(
-      "CREATE VIRTUAL TABLE tri USING fts5(body, tokenize = 'trigram');"
-      "CREATE VIRTUAL TABLE words USING fts5(body, tokenize = 'unicode61 remove_diacritics 2');"
-      "CREATE VIRTUAL TABLE words_vocab USING fts5vocab(words, 'row');"
-      "INSERT INTO tri VALUES ('Quarterly revenue report'), ('Shipping schedule');"
-      "INSERT INTO words VALUES ('Café Crème'), ('cafe au lait');"));
+  ASSERT_TRUE(
+      db.exec("CREATE VIRTUAL TABLE tri USING fts5(body, tokenize = 'trigram');"
+              "CREATE VIRTUAL TABLE words USING fts5(body, tokenize = 'unicode61 remove_diacritics 2');"
+              "CREATE VIRTUAL TABLE words_vocab USING fts5vocab(words, 'row');"
+              "INSERT INTO tri VALUES ('Quarterly revenue report'), ('Shipping schedule');"
+              "INSERT INTO words VALUES ('Café Crème'), ('cafe au lait');"));
   EXPECT_EQ(query_column(db, "SELECT body FROM tri WHERE tri MATCH 'venu'"),
             std::vector<std::string>{"Quarterly revenue report"});
   EXPECT_EQ(query_column(db, "SELECT body FROM tri WHERE body LIKE '%hip%'"),

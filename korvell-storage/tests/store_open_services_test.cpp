@@ -35,22 +35,29 @@ TEST_F(StoreOpenServicesTest, InterruptedRunsAreRecoveredOrMarkedFailed) {
   ASSERT_TRUE(store.has_value());
   const std::string ws = store->workspace_id();
   ASSERT_TRUE(store->connection().exec(
-      "INSERT INTO local_tables VALUES ('t1', '" + ws + "', 'T', 1, 1);"
+      "INSERT INTO local_tables VALUES ('t1', '" + ws +
+      "', 'T', 1, 1);"
       "INSERT INTO local_fields VALUES ('f1', 't1', 'k1', 'F1', '\"text\"', NULL, 0, 1, 1),"
       "('f2', 't1', 'k2', 'F2', '\"text\"', NULL, 1, 1, 1), ('f3', 't1', 'k3', 'F3', '\"text\"', NULL, 2, 1, 1);"
-      "INSERT INTO run_job_queue VALUES ('run_ok', '" + ws + "', 't1', 'f1', 'r', 's', 'all', NULL, NULL, NULL, 0, 0,"
-      " 'running', NULL, 1, 1, NULL), ('run_bad', '" + ws + "', 't1', 'f2', 'r', 's', 'all', NULL, NULL, NULL, 0, 0,"
-      " 'running', NULL, 1, 1, NULL), ('run_mine', '" + ws + "', 't1', 'f3', 'r', 's', 'all', NULL, NULL, NULL, 0, 0,"
+      "INSERT INTO run_job_queue VALUES ('run_ok', '" +
+      ws +
+      "', 't1', 'f1', 'r', 's', 'all', NULL, NULL, NULL, 0, 0,"
+      " 'running', NULL, 1, 1, NULL), ('run_bad', '" +
+      ws +
+      "', 't1', 'f2', 'r', 's', 'all', NULL, NULL, NULL, 0, 0,"
+      " 'running', NULL, 1, 1, NULL), ('run_mine', '" +
+      ws +
+      "', 't1', 'f3', 'r', 's', 'all', NULL, NULL, NULL, 0, 0,"
       " 'running', NULL, 1, 1, NULL);"));
   ASSERT_TRUE(store->claim_run("run_mine"));
   ASSERT_TRUE(recover_interrupted_runs(*store));
   EXPECT_EQ(asked, (std::vector<std::string>{"run_bad", "run_ok"}));
-  EXPECT_EQ(store->connection().query_optional_text("SELECT status FROM run_job_queue WHERE run_id = 'run_bad'")
-                .value(),
-            std::optional<std::string>("failed"));
-  EXPECT_EQ(store->connection().query_optional_text("SELECT status FROM run_job_queue WHERE run_id = 'run_mine'")
-                .value(),
-            std::optional<std::string>("running"));
+  EXPECT_EQ(
+      store->connection().query_optional_text("SELECT status FROM run_job_queue WHERE run_id = 'run_bad'").value(),
+      std::optional<std::string>("failed"));
+  EXPECT_EQ(
+      store->connection().query_optional_text("SELECT status FROM run_job_queue WHERE run_id = 'run_mine'").value(),
+      std::optional<std::string>("running"));
 }
 
 }  // namespace

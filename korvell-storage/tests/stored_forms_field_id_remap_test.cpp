@@ -48,13 +48,12 @@ TEST(FieldIdRemap, WalksArraysAndObjects) {
   EXPECT_EQ(remapped(R"({"a":1,"b":2})", map), R"({"b":2})");
   EXPECT_EQ(remapped(R"({"fld_1":{"field_id":"fld_1"},"n":1.50,"t":true,"z":null})", map),
             R"({"fld_9":{"field_id":"fld_9"},"n":1.50,"t":true,"z":null})");
-  EXPECT_EQ(remapped(R"([[["a"]],{"list":["fld_1","{fld_1/x}"]}])", map), R"([[["b"]],{"list":["fld_9","{fld_9/x}"]}])");
+  EXPECT_EQ(remapped(R"([[["a"]],{"list":["fld_1","{fld_1/x}"]}])", map),
+            R"([[["b"]],{"list":["fld_9","{fld_9/x}"]}])");
   EXPECT_EQ(remapped(R"({"x":"a","y":"unrelated"})", {}), R"({"x":"a","y":"unrelated"})");
 }
 
-bool is_fresh_field_id(const std::string& id) {
-  return std::regex_match(id, std::regex("field_[0-9a-f]{32}"));
-}
+bool is_fresh_field_id(const std::string& id) { return std::regex_match(id, std::regex("field_[0-9a-f]{32}")); }
 
 model::FieldType formula(std::string expression, std::vector<std::string> referenced) {
   model::FormulaDefinition definition;

@@ -66,9 +66,15 @@ TEST(StoredInterface, DocumentsAreCompactWithNullsWritten) {
 
 TEST(StoredInterface, StringsEscapeOnlyQuotesBackslashesAndControls) {
   Interface document = workspace_interface();
-  document.name = "a\"b\\c\nd\x01" "e\x07\x7f/\xC3\xA9\t\b\f\r";
+  document.name =
+      "a\"b\\c\nd\x01"
+      "e\x07\x7f/\xC3\xA9\t\b\f\r";
   const std::string text = text_of(document);
-  EXPECT_NE(text.find(R"("name":"a\"b\\c\nd\u0001e\u0007)" "\x7f/\xC3\xA9" R"(\t\b\f\r")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("name":"a\"b\\c\nd\u0001e\u0007)"
+                      "\x7f/\xC3\xA9"
+                      R"(\t\b\f\r")"),
+            std::string::npos)
+      << text;
 }
 
 TEST(StoredInterface, KeptNumbersKeepTheirDigitsAndFloatsKeepAFraction) {

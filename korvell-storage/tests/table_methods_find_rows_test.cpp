@@ -20,11 +20,11 @@ using testing::text;
 class FindRowsStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    companies_ = testing::make_table(store_, "Companies",
-                                     {testing::field("f_site", "Site", FieldType::Url{}),
-                                      testing::field("f_mail", "Mail", FieldType::Email{}),
-                                      testing::field("f_phone", "Phone", FieldType::Phone{}),
-                                      testing::field("f_size", "Size", FieldType::Number{})});
+    companies_ = testing::make_table(
+        store_, "Companies",
+        {testing::field("f_site", "Site", FieldType::Url{}), testing::field("f_mail", "Mail", FieldType::Email{}),
+         testing::field("f_phone", "Phone", FieldType::Phone{}),
+         testing::field("f_size", "Size", FieldType::Number{})});
   }
   Result<std::vector<FindRowsResult>> find(const std::string& field, std::vector<CellValue> values,
                                            std::uint64_t limit = 10, std::vector<std::string> returns = {}) {
@@ -64,7 +64,8 @@ TEST_F(FindRowsStore, IndexIsBuiltLazilyAndKeptInStepWithWrites) {
 
   // A different type (or options) rebuilds the field's keys.
   ASSERT_TRUE(ensure_match_index(store_, companies_.id, "f_site", FieldType::Text{}));
-  EXPECT_EQ(testing::text_of(store_, "SELECT indexed_type FROM local_match_fields"), std::optional<std::string>("\"Text\""));
+  EXPECT_EQ(testing::text_of(store_, "SELECT indexed_type FROM local_match_fields"),
+            std::optional<std::string>("\"Text\""));
   EXPECT_EQ(keys(), 2);
 }
 
@@ -72,7 +73,8 @@ TEST_F(FindRowsStore, FailedRekeyRollsBackRegistration) {
   add_row(store_, companies_.id, "r1", {{"f_site", text("acme.com")}});
   // A record whose data is not an object makes the re-key fail.
   ASSERT_TRUE(run_sql(store_.connection(), "INSERT INTO local_search_write_owner (id) VALUES (1)"));
-  ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_record_data SET fields = jsonb('[1]') WHERE record_id = 'r1'"));
+  ASSERT_TRUE(
+      run_sql(store_.connection(), "UPDATE local_record_data SET fields = jsonb('[1]') WHERE record_id = 'r1'"));
   ASSERT_TRUE(run_sql(store_.connection(), "DELETE FROM local_search_write_owner"));
   auto failed = ensure_match_index(store_, companies_.id, "f_site", FieldType::Url{});
   ASSERT_FALSE(failed);
@@ -163,7 +165,8 @@ TEST_F(FindRowsStore, RefusesBadInputsInOrder) {
     EXPECT_EQ(r.error(), c.error) << c.field << " " << c.limit;
   }
   FindRowsInputs foreign{"src", companies_.id, "f_site", {}, 10};
-  EXPECT_EQ(run_find_rows(store_, "another_workspace", foreign, {}).error(), ModelError(ModelError::InvalidValue{"table"}));
+  EXPECT_EQ(run_find_rows(store_, "another_workspace", foreign, {}).error(),
+            ModelError(ModelError::InvalidValue{"table"}));
 }
 
 TEST_F(FindRowsStore, LoadsRecordsByIdsInRequestOrderAcrossChunks) {
@@ -203,8 +206,9 @@ TEST(FindRowsAnswers, AnswerCellsCarryStatusAndMarkers) {
   ASSERT_TRUE(method);
   auto cells = table_method_answer_cells(answers, *method);
   ASSERT_TRUE(cells);
-  EXPECT_EQ((*cells)[0].value.as_json(),
-            R"({"found":false,"count":0,"matches":[],"http_status":200,"_korvell_outcome":"not_found","_korvell_result":0})");
+  EXPECT_EQ(
+      (*cells)[0].value.as_json(),
+      R"({"found":false,"count":0,"matches":[],"http_status":200,"_korvell_outcome":"not_found","_korvell_result":0})");
   EXPECT_EQ((*cells)[1].value.as_json(),
             R"({"found":true,"count":3,"matches":[{"record_id":"m1","fields":{"a":"x","b":2.0}}],"http_status":200,)"
             R"("_korvell_outcome":"found","_korvell_result":3})");

@@ -37,11 +37,14 @@ FieldType method_type(const std::string& method, model::InputMap inputs) {
 class TableMethodStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    leads_ = testing::make_table(store_, "Leads", {testing::field("l_site", "Site"), testing::field("l_size", "Size", FieldType::Number{}),
-                                                   testing::field("l_list", "People", FieldType::Json{})});
-    accounts_ = testing::make_table(store_, "Accounts", {testing::field("a_site", "Domain", FieldType::Url{}),
-                                                        testing::field("a_size", "Employees", FieldType::Number{}),
-                                                        testing::field("a_note", "Note")});
+    leads_ =
+        testing::make_table(store_, "Leads",
+                            {testing::field("l_site", "Site"), testing::field("l_size", "Size", FieldType::Number{}),
+                             testing::field("l_list", "People", FieldType::Json{})});
+    accounts_ = testing::make_table(
+        store_, "Accounts",
+        {testing::field("a_site", "Domain", FieldType::Url{}),
+         testing::field("a_size", "Employees", FieldType::Number{}), testing::field("a_note", "Note")});
   }
   void add_column(const std::string& id, FieldType type) {
     FieldDef column{id, id, id, std::move(type)};
@@ -55,17 +58,19 @@ class TableMethodStore : public ::testing::Test {
     ASSERT_TRUE(tx->commit());
   }
   void send_row_column(model::InputMap extra = {}) {
-    model::InputMap inputs = {{"target_table", field_input(accounts_.id)},
-                              {"mapping", constant(R"([{"from":"l_site","to":"a_site"},{"from":"l_size","to":"a_size"}])")}};
+    model::InputMap inputs = {
+        {"target_table", field_input(accounts_.id)},
+        {"mapping", constant(R"([{"from":"l_site","to":"a_site"},{"from":"l_size","to":"a_size"}])")}};
     inputs.merge(extra);
     add_column("send", method_type("send_row", inputs));
   }
   std::string result_cell(const std::string& record, const std::string& column) {
-    return testing::text_of(store_, "SELECT fields ->> '$." + column + "' FROM local_record_data WHERE record_id = '" +
-                                        record + "'")
+    return testing::text_of(
+               store_, "SELECT fields ->> '$." + column + "' FROM local_record_data WHERE record_id = '" + record + "'")
         .value_or("<none>");
   }
-  void set_cell(const std::string& table, const std::string& record, const std::string& field, const std::string& json) {
+  void set_cell(const std::string& table, const std::string& record, const std::string& field,
+                const std::string& json) {
     auto fields = load_table_fields(store_, table);
     ASSERT_TRUE(fields);
     auto tx = store_.begin_write();
@@ -73,7 +78,9 @@ class TableMethodStore : public ::testing::Test {
     ASSERT_TRUE(apply_cell_patches(store_, table_field_id_set(table, *fields), table, {patch}, 2000));
     ASSERT_TRUE(tx->commit());
   }
-  std::int64_t accounts() { return count_rows(store_, "SELECT count(*) FROM local_records WHERE table_id = '" + accounts_.id + "'"); }
+  std::int64_t accounts() {
+    return count_rows(store_, "SELECT count(*) FROM local_records WHERE table_id = '" + accounts_.id + "'");
+  }
 
   WorkspaceStore store_ = testing::memory_store();
   NewTablePlan leads_;
@@ -93,9 +100,10 @@ TEST_F(TableMethodStore, SendRowCreatesOnceThenUpdatesOrLeavesUnchanged) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->get("status")->as_string(), "created");
   EXPECT_EQ(answer->get("_korvell_outcome")->as_string(), "created");
-  EXPECT_EQ(testing::text_of(store_, "SELECT message || (summary_json ->> '$.cells_updated') FROM commits WHERE id = '" +
-                                         *first->commit_id + "'"),
-            std::optional<std::string>("Send row to table2"));
+  EXPECT_EQ(
+      testing::text_of(store_, "SELECT message || (summary_json ->> '$.cells_updated') FROM commits WHERE id = '" +
+                                   *first->commit_id + "'"),
+      std::optional<std::string>("Send row to table2"));
   EXPECT_EQ(count_rows(store_, "SELECT json_array_length(scope_json, '$.table_ids') FROM commits WHERE id = '" +
                                    *first->commit_id + "'"),
             2);
@@ -112,11 +120,14 @@ TEST_F(TableMethodStore, SendRowCreatesOnceThenUpdatesOrLeavesUnchanged) {
 
   // With the target row gone the next run creates a new one and moves the link.
   ASSERT_TRUE(run_sql(store_.connection(), "DELETE FROM local_records WHERE table_id = ?1", accounts_.id));
-  ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_table_stats SET next_position = 0 WHERE table_id = ?1", accounts_.id));
+  ASSERT_TRUE(
+      run_sql(store_.connection(), "UPDATE local_table_stats SET next_position = 0 WHERE table_id = ?1", accounts_.id));
   auto recreated = run_table_method(store_, leads_.id, "send", {"lead1"});
   ASSERT_TRUE(recreated);
   EXPECT_EQ(recreated->targets.at(0).created, 1u);
-  EXPECT_EQ(count_rows(store_, "SELECT count(*) FROM table_row_links l JOIN local_records r ON r.id = l.target_record_id"), 1);
+  EXPECT_EQ(
+      count_rows(store_, "SELECT count(*) FROM table_row_links l JOIN local_records r ON r.id = l.target_record_id"),
+      1);
 }
 
 TEST_F(TableMethodStore, MatchFieldFindsSmallestExistingRow) {
@@ -128,7 +139,8 @@ TEST_F(TableMethodStore, MatchFieldFindsSmallestExistingRow) {
   ASSERT_TRUE(run) << run.error().message();
   EXPECT_EQ(run->targets.at(0), (SentRowsSummary{accounts_.id, 0, 1, 0}));
   EXPECT_EQ(accounts(), 2);
-  EXPECT_EQ(testing::text_of(store_, "SELECT target_record_id FROM table_row_links"), std::optional<std::string>("acc_a"));
+  EXPECT_EQ(testing::text_of(store_, "SELECT target_record_id FROM table_row_links"),
+            std::optional<std::string>("acc_a"));
   EXPECT_EQ(result_cell("acc_a", "a_size"), "9");  // blank source value is not sent
 }
 
@@ -215,15 +227,17 @@ TEST_F(TableMethodStore, ListsAreCappedAtOneHundredItems) {
 TEST_F(TableMethodStore, FailureHalfWayLeavesBothTablesAsTheyWere) {
   send_row_column();
   add_row(store_, leads_.id, "lead1", {{"l_site", text("acme.com")}});
-  ASSERT_TRUE(run_sql(store_.connection(),
-                      "CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_events BEGIN SELECT RAISE(ABORT, 'no'); END"));
+  ASSERT_TRUE(
+      run_sql(store_.connection(),
+              "CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_events BEGIN SELECT RAISE(ABORT, 'no'); END"));
   auto commits_before = count_rows(store_, "SELECT count(*) FROM commits");
   EXPECT_FALSE(run_table_method(store_, leads_.id, "send", {"lead1"}));
   EXPECT_EQ(accounts(), 0);
   EXPECT_EQ(count_rows(store_, "SELECT count(*) FROM table_row_links"), 0);
   EXPECT_EQ(result_cell("lead1", "send"), "<none>");
   EXPECT_EQ(count_rows(store_, "SELECT count(*) FROM commits"), commits_before);
-  EXPECT_EQ(count_rows(store_, "SELECT next_position FROM local_table_stats WHERE table_id = '" + accounts_.id + "'"), 0);
+  EXPECT_EQ(count_rows(store_, "SELECT next_position FROM local_table_stats WHERE table_id = '" + accounts_.id + "'"),
+            0);
 }
 
 TEST_F(TableMethodStore, RefusalsBeforeAnyWrite) {
@@ -273,9 +287,10 @@ TEST_F(TableMethodStore, FindRowsWritesOnlyResultCellsAndSyncsThem) {
   EXPECT_EQ(result_cell("lead1", "find"),
             R"({"found":true,"count":1,"matches":[{"record_id":"acc1","fields":{"a_size":12.0}}],"http_status":200,)"
             R"("_korvell_outcome":"found","_korvell_result":1})");
-  EXPECT_EQ(testing::text_of(store_, "SELECT json_extract(capability_json, '$') || (redacted_metadata_json ->> "
-                                     "'$.target_table_id' IS NULL) FROM audit_events WHERE commit_id = '" +
-                                         *run->commit_id + "'"),
+  EXPECT_EQ(testing::text_of(store_,
+                             "SELECT json_extract(capability_json, '$') || (redacted_metadata_json ->> "
+                             "'$.target_table_id' IS NULL) FROM audit_events WHERE commit_id = '" +
+                                 *run->commit_id + "'"),
             std::optional<std::string>("Read1"));
   EXPECT_EQ(count_rows(store_, "SELECT json_array_length(scope_json, '$.table_ids') FROM commits WHERE id = '" +
                                    *run->commit_id + "'"),
@@ -287,7 +302,8 @@ TEST(TableMethodInputs, ParsesAndRefusesInputs) {
   model::EnrichmentConfig config;
   config.provider_id = "korvell";
   config.method_id = "find_rows";
-  config.input_map = {{"value", field_input("f")}, {"target_table", constant(R"("t")")}, {"target_field", field_input("tf")}};
+  config.input_map = {
+      {"value", field_input("f")}, {"target_table", constant(R"("t")")}, {"target_field", field_input("tf")}};
   auto parsed = parse_find_rows_inputs(config);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->limit, 10u);

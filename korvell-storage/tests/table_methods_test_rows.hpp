@@ -20,8 +20,8 @@ inline void add_row(WorkspaceStore& store, const std::string& table_id, const st
                     const Cells& cells) {
   auto fields = load_table_fields(store, table_id);
   ASSERT_TRUE(fields);
-  auto position = query_int(store.connection(), "SELECT next_position FROM local_table_stats WHERE table_id = ?1",
-                            table_id);
+  auto position =
+      query_int(store.connection(), "SELECT next_position FROM local_table_stats WHERE table_id = ?1", table_id);
   ASSERT_TRUE(position);
   auto tx = store.begin_write();
   ASSERT_TRUE(tx);

@@ -30,14 +30,14 @@ model::FieldType select_type(bool multi, std::vector<std::pair<std::string, std:
 class CellTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    plan_ = testing::make_table(store_, "People",
-                                {testing::field("f_x", "X"), testing::field("f_y", "Y"), testing::field("f_z", "Z"),
-                                 testing::field("f_num", "Num", FieldType::Number{}),
-                                 testing::field("f_json", "Data", FieldType::Json{}),
-                                 testing::field("f_calc", "Calc", testing::formula_type("{f_x} & \"!\"", {"f_x"})),
-                                 testing::field("f_enr", "Enriched", testing::enrichment_type()),
-                                 testing::field("f_one", "One", select_type(false, {{"c_a", "Red"}, {"c_b", "blue"}})),
-                                 testing::field("f_many", "Many", select_type(true, {{"c_a", "Red"}, {"c_b", "Blue"}}))});
+    plan_ = testing::make_table(
+        store_, "People",
+        {testing::field("f_x", "X"), testing::field("f_y", "Y"), testing::field("f_z", "Z"),
+         testing::field("f_num", "Num", FieldType::Number{}), testing::field("f_json", "Data", FieldType::Json{}),
+         testing::field("f_calc", "Calc", testing::formula_type("{f_x} & \"!\"", {"f_x"})),
+         testing::field("f_enr", "Enriched", testing::enrichment_type()),
+         testing::field("f_one", "One", select_type(false, {{"c_a", "Red"}, {"c_b", "blue"}})),
+         testing::field("f_many", "Many", select_type(true, {{"c_a", "Red"}, {"c_b", "Blue"}}))});
     other_ = testing::make_table(store_, "Other");
     for (const auto& id : {"rec_a", "rec_b", "rec_c"}) append(plan_.id, id);
     append(other_.id, "rec_other");
@@ -104,13 +104,17 @@ TEST_F(CellTable, RefusedBatchesWriteNothing) {
       {{{"rec_a", "f_enr", CellValue::null()}}, true, ModelError::InvalidValue{"computed field"}},
       {{{"rec_a", "f_x", CellValue::text(std::string(100'001, 'a'))}}, false, ModelError::InvalidValue{"cell value"}},
       {{{"rec_a", "f_num", CellValue::number(std::nan(""))}}, false, ModelError::InvalidValue{"number"}},
-      {{{"rec_a", "f_x", CellValue::text("1")}, {"rec_a", "f_x", CellValue::text("1")}}, false,
+      {{{"rec_a", "f_x", CellValue::text("1")}, {"rec_a", "f_x", CellValue::text("1")}},
+       false,
        ModelError::InvalidValue{"cell"}},
-      {{{"rec_a", "f_x", CellValue::text("1")}, {"rec_other", "f_x", CellValue::text("1")}}, false,
+      {{{"rec_a", "f_x", CellValue::text("1")}, {"rec_other", "f_x", CellValue::text("1")}},
+       false,
        ModelError::InvalidValue{"record table"}},
-      {{{"rec_zzz", "f_x", CellValue::text("1")}, {"rec_other", "f_x", CellValue::text("1")}}, false,
+      {{{"rec_zzz", "f_x", CellValue::text("1")}, {"rec_other", "f_x", CellValue::text("1")}},
+       false,
        ModelError::InvalidValue{"record table"}},
-      {{{"rec_a", "f_x", CellValue::text("1")}, {"rec_missing", "f_x", CellValue::text("1")}}, false,
+      {{{"rec_a", "f_x", CellValue::text("1")}, {"rec_missing", "f_x", CellValue::text("1")}},
+       false,
        ModelError::InvalidValue{"record"}},
   };
   auto before = commits();
@@ -166,8 +170,9 @@ TEST_F(CellTable, ClearCellsScopesAndCounts) {
   ASSERT_TRUE(cleared) << cleared.error().message();
   EXPECT_EQ(cleared->second, 3u);
   EXPECT_TRUE(values_of("rec_a").empty());
-  EXPECT_EQ(text_of(store_, "SELECT summary_json ->> '$.rows_updated' || '/' || (summary_json ->> '$.cells_updated') "
-                            "FROM commits ORDER BY rowid DESC LIMIT 1"),
+  EXPECT_EQ(text_of(store_,
+                    "SELECT summary_json ->> '$.rows_updated' || '/' || (summary_json ->> '$.cells_updated') "
+                    "FROM commits ORDER BY rowid DESC LIMIT 1"),
             "2/3");
   EXPECT_EQ(clear_cells(store_, plan_.id, {{"rec_a", "f_x"}, {"rec_a", "f_x"}}).error(),
             ModelError(ModelError::InvalidValue{"cell"}));
@@ -231,8 +236,9 @@ TEST_F(CellTable, OverridesOfFormulaCells) {
   auto replaced = replace_cell_override(store_, plan_.id, {"rec_a"});
   ASSERT_TRUE(replaced && *replaced);
   EXPECT_FALSE(values_of("rec_a").contains("f_calc"));
-  EXPECT_EQ(text_of(store_, "SELECT message || ' ' || (summary_json ->> '$.cells_updated') FROM commits "
-                            "ORDER BY rowid DESC LIMIT 1"),
+  EXPECT_EQ(text_of(store_,
+                    "SELECT message || ' ' || (summary_json ->> '$.cells_updated') FROM commits "
+                    "ORDER BY rowid DESC LIMIT 1"),
             "Source updated, your edit replaced 1");
 
   EXPECT_EQ(edit_computed_cell(store_, "rec_a", "f_x", std::string("1")).error(),
@@ -250,8 +256,9 @@ TEST_F(CellTable, SelectCellUpdates) {
   auto existing = update_cell(store_, "rec_a", "f_one", {"c_a"}, std::string(" BLUE "));
   ASSERT_TRUE(existing);
   EXPECT_EQ(existing->value, CellValue::text("c_b"));
-  EXPECT_EQ(count_rows(store_, "SELECT json_array_length(field_type_json, '$.SingleSelect.choices') FROM local_fields "
-                               "WHERE id = 'f_one'"),
+  EXPECT_EQ(count_rows(store_,
+                       "SELECT json_array_length(field_type_json, '$.SingleSelect.choices') FROM local_fields "
+                       "WHERE id = 'f_one'"),
             2);
 
   testing::bind_cloud(store_);

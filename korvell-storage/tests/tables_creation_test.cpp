@@ -54,8 +54,8 @@ TEST(TableCreation, NameLimitCountsBytes) {
 TEST(TableCreation, WritesStatsDefaultViewFieldsAndCommit) {
   auto store = memory_store();
   auto plan = testing::make_table(store, "People");
-  EXPECT_EQ(count_rows(store, "SELECT record_count + next_position FROM local_table_stats WHERE table_id = '" +
-                                  plan.id + "'"),
+  EXPECT_EQ(count_rows(store,
+                       "SELECT record_count + next_position FROM local_table_stats WHERE table_id = '" + plan.id + "'"),
             0);
   EXPECT_EQ(text_of(store, "SELECT filter_json || sort_json FROM local_table_views WHERE is_default = 1"),
             std::string(kEmptyViewFilterJson) + std::string(kEmptyViewSortJson));

@@ -52,8 +52,9 @@ TEST_F(DedupeTable, DeletionKeepsPositionsDense) {
   }
   auto other = testing::make_table(store_, "Other");
   ASSERT_TRUE(ensure_record_row(store_, "elsewhere", other.id, 0, 1, true));
-  auto deleted =
-      store_.write([&] { return delete_records(store_.connection(), plan_.id, {"r2", "r5", "r5", "nope", "elsewhere"}); });
+  auto deleted = store_.write([&] {
+    return delete_records(store_.connection(), plan_.id, {"r2", "r5", "r5", "nope", "elsewhere"});
+  });
   ASSERT_TRUE(deleted);
   EXPECT_EQ(*deleted, 2u);
   EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM local_records WHERE id = 'elsewhere'"), 1);
@@ -66,7 +67,9 @@ TEST_F(DedupeTable, DeletionKeepsPositionsDense) {
   ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_records SET position = 9 WHERE id = 'r0'"));
   ASSERT_TRUE(store_.write([&] { return delete_records(store_.connection(), plan_.id, {"r7"}); }));
   EXPECT_EQ(positions(), "r1@0 r3@1 r4@2 r6@3 r0@4 ");
-  ASSERT_TRUE(store_.write([&] { return delete_records(store_.connection(), plan_.id, {"r1", "r3", "r4", "r6", "r0"}); }));
+  ASSERT_TRUE(store_.write([&] {
+    return delete_records(store_.connection(), plan_.id, {"r1", "r3", "r4", "r6", "r0"});
+  }));
   EXPECT_EQ(count_rows(store_, "SELECT record_count + next_position FROM local_table_stats WHERE table_id = '" +
                                    plan_.id + "'"),
             0);
@@ -88,7 +91,9 @@ TEST_F(DedupeTable, SpecStorageAndChecks) {
       {{{"a-b"}}, "field"},
   };
   for (const auto& c : cases) {
-    auto r = store_.write([&] { return write_table_dedupe(store_.connection(), plan_.id, TableDedupe{true, c.tiers, false}); });
+    auto r = store_.write([&] {
+      return write_table_dedupe(store_.connection(), plan_.id, TableDedupe{true, c.tiers, false});
+    });
     if (c.refusal) {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error(), ModelError(ModelError::InvalidValue{*c.refusal}));
@@ -96,7 +101,10 @@ TEST_F(DedupeTable, SpecStorageAndChecks) {
       EXPECT_TRUE(r);
     }
   }
-  EXPECT_EQ(store_.write([&] { return write_table_dedupe(store_.connection(), "no_table", TableDedupe{true, {{"a"}}, false}); })
+  EXPECT_EQ(store_
+                .write([&] {
+                  return write_table_dedupe(store_.connection(), "no_table", TableDedupe{true, {{"a"}}, false});
+                })
                 .error(),
             ModelError(ModelError::InvalidValue{"table"}));
   ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_table_dedupe SET dedupe_json = ?1",
@@ -166,8 +174,9 @@ TEST_F(DedupeTable, AddRowHonoursKeepNewest) {
   auto newest = add({{"f_email", CellValue::text("x@example.com")}, {"f_company", CellValue::text("Acme")}});
   EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM local_records WHERE id = '" + dup1 + "'"), 0);
   EXPECT_EQ(count_rows(store_, "SELECT position FROM local_records WHERE id = '" + newest + "'"), 3);
-  EXPECT_EQ(text_of(store_, "SELECT (summary_json ->> '$.rows_deleted') || '/' || (summary_json ->> "
-                            "'$.duplicates_removed') FROM commits ORDER BY rowid DESC LIMIT 1"),
+  EXPECT_EQ(text_of(store_,
+                    "SELECT (summary_json ->> '$.rows_deleted') || '/' || (summary_json ->> "
+                    "'$.duplicates_removed') FROM commits ORDER BY rowid DESC LIMIT 1"),
             "1/1");
   auto kinds = testing::outbox_kinds(store_);
   ASSERT_GE(kinds.size(), 2u);
@@ -181,8 +190,9 @@ TEST_F(DedupeTable, AddRowChecks) {
             ModelError(ModelError::InvalidValue{"field"}));
   auto id = add_row(store_, plan_.id, {{"f_company", CellValue::text("a")}, {"f_company", CellValue::text("b")}});
   ASSERT_TRUE(id);
-  EXPECT_EQ(text_of(store_, "SELECT json(fields) ->> '$.f_company' FROM local_record_data WHERE record_id = '" + *id + "'"),
-            "b");
+  EXPECT_EQ(
+      text_of(store_, "SELECT json(fields) ->> '$.f_company' FROM local_record_data WHERE record_id = '" + *id + "'"),
+      "b");
   auto empty = add_row(store_, plan_.id, {});
   ASSERT_TRUE(empty);
   EXPECT_EQ(count_rows(store_, "SELECT position FROM local_records WHERE id = '" + *empty + "'"), 1);
@@ -193,7 +203,8 @@ TEST_F(DedupeTable, IncomingRowsAgainstStoredAndEachOther) {
   set_spec(TableDedupe{true, {{"f_email"}, {"f_company", "f_domain"}}, false});
   std::vector<CellMap> incoming = {
       {{"f_email", CellValue::text("A@x.com")}},
-      {{"f_email", CellValue::text("new@x.com")}, {"f_company", CellValue::text("Acme")},
+      {{"f_email", CellValue::text("new@x.com")},
+       {"f_company", CellValue::text("Acme")},
        {"f_domain", CellValue::text("acme.com")}},
       {{"f_company", CellValue::text(" acme ")}, {"f_domain", CellValue::text("acme.com")}},
       {{"f_company", CellValue::text("Solo")}},
@@ -207,8 +218,8 @@ TEST_F(DedupeTable, IncomingRowsAgainstStoredAndEachOther) {
   EXPECT_TRUE(outcome->row_keys[3].empty());
 
   // The exclusion predicate hides stored records from the matching.
-  auto excluded = records_by_dedupe_keys(store_, plan_.id, {incoming[0]},
-                                         [&](std::string_view id) { return id == stored; });
+  auto excluded =
+      records_by_dedupe_keys(store_, plan_.id, {incoming[0]}, [&](std::string_view id) { return id == stored; });
   ASSERT_TRUE(excluded);
   EXPECT_TRUE(excluded->skipped_rows.empty());
 

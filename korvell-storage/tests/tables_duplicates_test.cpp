@@ -19,10 +19,10 @@ using testing::text_of;
 class Duplicates : public ::testing::Test {
  protected:
   void SetUp() override {
-    plan_ = testing::make_table(store_, "People",
-                                {testing::field("f_email", "Email", FieldType::Email{}),
-                                 testing::field("f_phone", "Phone"),
-                                 testing::field("f_calc", "Calc", testing::formula_type("1"))});
+    plan_ =
+        testing::make_table(store_, "People",
+                            {testing::field("f_email", "Email", FieldType::Email{}), testing::field("f_phone", "Phone"),
+                             testing::field("f_calc", "Calc", testing::formula_type("1"))});
   }
   std::string add(const std::string& email, const std::string& phone, std::int64_t created) {
     std::vector<std::pair<std::string, CellValue>> values;
@@ -62,8 +62,9 @@ TEST_F(Duplicates, RemovalKeepsOldestAndFillsBlanks) {
   EXPECT_EQ(removed->rows_deleted, 2u);
   EXPECT_EQ(removed->survivors_filled, 1u);
   EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM local_records"), 2);
-  EXPECT_EQ(text_of(store_, "SELECT json(fields) ->> '$.f_phone' FROM local_record_data WHERE record_id = '" + kept + "'"),
-            "555");
+  EXPECT_EQ(
+      text_of(store_, "SELECT json(fields) ->> '$.f_phone' FROM local_record_data WHERE record_id = '" + kept + "'"),
+      "555");
   EXPECT_EQ(text_of(store_, "SELECT redacted_metadata_json FROM audit_events ORDER BY sequence_id DESC LIMIT 1"),
             R"({"source":"ui","op":"dedupe","table_id":")" + plan_.id +
                 R"(","tiers":1,"rows_deleted":2,"survivors_filled":1,"groups_skipped":0})");
@@ -142,12 +143,14 @@ TEST_F(Duplicates, SettingsMessagesPreviewAndSync) {
     }
     EXPECT_EQ(text_of(store_, "SELECT actor_id FROM audit_events ORDER BY sequence_id DESC LIMIT 1"),
               step.agent ? "agent_local" : "user_local");
-    EXPECT_EQ(text_of(store_, "SELECT payload_json ->> '$.payload.dedupe.keep_newest' FROM sync_outbox ORDER BY rowid "
-                              "DESC LIMIT 1"),
+    EXPECT_EQ(text_of(store_,
+                      "SELECT payload_json ->> '$.payload.dedupe.keep_newest' FROM sync_outbox ORDER BY rowid "
+                      "DESC LIMIT 1"),
               step.spec.keep_newest ? "1" : "0");
   }
-  EXPECT_EQ(text_of(store_, "SELECT redacted_metadata_json ->> '$.existing_duplicates' FROM audit_events ORDER BY "
-                            "sequence_id DESC LIMIT 1"),
+  EXPECT_EQ(text_of(store_,
+                    "SELECT redacted_metadata_json ->> '$.existing_duplicates' FROM audit_events ORDER BY "
+                    "sequence_id DESC LIMIT 1"),
             std::nullopt);
   EXPECT_EQ(text_of(store_, "SELECT payload_json ->> '$.payload.name' FROM sync_outbox ORDER BY rowid DESC LIMIT 1"),
             "People");

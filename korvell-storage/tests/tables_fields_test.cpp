@@ -125,7 +125,8 @@ TEST_F(FieldTable, FieldIdsBelongToOneTable) {
   auto other = testing::make_table(store_, "Other");
   auto r = store_.write([&] { return insert_field(store_, other.id, testing::field("f_b", "Bee"), 1, 1); });
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), ModelError(ModelError::InvalidValue{"field id: already used by another table in this workspace"}));
+  EXPECT_EQ(r.error(),
+            ModelError(ModelError::InvalidValue{"field id: already used by another table in this workspace"}));
   // Rewriting a field in its own table keeps its default-view column as it is.
   ASSERT_TRUE(run_sql(store_.connection(), "UPDATE local_view_columns SET width_px = 300 WHERE field_id = 'f_b'"));
   ASSERT_TRUE(store_.write([&] { return insert_field(store_, plan_.id, testing::field("f_b", "B"), 1, 2); }));
@@ -143,8 +144,8 @@ TEST_F(FieldTable, NewEnrichmentFieldJoinsLiveGrant) {
   ASSERT_TRUE(add(testing::field("f_e", "Enriched", testing::enrichment_type()), 3));
   EXPECT_EQ(text_of(store_, "SELECT field_ids_json FROM table_auto_run_grants"), R"(["f_b","f_e"])");
   EXPECT_EQ(count_rows(store_, "SELECT length(field_config_hashes_json ->> '$.f_e') FROM table_auto_run_grants"), 64);
-  EXPECT_EQ(count_rows(store_, "SELECT json_type(field_config_hashes_json, '$.gone') IS NULL FROM table_auto_run_grants"),
-            1);
+  EXPECT_EQ(
+      count_rows(store_, "SELECT json_type(field_config_hashes_json, '$.gone') IS NULL FROM table_auto_run_grants"), 1);
 }
 
 }  // namespace

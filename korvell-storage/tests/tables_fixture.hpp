@@ -54,7 +54,8 @@ inline NewTablePlan make_table(WorkspaceStore& store, const std::string& name,
   return *plan;
 }
 
-inline FieldDef field(const std::string& id, const std::string& label, model::FieldType type = model::FieldType::Text{}) {
+inline FieldDef field(const std::string& id, const std::string& label,
+                      model::FieldType type = model::FieldType::Text{}) {
   return FieldDef{id, id, label, std::move(type)};
 }
 
@@ -74,8 +75,7 @@ inline model::FieldType formula_type(const std::string& expression, std::vector<
 }
 
 inline void bind_cloud(WorkspaceStore& store, const std::string& mode = "cloud_primary") {
-  auto ok = run_sql(store.connection(),
-                    "INSERT INTO sync_workspace_state (workspace_id, data_mode) VALUES (?1, ?2)",
+  auto ok = run_sql(store.connection(), "INSERT INTO sync_workspace_state (workspace_id, data_mode) VALUES (?1, ?2)",
                     std::string("cloud_ws"), mode);
   if (!ok) throw std::runtime_error("sync state insert failed");
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/json/write.hpp"
 #include "model/cell_override.hpp"
+#include "platform/json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/tables/cell_json.hpp"
 #include "storage/tables/record_reading.hpp"
@@ -126,10 +126,15 @@ TEST_F(RecordStore, PatchValuesReplaceStoredValuesWhole) {
   const std::string name = "\"" + name_id_ + "\"";
   const std::vector<Case> cases = {
       {"first values", {set("f_num", "1"), set(name_id_, R"("Ada")")}, R"({"f_num":1,)" + name + R"(:"Ada"})"},
-      {"object replaces a scalar", {set("f_num", R"({"a":1,"b":2})")}, R"({"f_num":{"a":1,"b":2},)" + name + R"(:"Ada"})"},
-      {"object replaces an object", {set("f_num", R"({"a":null,"c":3})")},
+      {"object replaces a scalar",
+       {set("f_num", R"({"a":1,"b":2})")},
+       R"({"f_num":{"a":1,"b":2},)" + name + R"(:"Ada"})"},
+      {"object replaces an object",
+       {set("f_num", R"({"a":null,"c":3})")},
        R"({"f_num":{"a":null,"c":3},)" + name + R"(:"Ada"})"},
-      {"scalar and removal", {set(name_id_, R"("Bo")"), CellChange{CellChange::Clear{"f_num"}}}, "{" + name + R"(:"Bo"})"},
+      {"scalar and removal",
+       {set(name_id_, R"("Bo")"), CellChange{CellChange::Clear{"f_num"}}},
+       "{" + name + R"(:"Bo"})"},
       {"removed field comes back last", {set("f_num", "[1,null]")}, "{" + name + R"(:"Bo","f_num":[1,null]})"},
   };
   for (const auto& c : cases) {

@@ -19,9 +19,8 @@ class DatabaseHealthTest : public ::testing::Test {
   // Fills `rows` pages and frees `freed` of them.
   void make_free_pages(int rows, int freed) {
     ASSERT_TRUE(store->connection().exec("CREATE TABLE filler (b BLOB)"));
-    ASSERT_TRUE(store->connection().exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
-        ") INSERT INTO filler SELECT zeroblob(3500) FROM n"));
+    ASSERT_TRUE(store->connection().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                         std::to_string(rows) + ") INSERT INTO filler SELECT zeroblob(3500) FROM n"));
     ASSERT_TRUE(store->connection().exec("DELETE FROM filler WHERE rowid <= " + std::to_string(freed)));
   }
 

@@ -31,13 +31,14 @@ class RetentionTest : public ::testing::Test {
   void manifest(const std::string& id, std::int64_t at, const std::string& table = "t1",
                 const std::string& json = "{\"chunks\":[]}") {
     sql("INSERT INTO vc_snapshot_manifests (workspace_id, manifest_id, commit_id, table_id, manifest_hash, "
-        "manifest_json, row_count, field_count, created_at_utc_ms) VALUES ('" + store->workspace_id() + "', '" + id +
-        "', 'c', '" + table + "', 'h', '" + json + "', 0, 0, " + std::to_string(at) + ")");
+        "manifest_json, row_count, field_count, created_at_utc_ms) VALUES ('" +
+        store->workspace_id() + "', '" + id + "', 'c', '" + table + "', 'h', '" + json + "', 0, 0, " +
+        std::to_string(at) + ")");
   }
   void chunk(const std::string& hash) {
     sql("INSERT INTO vc_snapshot_chunks (workspace_id, chunk_hash, ciphertext, nonce, plaintext_size, compression, "
-        "table_id, created_at_utc_ms) VALUES ('" + store->workspace_id() + "', '" + hash +
-        "', x'00', zeroblob(12), 1, 'plain', 't1', 0)");
+        "table_id, created_at_utc_ms) VALUES ('" +
+        store->workspace_id() + "', '" + hash + "', x'00', zeroblob(12), 1, 'plain', 't1', 0)");
   }
   std::string kept(const std::string& table = "vc_snapshot_manifests", const std::string& column = "manifest_id") {
     auto v = store->connection().query_optional_text("SELECT group_concat(" + column + ", ',') FROM (SELECT " + column +
@@ -92,8 +93,9 @@ TEST_F(RetentionTest, AtMostFiveHundredManifestsPerRun) {
   manifest("zz_newest", kNow);
   sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
       "INSERT INTO vc_snapshot_manifests (workspace_id, manifest_id, commit_id, table_id, manifest_hash, "
-      "manifest_json, row_count, field_count, created_at_utc_ms) SELECT '" + store->workspace_id() +
-      "', printf('m%04d', i), 'c', 't1', 'h', '{}', 0, 0, " + std::to_string(kNow - 100 * kDay) + " - i FROM n");
+      "manifest_json, row_count, field_count, created_at_utc_ms) SELECT '" +
+      store->workspace_id() + "', printf('m%04d', i), 'c', 't1', 'h', '{}', 0, 0, " +
+      std::to_string(kNow - 100 * kDay) + " - i FROM n");
   ASSERT_TRUE(apply(kLocalRetentionPolicy));
   EXPECT_EQ(store->connection().query_int64("SELECT COUNT(*) FROM vc_snapshot_manifests").value(), 101);
   ASSERT_TRUE(apply(kLocalRetentionPolicy));
@@ -116,7 +118,9 @@ TEST_F(RetentionTest, AFullSweepBatchLeavesTheNextRunToSweepAgain) {
   manifest("m1", kNow);
   sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
       "INSERT INTO vc_snapshot_chunks (workspace_id, chunk_hash, ciphertext, nonce, plaintext_size, compression, "
-      "table_id, created_at_utc_ms) SELECT '" + store->workspace_id() + "', 'h' || i, x'00', zeroblob(12), 1, "
+      "table_id, created_at_utc_ms) SELECT '" +
+      store->workspace_id() +
+      "', 'h' || i, x'00', zeroblob(12), 1, "
       "'plain', 't1', 0 FROM n");
   ASSERT_TRUE(apply(kLocalRetentionPolicy));
   EXPECT_FALSE(chunk_sweep_done(store->connection()).value());
@@ -151,8 +155,8 @@ TEST_F(RetentionTest, OnlyFinishedExpiredResponsesAreCleared) {
                              {"i5", "succeeded", kNow + 1, false}};
   for (const auto& c : cases) {
     sql("INSERT INTO integration_idempotency_records (workspace_id, provider_id, intent_id, fingerprint, status, "
-        "response_json, locked_at, expires_at) VALUES ('w', 'p', '" + c.intent + "', 'f', '" + c.status +
-        "', '{}', 0, " + std::to_string(c.expires) + ")");
+        "response_json, locked_at, expires_at) VALUES ('w', 'p', '" +
+        c.intent + "', 'f', '" + c.status + "', '{}', 0, " + std::to_string(c.expires) + ")");
   }
   ASSERT_TRUE(apply(kLocalRetentionPolicy));
   for (const auto& c : cases) {
@@ -191,8 +195,10 @@ class SegmentRetentionTest : public RetentionTest {
     return hashes;
   }
   static std::string segment_manifest(const std::string& index, const std::string& schema) {
-    return "{\"format_version\":4,\"chunks\":[{\"hash\":\"" + schema + "\",\"kind\":\"schema\"}],"
-           "\"segment_index\":[\"" + index + "\"]}";
+    return "{\"format_version\":4,\"chunks\":[{\"hash\":\"" + schema +
+           "\",\"kind\":\"schema\"}],"
+           "\"segment_index\":[\"" +
+           index + "\"]}";
   }
   std::string chunks() { return kept("vc_snapshot_chunks", "chunk_hash"); }
   static std::string sorted(std::vector<std::string> hashes) {
@@ -230,10 +236,15 @@ TEST_F(SegmentRetentionTest, ADamagedSegmentIndexStopsTheRunWithoutDeleting) {
   const std::vector<Case> cases = {
       {"missing chunk", [](SegmentRetentionTest&) { return std::string("blake3_gone"); },
        "invalid vc cas chunk missing"},
-      {"not an index", [](SegmentRetentionTest& t) { return t.put(RowPageChunk{"t1", {}}); },
+      {"not an index",
+       [](SegmentRetentionTest& t) {
+         return t.put(RowPageChunk{"t1", {}});
+       },
        "invalid vc cas chunk kind"},
       {"index of another table",
-       [](SegmentRetentionTest& t) { return t.put(SegmentIndexChunk{"t2", {}}); },
+       [](SegmentRetentionTest& t) {
+         return t.put(SegmentIndexChunk{"t2", {}});
+       },
        "invalid vc cas chunk kind"},
       {"tampered ciphertext",
        [](SegmentRetentionTest& t) {

@@ -56,17 +56,18 @@ class UpkeepPassTest : public ::testing::Test {
   }
   void thread(const std::string& id, std::int64_t updated_at) {
     sql("INSERT INTO agent_threads (id, workspace_id, provider_kind, title, status, config_json, created_at_utc_ms, "
-        "updated_at_utc_ms) VALUES ('" + id + "', '" + workspace() + "', 'codex', 'Chat', 'active', '{}', 0, " +
-        std::to_string(updated_at) + ")");
+        "updated_at_utc_ms) VALUES ('" +
+        id + "', '" + workspace() + "', 'codex', 'Chat', 'active', '{}', 0, " + std::to_string(updated_at) + ")");
   }
   // `n` events of `bytes` bytes each, seq from `first`, all created at `at`.
   void events_of(const std::string& id, int n, int bytes, std::int64_t at, int first = 0,
                  const std::string& kind = "text") {
     sql("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " + std::to_string(n - 1) +
         ") INSERT INTO agent_events (id, thread_id, seq, kind, content_json, created_at_utc_ms) "
-        "SELECT '" + id + "_e' || (i + " + std::to_string(first) + "), '" + id + "', i + " + std::to_string(first) +
-        ", '" + kind + "', '{\"text\":\"' || i || substr(replace(hex(zeroblob(" + std::to_string(bytes) +
-        ")), '00', 'ab'), 1, " + std::to_string(bytes - 16) + ") || '\"}', " + std::to_string(at) + " FROM k");
+        "SELECT '" +
+        id + "_e' || (i + " + std::to_string(first) + "), '" + id + "', i + " + std::to_string(first) + ", '" + kind +
+        "', '{\"text\":\"' || i || substr(replace(hex(zeroblob(" + std::to_string(bytes) + ")), '00', 'ab'), 1, " +
+        std::to_string(bytes - 16) + ") || '\"}', " + std::to_string(at) + " FROM k");
   }
   void trash(const std::string& id, std::int64_t at) {
     sql("INSERT INTO agent_thread_trash (thread_id, trashed_at_utc_ms) VALUES ('" + id + "', " + std::to_string(at) +
@@ -130,8 +131,8 @@ TEST_F(UpkeepPassTest, TrashGoesByAgeAndByTheSizeBudget) {
 }
 
 TEST_F(UpkeepPassTest, RecentTrashOverTheBudgetLosesItsOldestFirst) {
-  for (const auto& [id, at] : std::vector<std::pair<std::string, std::int64_t>>{{"early", kNow - kDay},
-                                                                              {"late", kNow - kDay + 1000}}) {
+  for (const auto& [id, at] :
+       std::vector<std::pair<std::string, std::int64_t>>{{"early", kNow - kDay}, {"late", kNow - kDay + 1000}}) {
     thread(id, 0);
     events_of(id, 40 * 16, 65536, 0);
     trash(id, at);
@@ -222,7 +223,8 @@ TEST_F(UpkeepPassTest, DailyReportsOnlyWhenDue) {
   EXPECT_TRUE(events.empty());
   env.daily_report_due = [] { return true; };
   sql("INSERT INTO sync_outbox (id, workspace_id, idempotency_key, payload_json, created_at_utc_ms, push_state) "
-      "VALUES ('op', 'w', 'k', '{}', " + std::to_string(kNow - 2 * 3600000) + ", 'pending')");
+      "VALUES ('op', 'w', 'k', '{}', " +
+      std::to_string(kNow - 2 * 3600000) + ", 'pending')");
   run();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].name, "formula_evaluated");
@@ -240,8 +242,8 @@ TEST_F(UpkeepPassTest, TheUpkeepThreadRunsPassesUntilTheStoreIsDropped) {
   };
   thread("t_old", 0);
   trash("t_old", 0);
-  std::thread upkeep = start_workspace_upkeep(lock, kLocalRetentionPolicy, dir.path(), workspace_upkeep_pass(env),
-                                              milliseconds(5));
+  std::thread upkeep =
+      start_workspace_upkeep(lock, kLocalRetentionPolicy, dir.path(), workspace_upkeep_pass(env), milliseconds(5));
   while (passes->load() < 3) std::this_thread::sleep_for(milliseconds(1));
   EXPECT_EQ(count("SELECT COUNT(*) FROM agent_threads"), 0);
   lock.reset();  // the window drops the store; the thread ends
@@ -256,8 +258,14 @@ TEST(UsageBuckets, CountsFallIntoTheirRanges) {
     std::uint64_t count;
     std::string bucket;
   };
-  for (const auto& c : std::vector<Case>{{0, "0"}, {1, "1-10"}, {10, "1-10"}, {11, "11-100"}, {1000, "101-1k"},
-                                         {1001, "1k-10k"}, {100000, "10k-100k"}, {100001, "100k+"}}) {
+  for (const auto& c : std::vector<Case>{{0, "0"},
+                                         {1, "1-10"},
+                                         {10, "1-10"},
+                                         {11, "11-100"},
+                                         {1000, "101-1k"},
+                                         {1001, "1k-10k"},
+                                         {100000, "10k-100k"},
+                                         {100001, "100k+"}}) {
     EXPECT_EQ(usage_count_bucket(c.count), c.bucket) << c.count;
   }
   EXPECT_EQ(content_digest("").size(), 71u);

@@ -55,28 +55,47 @@ TEST_F(InterfaceChecksTest, DocumentRules) {
   };
   const std::vector<Case> cases = {
       {"no pages", [](auto& d) { d.pages.clear(); }, std::nullopt},
-      {"nine pages", [](auto& d) {
+      {"nine pages",
+       [](auto& d) {
          for (int i = 2; i <= 9; ++i) {
            auto p = d.pages[0];
            p.id = "page_" + std::to_string(i);
            d.pages.push_back(p);
          }
-       }, "interface pages"},
+       },
+       "interface pages"},
       {"repeated page id", [](auto& d) { d.pages.push_back(d.pages[0]); }, "interface page id"},
-      {"25 blocks", [](auto& d) {
+      {"25 blocks",
+       [](auto& d) {
          for (int i = 2; i <= 25; ++i) d.pages[0].blocks.push_back(text_block("block_" + std::to_string(i)));
-       }, "interface blocks"},
+       },
+       "interface blocks"},
       {"repeated block id", [](auto& d) { d.pages[0].blocks.push_back(text_block("block_1")); }, "interface block id"},
       {"64-character name", [](auto& d) { d.name = std::string(64, 'n'); }, std::nullopt},
       {"65-character name", [](auto& d) { d.name = std::string(65, 'n'); }, "interface name"},
       {"blank name", [](auto& d) { d.name = "   "; }, "interface name"},
-      {"name with U+0085", [](auto& d) { d.name = "a\xC2\x85" "b"; }, "interface name"},
+      {"name with U+0085",
+       [](auto& d) {
+         d.name =
+             "a\xC2\x85"
+             "b";
+       },
+       "interface name"},
       {"title with a tab", [](auto& d) { d.pages[0].blocks[0].title = "a\tb"; }, "interface name"},
-      {"layout at the edge", [](auto& d) { d.pages[0].blocks[0].layout = contract::BlockLayout{5, 1, 12, 8, false}; },
+      {"layout at the edge",
+       [](auto& d) {
+         d.pages[0].blocks[0].layout = contract::BlockLayout{5, 1, 12, 8, false};
+       },
        std::nullopt},
-      {"layout too wide", [](auto& d) { d.pages[0].blocks[0].layout = contract::BlockLayout{1, 1, 13, 1, false}; },
+      {"layout too wide",
+       [](auto& d) {
+         d.pages[0].blocks[0].layout = contract::BlockLayout{1, 1, 13, 1, false};
+       },
        "block layout"},
-      {"layout column 0", [](auto& d) { d.pages[0].blocks[0].layout = contract::BlockLayout{0, 1, 1, 1, false}; },
+      {"layout column 0",
+       [](auto& d) {
+         d.pages[0].blocks[0].layout = contract::BlockLayout{0, 1, 1, 1, false};
+       },
        "block layout"},
       {"text of 16384 bytes", [](auto& d) { d.pages[0].blocks[0] = text_block("block_1", std::string(16384, 't')); },
        std::nullopt},
@@ -85,10 +104,13 @@ TEST_F(InterfaceChecksTest, DocumentRules) {
       {"text with NUL", [](auto& d) { d.pages[0].blocks[0] = text_block("block_1", std::string("a\0b", 3)); },
        "interface text"},
       {"new unsupported block",
-       [](auto& d) { d.pages[0].blocks[0].content = contract::UnsupportedContent{platform::json::Value(platform::json::Object{})}; },
+       [](auto& d) {
+         d.pages[0].blocks[0].content = contract::UnsupportedContent{platform::json::Value(platform::json::Object{})};
+       },
        "unsupported interface block"},
       {"negative position", [](auto& d) { d.pages[0].position = -1; }, "interface position"},
-      {"dashboard with a source table", [this](auto& d) { d.pages[0].source_table_id = table_id_; }, "page source table"},
+      {"dashboard with a source table", [this](auto& d) { d.pages[0].source_table_id = table_id_; },
+       "page source table"},
       {"explorer without a source table", [](auto& d) { d.pages[0].page_type = contract::PageType::RecordExplorer; },
        "page source table"},
       {"bad workspace id", [](auto& d) { d.workspace_id = "bad id"; }, "workspace"},
@@ -121,7 +143,8 @@ TEST_F(InterfaceChecksTest, BlocksMustFitTheirTables) {
   EXPECT_EQ(check(with_field({"f_amount", "f_amount"})).error(), ModelError::InvalidValue{"interface table field"});
 
   auto viewed = with_field({});
-  std::get<contract::TableContent>(viewed.pages[0].blocks[1].content).source.source_view_id = "view_default_" + table_id_;
+  std::get<contract::TableContent>(viewed.pages[0].blocks[1].content).source.source_view_id =
+      "view_default_" + table_id_;
   EXPECT_EQ(check(viewed).error(), ModelError::InvalidValue{"interface table source"});
   auto stranger = with_field({"f_amount"});
   std::get<contract::TableContent>(stranger.pages[0].blocks[1].content).source.source_view_id = "view_elsewhere";

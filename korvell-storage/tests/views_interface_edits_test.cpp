@@ -76,9 +76,12 @@ TEST(InterfaceEditsTest, MovingBlocksBetweenPages) {
   document.pages[0].blocks.push_back(section);
   document.pages[0].blocks[0].section_id = "block_s";
   auto before = document;
-  EXPECT_EQ(move_block_to_page(document, "page_0", "block_0", "page_0").error(), ModelError::InvalidValue{"interface page"});
-  EXPECT_EQ(move_block_to_page(document, "page_0", "block_s", "page_1").error(), ModelError::InvalidValue{"interface section"});
-  EXPECT_EQ(move_block_to_page(document, "page_0", "block_x", "page_1").error(), ModelError::InvalidValue{"interface block"});
+  EXPECT_EQ(move_block_to_page(document, "page_0", "block_0", "page_0").error(),
+            ModelError::InvalidValue{"interface page"});
+  EXPECT_EQ(move_block_to_page(document, "page_0", "block_s", "page_1").error(),
+            ModelError::InvalidValue{"interface section"});
+  EXPECT_EQ(move_block_to_page(document, "page_0", "block_x", "page_1").error(),
+            ModelError::InvalidValue{"interface block"});
   EXPECT_EQ(document, before);
 
   ASSERT_TRUE(move_block_to_page(document, "page_0", "block_0", "page_1").has_value());
@@ -98,20 +101,23 @@ class StoredBlockChangeTest : public testing::WorkspaceFixture {};
 
 TEST_F(StoredBlockChangeTest, BlockChangesNeedTheRevisionRead) {
   auto document = new_interface_document(workspace(), table_id_, std::string("Board"), std::nullopt).value();
-  auto commit = [&] { return record_desktop_commit(store(), false, "Save dashboard", CommitKind::ViewChanged, {}, {}, false).value(); };
+  auto commit = [&] {
+    return record_desktop_commit(store(), false, "Save dashboard", CommitKind::ViewChanged, {}, {}, false).value();
+  };
   auto saved = save_interface(store(), workspace(), document, std::nullopt, commit()).value();
   query::InterfaceBlockChange add{query::InterfaceBlockChange::Add{text_block("block_new")}};
-  EXPECT_EQ(apply_interface_block_change(store(), workspace(), document.id, document.pages[0].id, add, "\"i_old\"", commit())
-                .error(),
-            ModelError::InvalidValue{"interface revision"});
-  auto changed =
-      apply_interface_block_change(store(), workspace(), document.id, document.pages[0].id, add, saved.revision, commit());
+  EXPECT_EQ(
+      apply_interface_block_change(store(), workspace(), document.id, document.pages[0].id, add, "\"i_old\"", commit())
+          .error(),
+      ModelError::InvalidValue{"interface revision"});
+  auto changed = apply_interface_block_change(store(), workspace(), document.id, document.pages[0].id, add,
+                                              saved.revision, commit());
   ASSERT_TRUE(changed.has_value()) << changed.error().message();
   EXPECT_EQ(changed->interface.pages[0].blocks.size(), 1u);
   EXPECT_NE(changed->revision, saved.revision);
-  EXPECT_EQ(apply_interface_block_change(store(), workspace(), "iface_none", "page_x", add, saved.revision, commit())
-                .error(),
-            ModelError::InvalidValue{"interface revision"});
+  EXPECT_EQ(
+      apply_interface_block_change(store(), workspace(), "iface_none", "page_x", add, saved.revision, commit()).error(),
+      ModelError::InvalidValue{"interface revision"});
 }
 
 }  // namespace

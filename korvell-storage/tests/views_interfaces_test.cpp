@@ -94,10 +94,11 @@ TEST_F(InterfaceStoreTest, LimitsAndOwnership) {
   EXPECT_EQ(save(elsewhere, std::nullopt).error(), ModelError::InvalidValue{"table"});
 
   for (int i = 1; i < 200; ++i) {
-    ASSERT_TRUE(run_sql(db(),
-                        "INSERT INTO local_interfaces (id, workspace_id, table_id, container_id, name, definition_json, "
-                        "created_at_utc_ms, updated_at_utc_ms) VALUES (?1, ?2, NULL, NULL, 'x', '{}', 1, 1)",
-                        "iface_fill_" + std::to_string(i), workspace()));
+    ASSERT_TRUE(
+        run_sql(db(),
+                "INSERT INTO local_interfaces (id, workspace_id, table_id, container_id, name, definition_json, "
+                "created_at_utc_ms, updated_at_utc_ms) VALUES (?1, ?2, NULL, NULL, 'x', '{}', 1, 1)",
+                "iface_fill_" + std::to_string(i), workspace()));
   }
   EXPECT_EQ(save(document("iface_201"), std::nullopt).error(), ModelError::InvalidValue{"interface count"});
   EXPECT_TRUE(save(document("iface_size"), stored->revision).has_value());
@@ -138,9 +139,10 @@ TEST_F(InterfaceStoreTest, BlockProblemsOnLoad) {
   ASSERT_TRUE(saved.has_value()) << saved.error().message();
   EXPECT_TRUE(saved->problems.empty());
   ASSERT_TRUE(delete_table(store(), other).has_value());
-  ASSERT_TRUE(db().exec("UPDATE local_interfaces SET definition_json = json_insert(definition_json, "
-                        "'$.pages[0].blocks[#]', json('{\"id\":\"block_x\",\"title\":\"X\",\"position\":2,"
-                        "\"kind\":\"hologram\",\"depth\":3}'))"));
+  ASSERT_TRUE(
+      db().exec("UPDATE local_interfaces SET definition_json = json_insert(definition_json, "
+                "'$.pages[0].blocks[#]', json('{\"id\":\"block_x\",\"title\":\"X\",\"position\":2,"
+                "\"kind\":\"hologram\",\"depth\":3}'))"));
   auto loaded = load_interface(store(), workspace(), "iface_p").value();
   EXPECT_EQ(loaded.problems,
             (std::vector<BlockProblem>{{"page_1", "block_t", "table was deleted"},
@@ -151,7 +153,8 @@ TEST_F(InterfaceStoreTest, BlockProblemsOnLoad) {
   kept.pages[0].blocks.erase(kept.pages[0].blocks.begin() + 1);
   auto resaved = save(kept, loaded.revision);
   ASSERT_TRUE(resaved.has_value()) << resaved.error().message();
-  EXPECT_EQ(text("SELECT json_extract(definition_json, '$.pages[0].blocks[1].kind') FROM local_interfaces"), "hologram");
+  EXPECT_EQ(text("SELECT json_extract(definition_json, '$.pages[0].blocks[1].kind') FROM local_interfaces"),
+            "hologram");
   EXPECT_EQ(text("SELECT json_extract(definition_json, '$.pages[0].blocks[1].depth') FROM local_interfaces"), "3");
   EXPECT_EQ(save(loaded.interface, resaved->revision).error(), ModelError::InvalidValue{"table"});
 }
@@ -161,8 +164,9 @@ TEST_F(InterfaceStoreTest, RemovalAndSync) {
   EXPECT_TRUE(outbox().empty());
   EXPECT_EQ(remove_interface(store(), workspace(), "iface_a", "\"i_stale\"", iface_commit("Delete dashboard")).error(),
             ModelError::InvalidValue{"interface revision"});
-  EXPECT_EQ(remove_interface(store(), workspace(), "iface_zz", saved.revision, iface_commit("Delete dashboard")).error(),
-            ModelError::InvalidValue{"interface revision"});
+  EXPECT_EQ(
+      remove_interface(store(), workspace(), "iface_zz", saved.revision, iface_commit("Delete dashboard")).error(),
+      ModelError::InvalidValue{"interface revision"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_interfaces"), 1);
 
   bind_cloud();

@@ -68,7 +68,8 @@ TEST_F(ViewLayoutTest, WidthBoundsAndEntryChecks) {
 
 TEST_F(ViewLayoutTest, ReorderCheckNeedsExactlyTheTablesFields) {
   auto layout = load_view_columns(db(), table_id_, default_id()).value();
-  EXPECT_EQ(check_column_layout(schema(), layout, {"f_city", name_id_}).error(), ModelError::InvalidValue{"field order"});
+  EXPECT_EQ(check_column_layout(schema(), layout, {"f_city", name_id_}).error(),
+            ModelError::InvalidValue{"field order"});
   EXPECT_EQ(check_column_layout(schema(), layout, {"f_city", name_id_, "f_other"}).error(),
             ModelError::InvalidValue{"field order"});
   layout[1].width_px = 320;
@@ -105,7 +106,8 @@ TEST_F(ViewLayoutTest, LayoutTextFallsBackAndIsEmptyWithoutRows) {
 
 TEST_F(ViewLayoutTest, StaleActiveViewIsRefusedForLayoutButReadsAsDefault) {
   ASSERT_TRUE(set_active_view(store(), table_id_, default_id()).has_value());
-  ASSERT_TRUE(run_sql(db(), "UPDATE storage_metadata SET value = 'view_gone' WHERE key = ?1", active_view_key(table_id_)));
+  ASSERT_TRUE(
+      run_sql(db(), "UPDATE storage_metadata SET value = 'view_gone' WHERE key = ?1", active_view_key(table_id_)));
   EXPECT_EQ(layout_view_id(store(), table_id_).error(), ModelError::InvalidValue{"view"});
   EXPECT_EQ(resolve_active_view_id(db(), table_id_, std::nullopt).value(), default_id());
   EXPECT_EQ(load_active_view(store(), table_id_).value()->id, default_id());
@@ -141,10 +143,10 @@ TEST_F(ViewLayoutTest, MergeOnlyIntoThePendingLayoutRowOfTheSameView) {
   const std::vector<Case> cases = {
       {"pending", "", true},
       {"inflight", "UPDATE sync_outbox SET push_state = 'inflight'", false},
-      {"with commit",
-       "UPDATE sync_outbox SET payload_json = json_set(payload_json, '$.commit_id', 'desktop_1')", false},
-      {"other view",
-       "UPDATE sync_outbox SET payload_json = json_set(payload_json, '$.payload.view_id', 'view_other')", false},
+      {"with commit", "UPDATE sync_outbox SET payload_json = json_set(payload_json, '$.commit_id', 'desktop_1')",
+       false},
+      {"other view", "UPDATE sync_outbox SET payload_json = json_set(payload_json, '$.payload.view_id', 'view_other')",
+       false},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(run_sql(db(), "DELETE FROM sync_outbox"));
@@ -237,7 +239,8 @@ TEST_F(ViewLayoutTest, ActiveViewChoiceAndQueries) {
   EXPECT_EQ(load_table_view(store(), table_id_, view.id).error(), ModelError::InvalidValue{"table view"});
 
   // Without any view rows the default stands in as the empty filter.
-  ASSERT_TRUE(db().exec("DELETE FROM local_table_views; DELETE FROM storage_metadata WHERE key LIKE 'active_table_view:%'"));
+  ASSERT_TRUE(
+      db().exec("DELETE FROM local_table_views; DELETE FROM storage_metadata WHERE key LIKE 'active_table_view:%'"));
   EXPECT_EQ(load_active_view(store(), table_id_).value(), std::nullopt);
   auto empty = load_table_view(store(), table_id_, std::nullopt).value();
   EXPECT_TRUE(empty.first.root.items.empty());
@@ -253,7 +256,8 @@ TEST(RetainListedIdsTest, KeepsOrderAndRepeats) {
 
 TEST_F(ViewLayoutTest, WaterfallReorderMarker) {
   std::string long_id(129, 'c');
-  EXPECT_EQ(record_waterfall_reorder(store(), table_id_, "f_city", long_id).error(), ModelError::InvalidValue{"commit"});
+  EXPECT_EQ(record_waterfall_reorder(store(), table_id_, "f_city", long_id).error(),
+            ModelError::InvalidValue{"commit"});
   EXPECT_EQ(record_waterfall_reorder(store(), "bad id", "f_city", "c1").error(), ModelError::InvalidValue{"table"});
   EXPECT_EQ(record_waterfall_reorder(store(), table_id_, "", "c1").error(), ModelError::InvalidValue{"field"});
   ASSERT_TRUE(record_waterfall_reorder(store(), table_id_, "f_city", "c1").has_value());

@@ -39,7 +39,8 @@ TEST_F(ViewQueryTest, SavesTheActiveViewOrTheDefaultWhenTheRecordIsStale) {
   EXPECT_EQ(view(mine.id).sort_json, R"({"keys":[{"field_id":"f_email","direction":"desc"}]})");
   EXPECT_EQ(view(default_id_).filter_json, json_forms::kEmptyFilterJson);
 
-  ASSERT_TRUE(run_sql(db(), "UPDATE storage_metadata SET value = 'view_gone' WHERE key = ?1", active_view_key(table_id_)));
+  ASSERT_TRUE(
+      run_sql(db(), "UPDATE storage_metadata SET value = 'view_gone' WHERE key = ?1", active_view_key(table_id_)));
   ASSERT_TRUE(save(std::nullopt, filter).has_value());
   EXPECT_EQ(view(default_id_).filter_json, filter);
 
@@ -104,7 +105,8 @@ TEST_F(ViewQueryTest, RemovingAFieldRewritesOnlyTheViewsThatNamedIt) {
   ASSERT_TRUE(run_sql(db(), "UPDATE local_table_views SET filter_json = ?1 WHERE id = ?2",
                       R"({ "root" : {"combinator":"and","items":[]} })", sorted.id));
   // An empty nested group that never named the field stays untouched.
-  const std::string other_text = R"({"root":{"combinator":"and","items":[],"groups":[{"combinator":"or","items":[]}]}})";
+  const std::string other_text =
+      R"({"root":{"combinator":"and","items":[],"groups":[{"combinator":"or","items":[]}]}})";
   ASSERT_TRUE(run_sql(db(), "UPDATE local_table_views SET filter_json = ?1, updated_at_utc_ms = 7 WHERE id = ?2",
                       other_text, other.id));
 

@@ -14,8 +14,8 @@
 #include "storage/tables/field_rows.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
-#include "storage/tables/table_creation.hpp"
 #include "storage/tables/table_commands.hpp"
+#include "storage/tables/table_creation.hpp"
 #include "storage/workspace_opener.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -93,7 +93,9 @@ class WorkspaceFixture : public ::testing::Test {
     return out;
   }
 
-  std::optional<std::string> text(const std::string& sql) { return query_optional_string(db(), sql).value_or(std::nullopt); }
+  std::optional<std::string> text(const std::string& sql) {
+    return query_optional_string(db(), sql).value_or(std::nullopt);
+  }
 
   TableSchema schema() { return load_table_with_fields(store(), table_id_).value().value(); }
 

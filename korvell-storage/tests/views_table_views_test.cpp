@@ -37,11 +37,16 @@ TEST(ViewNameTest, TrimsAndRefusesBadNames) {
       {"  Leads  ", "Leads"},
       {std::string(64, 'x'), std::string(64, 'x')},
       {std::string(65, 'x'), std::nullopt},
-      {std::string(32, 'x') + "\xC3\xA9" + std::string(31, 'x'), std::string(32, 'x') + "\xC3\xA9" + std::string(31, 'x')},
+      {std::string(32, 'x') + "\xC3\xA9" + std::string(31, 'x'),
+       std::string(32, 'x') + "\xC3\xA9" + std::string(31, 'x')},
       {"\tLeads\t", "Leads"},
       {"Le\tads", std::nullopt},
-      {"Le\xC2\x85" "ads", std::nullopt},
-      {"Le\x7F" "ads", std::nullopt},
+      {"Le\xC2\x85"
+       "ads",
+       std::nullopt},
+      {"Le\x7F"
+       "ads",
+       std::nullopt},
       {"   ", std::nullopt},
       {"", std::nullopt},
   };
@@ -140,7 +145,8 @@ TEST_F(TableViewsTest, ListingFollowsTheStoredOrder) {
 }
 
 TEST_F(TableViewsTest, ChecksRunBeforeWriting) {
-  EXPECT_EQ(create_view(store(), " ", table_id_, "A", commit("Create view")).error(), ModelError::EmptyValue{"project"});
+  EXPECT_EQ(create_view(store(), " ", table_id_, "A", commit("Create view")).error(),
+            ModelError::EmptyValue{"project"});
   EXPECT_EQ(create_view(store(), workspace(), "", "A", commit("Create view")).error(), ModelError::EmptyValue{"table"});
   EXPECT_EQ(create_view(store(), workspace(), "table_elsewhere", "A", commit("Create view")).error(),
             ModelError::InvalidValue{"table"});

@@ -45,8 +45,8 @@ TEST(TableVersionMergeTest, CellsFollowTheOneRule) {
       {"numbers by written form", R"({"f":1})", R"({"f":1.0})", R"({"f":1.0})", R"({"f":1})", false},
       {"objects in any order", R"({"f":{"x":1,"y":2}})", R"({"f":{"y":2,"x":1}})", R"({"f":"later"})",
        R"({"f":"later"})", false},
-      {"change left other cells", R"({"f":"a","g":"keep"})", R"({"f":"b","g":"keep"})",
-       R"({"f":"b","g":"later"})", R"({"f":"a","g":"later"})", false},
+      {"change left other cells", R"({"f":"a","g":"keep"})", R"({"f":"b","g":"keep"})", R"({"f":"b","g":"later"})",
+       R"({"f":"a","g":"later"})", false},
   };
   for (const auto& c : cases) {
     auto merged = merge_table_versions(rows({{"r1", c.before}}), rows({{"r1", c.after}}), rows({{"r1", c.current}}));
@@ -107,11 +107,14 @@ TEST(TableVersionMergeTest, RowOrderKeepsBeforeThenCurrentOnly) {
 }
 
 TEST(TableVersionMergeTest, FieldDefinitionsAndViews) {
-  auto field = [](std::string id, std::string label) { return FieldDef{id, id, std::move(label), model::FieldType::Text{}}; };
+  auto field = [](std::string id, std::string label) {
+    return FieldDef{id, id, std::move(label), model::FieldType::Text{}};
+  };
   TableVersion before, after, current;
   before.fields = {field("f_b", "Company"), field("f_a", "Name")};
   after.fields = {field("f_b", "Employer"), field("f_a", "Name"), field("f_new", "Added")};
-  current.fields = {field("f_c", "Later"), field("f_b", "Employer"), field("f_a", "Full name"), field("f_new", "Added")};
+  current.fields = {field("f_c", "Later"), field("f_b", "Employer"), field("f_a", "Full name"),
+                    field("f_new", "Added")};
   before.views = {TableViewDef{"view_default_t", "t", "Default", true, "{}", "{}", 1, 1}};
   current.views = {};
   auto merged = merge_table_versions(before, after, current);
@@ -136,8 +139,7 @@ TEST(TableVersionMergeTest, ConflictsListFieldsFirstThenRecordsByCell) {
   after.fields = {};
   current.fields = {FieldDef{"z", "z", "Z again", model::FieldType::Text{}}};
   auto merged = merge_table_versions(before, after, current);
-  EXPECT_EQ(merged.conflicts,
-            (std::vector<MergeConflict>{{"", "z"}, {"r2", "f"}, {"r2", "g"}, {"r1", "f"}}));
+  EXPECT_EQ(merged.conflicts, (std::vector<MergeConflict>{{"", "z"}, {"r2", "f"}, {"r2", "g"}, {"r1", "f"}}));
 }
 
 }  // namespace

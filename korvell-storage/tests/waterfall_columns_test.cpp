@@ -19,7 +19,9 @@ class WaterfallColumns : public ::testing::Test {
   void SetUp() override {
     connector_kit::testing::install_test_catalog();
     auto fields = connector_kit::testing::waterfall_fields(
-        {{{"s1"}, {"s2", "finder_b"}, {"s3", "finder_a", "find_email", {OutcomeClass::Valid, OutcomeClass::CatchAll}}}});
+        {{{"s1"},
+          {"s2", "finder_b"},
+          {"s3", "finder_a", "find_email", {OutcomeClass::Valid, OutcomeClass::CatchAll}}}});
     fields.erase(fields.begin());  // the table brings its own name column
     table_ = testing::make_table(store_, "Leads", std::move(fields));
   }
@@ -40,8 +42,9 @@ std::string cell(std::string_view step, std::string_view outcome, std::string_vi
 TEST_F(WaterfallColumns, AggregateGroupsRowsByTheStepThatFound) {
   add("r1", 0, "{" + cell("s1", "valid", "a@x.co") + "}");
   add("r2", 1, "{" + cell("s1", "not_found", "") + "," + cell("s2", "valid", "b@x.co") + "}");
-  add("r3", 2, "{" + cell("s1", "valid", "") + "," + cell("s2", "catch_all", "c@x.co") + "," +
-                   cell("s3", "catch_all", "d@x.co") + "}");
+  add("r3", 2,
+      "{" + cell("s1", "valid", "") + "," + cell("s2", "catch_all", "c@x.co") + "," +
+          cell("s3", "catch_all", "d@x.co") + "}");
   add("r4", 3, "{" + cell("s1", "not_found", "") + "," + cell("s2", "not_found", "") + "}");
   add("r5", 4, "{}");
   add("r6", 5, "{" + cell("s1", "valid", "e@x.co") + "," + cell("s2", "valid", "f@x.co") + "}");

@@ -1,7 +1,7 @@
 #include "storage/workspace_opener.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "storage/fault_injection.hpp"
@@ -119,7 +119,10 @@ TEST_F(WorkspaceOpenerTest, RefusedFilesAreLeftUntouched) {
 }
 
 TEST_F(WorkspaceOpenerTest, NewerSchemaNamesBothVersions) {
-  { auto store = open_ok(); ASSERT_TRUE(store.connection().exec("PRAGMA user_version = 63;")); }
+  {
+    auto store = open_ok();
+    ASSERT_TRUE(store.connection().exec("PRAGMA user_version = 63;"));
+  }
   DatabaseKey key = test_key(1);
   auto store = open_workspace_database(db(), key);
   ASSERT_FALSE(store.has_value());
@@ -154,9 +157,9 @@ TEST_F(WorkspaceOpenerTest, FailedMigrationPutsTheBackupBack) {
   // The next open with the real steps completes the migration.
   auto reopened = open_ok();
   EXPECT_EQ(read_schema_version(reopened.connection()).value_or(0), 62u);
-  EXPECT_EQ(reopened.connection().query_optional_text("SELECT value FROM storage_metadata WHERE key = 'marker'")
-                .value(),
-            std::optional<std::string>("before"));
+  EXPECT_EQ(
+      reopened.connection().query_optional_text("SELECT value FROM storage_metadata WHERE key = 'marker'").value(),
+      std::optional<std::string>("before"));
 }
 
 TEST_F(WorkspaceOpenerTest, CrashAfterTheBackupLeavesTheDatabaseOpenable) {
@@ -266,10 +269,10 @@ TEST_F(WorkspaceOpenerTest, HeldFileOpensOnlyWhileItIsTheSameFile) {
 TEST_F(WorkspaceOpenerTest, TableStatsAreRepairedOnOpen) {
   {
     auto store = open_ok();
-    ASSERT_TRUE(store.connection().exec(
-        "INSERT INTO local_tables VALUES ('t1', 'w', 'T', 1, 1);"
-        "INSERT INTO local_records VALUES ('r1', 't1', 0, 1, 1), ('r2', 't1', 5, 1, 1);"
-        "INSERT INTO local_table_stats VALUES ('t1', 0, 1, 1);"));
+    ASSERT_TRUE(
+        store.connection().exec("INSERT INTO local_tables VALUES ('t1', 'w', 'T', 1, 1);"
+                                "INSERT INTO local_records VALUES ('r1', 't1', 0, 1, 1), ('r2', 't1', 5, 1, 1);"
+                                "INSERT INTO local_table_stats VALUES ('t1', 0, 1, 1);"));
   }
   auto store = open_ok();
   auto stmt = store.connection().prepare("SELECT record_count, next_position FROM local_table_stats");

@@ -14,8 +14,14 @@ constexpr char kId1[] = "ws_0123456789abcdef0123456789abcdef";
 constexpr char kId2[] = "ws_fedcba9876543210fedcba9876543210";
 
 NativeCloudScope scope_for(const std::string& subject = "acct_1") {
-  return NativeCloudScope{"https://claims.example", "https://sync.example", "https://issuer.example", subject,
-                          "device_1", "cloud_ws", "instance_1", 7};
+  return NativeCloudScope{"https://claims.example",
+                          "https://sync.example",
+                          "https://issuer.example",
+                          subject,
+                          "device_1",
+                          "cloud_ws",
+                          "instance_1",
+                          7};
 }
 
 class RegistryTest : public ::testing::Test {
@@ -273,8 +279,8 @@ TEST_F(RegistryTest, RegisteringChecksNamesAndLimits) {
     EXPECT_EQ(r ? std::string("ok") : r.error().message(), c.expected);
   }
   while (registry->workspaces.size() < kMaxWorkspaces) {
-    ASSERT_TRUE(register_workspace(*registry, data(), "W" + std::to_string(registry->workspaces.size()),
-                                   std::nullopt, std::nullopt));
+    ASSERT_TRUE(register_workspace(*registry, data(), "W" + std::to_string(registry->workspaces.size()), std::nullopt,
+                                   std::nullopt));
   }
   std::string before = read_file(registry_file());
   auto full = register_workspace(*registry, data(), "One more", std::nullopt, std::nullopt);
@@ -299,7 +305,11 @@ TEST_F(RegistryValidationTest, EntryRules) {
   };
   const Case cases[] = {
       {"valid", [](auto&) {}, "ok"},
-      {"uppercase id", [](auto& e) { e[0].id = "ws_0123456789ABCDEF0123456789ABCDEF"; e[0].path = e[0].id + ".sqlite3"; },
+      {"uppercase id",
+       [](auto& e) {
+         e[0].id = "ws_0123456789ABCDEF0123456789ABCDEF";
+         e[0].path = e[0].id + ".sqlite3";
+       },
        "ok"},
       {"31 digits", [](auto& e) { e[0].id.pop_back(); }, "invalid invalid workspace registry id"},
       {"33 digits", [](auto& e) { e[0].id += "0"; }, "invalid invalid workspace registry id"},
@@ -316,9 +326,15 @@ TEST_F(RegistryValidationTest, EntryRules) {
        },
        "invalid duplicate workspace registry association"},
       {"same id twice", [&](auto& e) { e.push_back(e[0]); }, "invalid duplicate workspace registry association"},
-      {"cloud id with hyphen", [](auto& e) { e[0].cloud = CloudBinding{"cloud-ws", std::nullopt, std::nullopt}; },
+      {"cloud id with hyphen",
+       [](auto& e) {
+         e[0].cloud = CloudBinding{"cloud-ws", std::nullopt, std::nullopt};
+       },
        "invalid cloud workspace"},
-      {"cloud instance empty", [](auto& e) { e[0].cloud = CloudBinding{"cloud_ws", "", std::nullopt}; },
+      {"cloud instance empty",
+       [](auto& e) {
+         e[0].cloud = CloudBinding{"cloud_ws", "", std::nullopt};
+       },
        "invalid cloud instance"},
       {"subject with hyphen", [](auto& e) { e[0].owner_subject = "acct-1"; }, "ok"},
       {"subject with space", [](auto& e) { e[0].owner_subject = "acct 1"; },

@@ -14,7 +14,8 @@ class WorkspaceSchemaTest : public ::testing::Test {
     ASSERT_TRUE(opened.has_value());
     store.emplace(std::move(*opened));
     ws = store->workspace_id();
-    ASSERT_EQ(run("INSERT INTO local_tables VALUES ('t1', '" + ws + "', 'T', 1, 1);"
+    ASSERT_EQ(run("INSERT INTO local_tables VALUES ('t1', '" + ws +
+                  "', 'T', 1, 1);"
                   "INSERT INTO local_fields VALUES ('f1', 't1', 'k1', 'F1', '\"text\"', NULL, 0, 1, 1);"
                   "INSERT INTO local_records VALUES ('r1', 't1', 0, 1, 1), ('r2', 't1', 1, 1, 1);"
                   "INSERT INTO local_table_views VALUES ('v1', 't1', 'Default', 1, '{}', '{}', 1, 1);"),
@@ -75,8 +76,8 @@ TEST_F(WorkspaceSchemaTest, TableDeletionCascades) {
   ASSERT_EQ(run("DELETE FROM local_fields WHERE id = 'f1'"), "ok");
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_view_columns"), 0);
   ASSERT_EQ(run("DELETE FROM local_tables WHERE id = 't1'"), "ok");
-  for (const char* table : {"local_records", "local_record_data", "local_table_stats", "local_table_views",
-                            "local_interfaces"}) {
+  for (const char* table :
+       {"local_records", "local_record_data", "local_table_stats", "local_table_views", "local_interfaces"}) {
     EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
   }
 }
@@ -102,7 +103,7 @@ TEST_F(WorkspaceSchemaTest, DeletedRecordsLeaveNoSearchEntries) {
                 "INSERT INTO local_search_field_slots (table_id, field_id, slot) VALUES ('t1', 'f1', 0), "
                 "('t1', 'f2', 1), ('t1', 'f3', 2);"
                 "INSERT INTO local_record_data VALUES ('r1', 't1', jsonb(json_object('f1', 'short words', 'f2', '" +
-                    long_text + "', 'f3', '" + big_array + "')), 1);"),
+                long_text + "', 'f3', '" + big_array + "')), 1);"),
             "ok");
   std::int64_t rowid = count("SELECT rowid FROM local_record_data WHERE record_id = 'r1'");
   ASSERT_EQ(run("INSERT INTO local_search_cells_fts(rowid, v) VALUES (" + std::to_string(rowid * 1024) +
@@ -134,8 +135,8 @@ TEST_F(WorkspaceSchemaTest, DirtyListsKeysAndLinks) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_dedupe_dirty"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_match_dirty"), 1);
   ASSERT_EQ(run("DELETE FROM local_records WHERE id = 'r1'"), "ok");
-  for (const char* table : {"local_dedupe_keys", "local_dedupe_dirty", "local_match_keys", "local_match_dirty",
-                            "table_row_links"}) {
+  for (const char* table :
+       {"local_dedupe_keys", "local_dedupe_dirty", "local_match_keys", "local_match_dirty", "table_row_links"}) {
     EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
   }
 }
@@ -143,8 +144,10 @@ TEST_F(WorkspaceSchemaTest, DirtyListsKeysAndLinks) {
 TEST_F(WorkspaceSchemaTest, RunQueueGuards) {
   auto run_row = [&](const std::string& id, const std::string& status, const std::string& finished,
                      const std::string& reason) {
-    return "INSERT INTO run_job_queue VALUES ('" + id + "', '" + ws + "', 't1', 'f1', 'rf', 'sf', 'all', NULL, NULL, "
-           "NULL, 0, 1, '" + status + "', " + reason + ", 1, 1, " + finished + ")";
+    return "INSERT INTO run_job_queue VALUES ('" + id + "', '" + ws +
+           "', 't1', 'f1', 'rf', 'sf', 'all', NULL, NULL, "
+           "NULL, 0, 1, '" +
+           status + "', " + reason + ", 1, 1, " + finished + ")";
   };
   ASSERT_EQ(run(run_row("run1", "running", "NULL", "NULL")), "ok");
   expect_refused(run_row("run2", "running", "NULL", "NULL"), "UNIQUE");
@@ -157,8 +160,8 @@ TEST_F(WorkspaceSchemaTest, RunQueueGuards) {
   ASSERT_EQ(run("UPDATE run_job_queue SET status = 'succeeded', finished_at_utc_ms = 2"), "ok");
   expect_refused("UPDATE run_job_queue SET status = 'running', finished_at_utc_ms = NULL",
                  "invalid run status transition");
-  expect_refused(run_row("run3", "planned", "NULL", "NULL").replace(
-                     run_row("run3", "planned", "NULL", "NULL").find("'t1'"), 4, "'t9'"),
+  expect_refused(run_row("run3", "planned", "NULL", "NULL")
+                     .replace(run_row("run3", "planned", "NULL", "NULL").find("'t1'"), 4, "'t9'"),
                  "run table tenant mismatch");
   ASSERT_EQ(run("DELETE FROM run_job_queue WHERE run_id = 'run1'"), "ok");
   EXPECT_EQ(count("SELECT COUNT(*) FROM run_job_queue_items"), 0);
@@ -169,7 +172,8 @@ TEST_F(WorkspaceSchemaTest, AutoRunGrantChecks) {
     return "INSERT INTO table_auto_run_grants (table_id, workspace_id, grant_id, generation, view_id, field_ids_json, "
            "max_rows_per_batch, max_credits_per_batch, max_rows_per_day, max_credits_per_day, expires_at_utc_ms, "
            "state, refusal_reason, view_filter_hash, field_config_hashes_json, enabled_by, enabled_at_utc_ms) "
-           "VALUES ('t1', '" + ws + "', 'g', 1, '" + view + "', '[]', " + std::to_string(rows_per_batch) + ", 0, " +
+           "VALUES ('t1', '" +
+           ws + "', 'g', 1, '" + view + "', '[]', " + std::to_string(rows_per_batch) + ", 0, " +
            std::to_string(rows_per_day) + ", 0, 1, 'active', NULL, '" + std::string(64, 'a') + "', '{}', 'u', 1)";
   };
   expect_refused(grant(10, 5, "v1"), "CHECK");
@@ -182,11 +186,13 @@ TEST_F(WorkspaceSchemaTest, SyncAndWorkspaceTables) {
   ASSERT_EQ(run("INSERT INTO sync_outbox (id, workspace_id, idempotency_key, payload_json, created_at_utc_ms, "
                 "push_state) VALUES ('o1', 'w', 'k', '{}', 1, 'pending')"),
             "ok");
-  expect_refused("INSERT INTO sync_outbox (id, workspace_id, idempotency_key, payload_json, created_at_utc_ms, "
-                 "push_state) VALUES ('o2', 'w', 'k', '{}', 1, 'pending')",
-                 "UNIQUE");
+  expect_refused(
+      "INSERT INTO sync_outbox (id, workspace_id, idempotency_key, payload_json, created_at_utc_ms, "
+      "push_state) VALUES ('o2', 'w', 'k', '{}', 1, 'pending')",
+      "UNIQUE");
   ASSERT_EQ(run("INSERT INTO users VALUES ('u1', 'U', NULL, 1);"
-                "INSERT INTO memberships VALUES ('u1', '" + ws + "', 'owner');"),
+                "INSERT INTO memberships VALUES ('u1', '" +
+                ws + "', 'owner');"),
             "ok");
   expect_refused("INSERT INTO memberships VALUES ('u1', '" + ws + "', 'analyst')", "memberships_role_check");
   ASSERT_EQ(run("DELETE FROM workspaces"), "ok");
@@ -196,8 +202,8 @@ TEST_F(WorkspaceSchemaTest, SyncAndWorkspaceTables) {
 TEST_F(WorkspaceSchemaTest, IntegrationLimits) {
   auto credential = [&](int i) {
     return "INSERT INTO provider_credential (id, workspace_id, provider_id, name, secret_nonce, secret_ciphertext, "
-           "created_at_utc_ms, updated_at_utc_ms) VALUES ('c" + std::to_string(i) + "', '" + ws + "', 'p', 'n" +
-           std::to_string(i) + "', zeroblob(12), zeroblob(16), 1, 1)";
+           "created_at_utc_ms, updated_at_utc_ms) VALUES ('c" +
+           std::to_string(i) + "', '" + ws + "', 'p', 'n" + std::to_string(i) + "', zeroblob(12), zeroblob(16), 1, 1)";
   };
   for (int i = 0; i < 100; ++i) ASSERT_EQ(run(credential(i)), "ok") << i;
   expect_refused(credential(100), "provider credential limit");
@@ -242,8 +248,11 @@ TEST_F(WorkspaceSchemaTest, AgentRecords) {
 
   auto approval = [](const std::string& id, const std::string& kind) {
     return "INSERT INTO agent_approval_requests (id, workspace_id, requester_actor, tool_key, capability, summary, "
-           "status, created_at_utc_ms, kind, preview_fingerprint) VALUES ('" + id + "', 'w', 'a', 't', 'c', 's', "
-           "'pending', 1, '" + kind + "', 'fp')";
+           "status, created_at_utc_ms, kind, preview_fingerprint) VALUES ('" +
+           id +
+           "', 'w', 'a', 't', 'c', 's', "
+           "'pending', 1, '" +
+           kind + "', 'fp')";
   };
   ASSERT_EQ(run(approval("a1", "provider_run")), "ok");
   expect_refused(approval("a2", "provider_run"), "UNIQUE");
@@ -251,7 +260,8 @@ TEST_F(WorkspaceSchemaTest, AgentRecords) {
 
   auto memory = [](const std::string& id) {
     return "INSERT INTO memories (id, instance_id, scope, subject_kind, key, value, source, confirmed, "
-           "updated_at_utc_ms) VALUES ('" + id + "', 'i', 'workspace', 'general', 'colour', 'blue', 'user', 1, 1)";
+           "updated_at_utc_ms) VALUES ('" +
+           id + "', 'i', 'workspace', 'general', 'colour', 'blue', 'user', 1, 1)";
   };
   expect_refused(memory("mem_" + std::string(31, 'x')), "CHECK");
   ASSERT_EQ(run(memory("mem_" + std::string(32, 'x'))), "ok");

@@ -9,8 +9,8 @@ namespace korvell::connector_kit {
 namespace {
 
 constexpr std::array<std::string_view, 13> kOutcomeNames = {
-    "valid", "catch_all", "unknown", "not_found", "invalid", "error", "found",
-    "created", "updated", "removed", "accepted", "already_exists", "rejected"};
+    "valid",   "catch_all", "unknown", "not_found", "invalid",        "error",   "found",
+    "created", "updated",   "removed", "accepted",  "already_exists", "rejected"};
 
 constexpr std::array<OutcomeClass, 13> kAllOutcomes = {
     OutcomeClass::Valid,   OutcomeClass::CatchAll, OutcomeClass::Unknown,  OutcomeClass::NotFound,
@@ -18,8 +18,8 @@ constexpr std::array<OutcomeClass, 13> kAllOutcomes = {
     OutcomeClass::Updated, OutcomeClass::Removed,  OutcomeClass::Accepted, OutcomeClass::AlreadyExists,
     OutcomeClass::Rejected};
 
-constexpr std::array<std::string_view, 6> kCapabilityNames = {
-    "email_finder", "email_validation", "phone_finder", "record", "action", "list_import"};
+constexpr std::array<std::string_view, 6> kCapabilityNames = {"email_finder", "email_validation", "phone_finder",
+                                                              "record",       "action",           "list_import"};
 
 }  // namespace
 

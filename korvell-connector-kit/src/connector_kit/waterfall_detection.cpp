@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "formula/stacked_steps.hpp"
 #include "connector_kit/provider_catalog.hpp"
 #include "connector_kit/waterfall_texts.hpp"
+#include "formula/stacked_steps.hpp"
 #include "model/enrichment_config.hpp"
 
 namespace korvell::connector_kit {
@@ -113,11 +113,16 @@ std::optional<Waterfall> detect_one(std::span<const formula::FieldDef> fields, c
 std::span<const OutcomeClass> waterfall_candidate_classes(ResultCapability capability) {
   switch (capability) {
     case ResultCapability::EmailFinder:
-    case ResultCapability::EmailValidation: return kEmailCandidates;
-    case ResultCapability::PhoneFinder: return kPhoneCandidates;
-    case ResultCapability::Record: return kRecordCandidates;
-    case ResultCapability::Action: return kActionCandidates;
-    case ResultCapability::ListImport: return kListCandidates;
+    case ResultCapability::EmailValidation:
+      return kEmailCandidates;
+    case ResultCapability::PhoneFinder:
+      return kPhoneCandidates;
+    case ResultCapability::Record:
+      return kRecordCandidates;
+    case ResultCapability::Action:
+      return kActionCandidates;
+    case ResultCapability::ListImport:
+      return kListCandidates;
   }
   return {};
 }

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "formula/field_def.hpp"
 #include "connector_kit/outcome_class.hpp"
+#include "formula/field_def.hpp"
 
 namespace korvell::connector_kit {
 
@@ -23,7 +23,7 @@ struct Waterfall {
   std::string merged_field_id;
   std::vector<std::string> step_field_ids;              // in trial order
   std::vector<std::vector<OutcomeClass>> step_accepts;  // per step, in candidate order
-  bool valid_only = false;  // an e-mail finder whose every step accepts exactly [valid]
+  bool valid_only = false;                              // an e-mail finder whose every step accepts exactly [valid]
   ResultCapability capability = ResultCapability::EmailFinder;
   bool operator==(const Waterfall&) const = default;
 };

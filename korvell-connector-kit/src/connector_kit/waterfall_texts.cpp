@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "formula/stacked_steps.hpp"
 #include "connector_kit/result_markers.hpp"
+#include "formula/stacked_steps.hpp"
 #include "model/enrichment_config.hpp"
 
 namespace korvell::connector_kit {
@@ -23,12 +23,16 @@ std::string lookup_equals(std::string_view step_field_id, std::string_view point
 
 std::string_view capability_value_key(ResultCapability capability) {
   switch (capability) {
-    case ResultCapability::EmailFinder: return "email";
-    case ResultCapability::EmailValidation: return "verdict";
-    case ResultCapability::PhoneFinder: return "phone";
+    case ResultCapability::EmailFinder:
+      return "email";
+    case ResultCapability::EmailValidation:
+      return "verdict";
+    case ResultCapability::PhoneFinder:
+      return "phone";
     case ResultCapability::Record:
     case ResultCapability::Action:
-    case ResultCapability::ListImport: break;
+    case ResultCapability::ListImport:
+      break;
   }
   return "value";
 }
@@ -50,7 +54,8 @@ std::vector<std::string> waterfall_step_expressions(std::span<const std::string>
   const std::string_view value_key = capability_value_key(capability);
   std::vector<std::string> out;
   out.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) out.push_back(waterfall_step_expression(step_field_ids[i], accepts[i], value_key));
+  for (std::size_t i = 0; i < count; ++i)
+    out.push_back(waterfall_step_expression(step_field_ids[i], accepts[i], value_key));
   return out;
 }
 
@@ -61,7 +66,8 @@ std::vector<std::optional<std::string>> waterfall_step_conditions(std::span<cons
   std::vector<std::optional<std::string>> out(step_field_ids.size());
   // Step k (counted from 1) has index k - 1; it needs the k - 1 earlier expressions.
   for (std::size_t index = 1; index < step_field_ids.size() && index <= expressions.size(); ++index) {
-    const std::string earlier = index == 1 ? expressions.front() : formula::first_nonblank_text(expressions.first(index));
+    const std::string earlier =
+        index == 1 ? expressions.front() : formula::first_nonblank_text(expressions.first(index));
     const std::string blank = fmt::format("ISBLANK({})", earlier);
     std::vector<std::string> terms;
     for (std::size_t j = 0; j < index; ++j) {

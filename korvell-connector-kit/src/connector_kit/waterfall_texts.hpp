@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
-#include "formula/field_def.hpp"
 #include "connector_kit/outcome_class.hpp"
 #include "connector_kit/provider_error_class.hpp"
+#include "formula/field_def.hpp"
 #include "model/formula_definition.hpp"
 
 namespace korvell::connector_kit {

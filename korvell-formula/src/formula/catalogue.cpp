@@ -13,80 +13,132 @@ namespace {
 constexpr std::uint32_t kUnbounded = kUnboundedArgs;
 
 constexpr std::array<FormulaFunctionSpec, kFormulaFunctionCount> kCatalogue{{
-    {FormulaFunctionImpl::Special, "IF", "IF(condition, then, else)", 3, 3, FormulaKind::Any, FormulaResultKind::SameAsArguments},
-    {FormulaFunctionImpl::WithSql, "AND", "AND(condition, condition, ...)", 1, kUnbounded, FormulaKind::Boolean, FormulaResultKind::Boolean},
-    {FormulaFunctionImpl::WithSql, "OR", "OR(condition, condition, ...)", 1, kUnbounded, FormulaKind::Boolean, FormulaResultKind::Boolean},
+    {FormulaFunctionImpl::Special, "IF", "IF(condition, then, else)", 3, 3, FormulaKind::Any,
+     FormulaResultKind::SameAsArguments},
+    {FormulaFunctionImpl::WithSql, "AND", "AND(condition, condition, ...)", 1, kUnbounded, FormulaKind::Boolean,
+     FormulaResultKind::Boolean},
+    {FormulaFunctionImpl::WithSql, "OR", "OR(condition, condition, ...)", 1, kUnbounded, FormulaKind::Boolean,
+     FormulaResultKind::Boolean},
     {FormulaFunctionImpl::WithSql, "NOT", "NOT(condition)", 1, 1, FormulaKind::Boolean, FormulaResultKind::Boolean},
-    {FormulaFunctionImpl::WithSql, "CONCAT", "CONCAT(value, value, ...)", 1, kUnbounded, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::WithSql, "CONTAINS", "CONTAINS(text, search)", 2, 2, FormulaKind::Text, FormulaResultKind::Boolean},
-    {FormulaFunctionImpl::WithSql, "STARTS_WITH", "STARTS_WITH(text, prefix)", 2, 2, FormulaKind::Text, FormulaResultKind::Boolean},
+    {FormulaFunctionImpl::WithSql, "CONCAT", "CONCAT(value, value, ...)", 1, kUnbounded, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::WithSql, "CONTAINS", "CONTAINS(text, search)", 2, 2, FormulaKind::Text,
+     FormulaResultKind::Boolean},
+    {FormulaFunctionImpl::WithSql, "STARTS_WITH", "STARTS_WITH(text, prefix)", 2, 2, FormulaKind::Text,
+     FormulaResultKind::Boolean},
     {FormulaFunctionImpl::WithSql, "LOWER", "LOWER(text)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
     {FormulaFunctionImpl::WithSql, "UPPER", "UPPER(text)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
     {FormulaFunctionImpl::WithSql, "TRIM", "TRIM(text)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
     {FormulaFunctionImpl::WithSql, "LEN", "LEN(text)", 1, 1, FormulaKind::Text, FormulaResultKind::Number},
     {FormulaFunctionImpl::WithSql, "ISBLANK", "ISBLANK(value)", 1, 1, FormulaKind::Any, FormulaResultKind::Boolean},
-    {FormulaFunctionImpl::WithSql, "COALESCE", "COALESCE(value, fallback, ...)", 2, kUnbounded, FormulaKind::Any, FormulaResultKind::SameAsArguments},
-    {FormulaFunctionImpl::WithSql, "FIRST_NONBLANK", "FIRST_NONBLANK(step, step, ...)", 1, 8, FormulaKind::Any, FormulaResultKind::SameAsArguments},
-    {FormulaFunctionImpl::DesktopOnly, "EMPTY_IF", "EMPTY_IF(value, text, ...)", 2, kUnbounded, FormulaKind::Any, FormulaResultKind::SameAsArguments},
-    {FormulaFunctionImpl::WithSql, "ROUND", "ROUND(number, digits?)", 1, 2, FormulaKind::Number, FormulaResultKind::Number},
-    {FormulaFunctionImpl::Special, "JSON_LOOKUP", "JSON_LOOKUP({json_field_id}, \"/json/pointer\")", 2, 2, FormulaKind::Any, FormulaResultKind::OutputType},
+    {FormulaFunctionImpl::WithSql, "COALESCE", "COALESCE(value, fallback, ...)", 2, kUnbounded, FormulaKind::Any,
+     FormulaResultKind::SameAsArguments},
+    {FormulaFunctionImpl::WithSql, "FIRST_NONBLANK", "FIRST_NONBLANK(step, step, ...)", 1, 8, FormulaKind::Any,
+     FormulaResultKind::SameAsArguments},
+    {FormulaFunctionImpl::DesktopOnly, "EMPTY_IF", "EMPTY_IF(value, text, ...)", 2, kUnbounded, FormulaKind::Any,
+     FormulaResultKind::SameAsArguments},
+    {FormulaFunctionImpl::WithSql, "ROUND", "ROUND(number, digits?)", 1, 2, FormulaKind::Number,
+     FormulaResultKind::Number},
+    {FormulaFunctionImpl::Special, "JSON_LOOKUP", "JSON_LOOKUP({json_field_id}, \"/json/pointer\")", 2, 2,
+     FormulaKind::Any, FormulaResultKind::OutputType},
     {FormulaFunctionImpl::WithSql, "ABS", "ABS(number)", 1, 1, FormulaKind::Number, FormulaResultKind::Number},
     {FormulaFunctionImpl::WithSql, "CEILING", "CEILING(number)", 1, 1, FormulaKind::Number, FormulaResultKind::Number},
     {FormulaFunctionImpl::WithSql, "FLOOR", "FLOOR(number)", 1, 1, FormulaKind::Number, FormulaResultKind::Number},
     {FormulaFunctionImpl::WithSql, "INT", "INT(number)", 1, 1, FormulaKind::Number, FormulaResultKind::Number},
-    {FormulaFunctionImpl::WithSql, "MIN", "MIN(number, number, ...)", 1, kUnbounded, FormulaKind::Number, FormulaResultKind::Number},
-    {FormulaFunctionImpl::WithSql, "MAX", "MAX(number, number, ...)", 1, kUnbounded, FormulaKind::Number, FormulaResultKind::Number},
-    {FormulaFunctionImpl::WithSql, "SUM", "SUM(number, number, ...)", 1, kUnbounded, FormulaKind::Number, FormulaResultKind::Number},
-    {FormulaFunctionImpl::WithSql, "AVERAGE", "AVERAGE(number, number, ...)", 1, kUnbounded, FormulaKind::Number, FormulaResultKind::Number},
-    {FormulaFunctionImpl::DesktopOnly, "JSON_JOIN", "JSON_JOIN({json_field_id}, \"/items/*/path\", separator)", 3, 3, FormulaKind::Any, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "JSON_COUNT", "JSON_COUNT({json_field_id}, \"/items/*/path\")", 2, 2, FormulaKind::Any, FormulaResultKind::Number},
-    {FormulaFunctionImpl::DesktopOnly, "MOD", "MOD(number, divisor)", 2, 2, FormulaKind::Number, FormulaResultKind::Number},
-    {FormulaFunctionImpl::DesktopOnly, "POWER", "POWER(number, exponent)", 2, 2, FormulaKind::Number, FormulaResultKind::Number},
+    {FormulaFunctionImpl::WithSql, "MIN", "MIN(number, number, ...)", 1, kUnbounded, FormulaKind::Number,
+     FormulaResultKind::Number},
+    {FormulaFunctionImpl::WithSql, "MAX", "MAX(number, number, ...)", 1, kUnbounded, FormulaKind::Number,
+     FormulaResultKind::Number},
+    {FormulaFunctionImpl::WithSql, "SUM", "SUM(number, number, ...)", 1, kUnbounded, FormulaKind::Number,
+     FormulaResultKind::Number},
+    {FormulaFunctionImpl::WithSql, "AVERAGE", "AVERAGE(number, number, ...)", 1, kUnbounded, FormulaKind::Number,
+     FormulaResultKind::Number},
+    {FormulaFunctionImpl::DesktopOnly, "JSON_JOIN", "JSON_JOIN({json_field_id}, \"/items/*/path\", separator)", 3, 3,
+     FormulaKind::Any, FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "JSON_COUNT", "JSON_COUNT({json_field_id}, \"/items/*/path\")", 2, 2,
+     FormulaKind::Any, FormulaResultKind::Number},
+    {FormulaFunctionImpl::DesktopOnly, "MOD", "MOD(number, divisor)", 2, 2, FormulaKind::Number,
+     FormulaResultKind::Number},
+    {FormulaFunctionImpl::DesktopOnly, "POWER", "POWER(number, exponent)", 2, 2, FormulaKind::Number,
+     FormulaResultKind::Number},
     {FormulaFunctionImpl::DesktopOnly, "SQRT", "SQRT(number)", 1, 1, FormulaKind::Number, FormulaResultKind::Number},
-    {FormulaFunctionImpl::DesktopOnly, "LOG", "LOG(number, base?)", 1, 2, FormulaKind::Number, FormulaResultKind::Number},
-    {FormulaFunctionImpl::DesktopOnly, "ROUNDUP", "ROUNDUP(number, digits?)", 1, 2, FormulaKind::Number, FormulaResultKind::Number},
-    {FormulaFunctionImpl::DesktopOnly, "ROUNDDOWN", "ROUNDDOWN(number, digits?)", 1, 2, FormulaKind::Number, FormulaResultKind::Number},
-    {FormulaFunctionImpl::DesktopOnly, "SWITCH", "SWITCH(value, match, result, ..., default?)", 3, kUnbounded, FormulaKind::Any, FormulaResultKind::SameAsArguments},
+    {FormulaFunctionImpl::DesktopOnly, "LOG", "LOG(number, base?)", 1, 2, FormulaKind::Number,
+     FormulaResultKind::Number},
+    {FormulaFunctionImpl::DesktopOnly, "ROUNDUP", "ROUNDUP(number, digits?)", 1, 2, FormulaKind::Number,
+     FormulaResultKind::Number},
+    {FormulaFunctionImpl::DesktopOnly, "ROUNDDOWN", "ROUNDDOWN(number, digits?)", 1, 2, FormulaKind::Number,
+     FormulaResultKind::Number},
+    {FormulaFunctionImpl::DesktopOnly, "SWITCH", "SWITCH(value, match, result, ..., default?)", 3, kUnbounded,
+     FormulaKind::Any, FormulaResultKind::SameAsArguments},
     {FormulaFunctionImpl::DesktopOnly, "BLANK", "BLANK()", 0, 0, FormulaKind::Any, FormulaResultKind::SameAsArguments},
-    {FormulaFunctionImpl::DesktopOnly, "RUN_STATE", "RUN_STATE({enrichment_field_id})", 1, 1, FormulaKind::Any, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "HAS_RUN", "HAS_RUN({enrichment_field_id})", 1, 1, FormulaKind::Any, FormulaResultKind::Boolean},
-    {FormulaFunctionImpl::Special, "ISERROR", "ISERROR(expression)", 1, 1, FormulaKind::Any, FormulaResultKind::Boolean},
-    {FormulaFunctionImpl::DesktopOnly, "SUBSTITUTE", "SUBSTITUTE(text, old, new)", 3, 3, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "FIND", "FIND(needle, text, start?)", 2, 3, FormulaKind::Text, FormulaResultKind::Number},
-    {FormulaFunctionImpl::DesktopOnly, "SEARCH", "SEARCH(needle, text, start?)", 2, 3, FormulaKind::Text, FormulaResultKind::Number},
+    {FormulaFunctionImpl::DesktopOnly, "RUN_STATE", "RUN_STATE({enrichment_field_id})", 1, 1, FormulaKind::Any,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "HAS_RUN", "HAS_RUN({enrichment_field_id})", 1, 1, FormulaKind::Any,
+     FormulaResultKind::Boolean},
+    {FormulaFunctionImpl::Special, "ISERROR", "ISERROR(expression)", 1, 1, FormulaKind::Any,
+     FormulaResultKind::Boolean},
+    {FormulaFunctionImpl::DesktopOnly, "SUBSTITUTE", "SUBSTITUTE(text, old, new)", 3, 3, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "FIND", "FIND(needle, text, start?)", 2, 3, FormulaKind::Text,
+     FormulaResultKind::Number},
+    {FormulaFunctionImpl::DesktopOnly, "SEARCH", "SEARCH(needle, text, start?)", 2, 3, FormulaKind::Text,
+     FormulaResultKind::Number},
     {FormulaFunctionImpl::DesktopOnly, "LEFT", "LEFT(text, count)", 2, 2, FormulaKind::Text, FormulaResultKind::Text},
     {FormulaFunctionImpl::DesktopOnly, "RIGHT", "RIGHT(text, count)", 2, 2, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "MID", "MID(text, start, count)", 3, 3, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "REGEX_MATCH", "REGEX_MATCH(text, \"pattern\")", 2, 2, FormulaKind::Text, FormulaResultKind::Boolean},
-    {FormulaFunctionImpl::DesktopOnly, "REGEX_EXTRACT", "REGEX_EXTRACT(text, \"pattern\")", 2, 2, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "REGEX_REPLACE", "REGEX_REPLACE(text, \"pattern\", replacement)", 3, 3, FormulaKind::Text, FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "MID", "MID(text, start, count)", 3, 3, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "REGEX_MATCH", "REGEX_MATCH(text, \"pattern\")", 2, 2, FormulaKind::Text,
+     FormulaResultKind::Boolean},
+    {FormulaFunctionImpl::DesktopOnly, "REGEX_EXTRACT", "REGEX_EXTRACT(text, \"pattern\")", 2, 2, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "REGEX_REPLACE", "REGEX_REPLACE(text, \"pattern\", replacement)", 3, 3,
+     FormulaKind::Text, FormulaResultKind::Text},
     {FormulaFunctionImpl::DesktopOnly, "TODAY", "TODAY()", 0, 0, FormulaKind::Any, FormulaResultKind::Date},
     {FormulaFunctionImpl::DesktopOnly, "NOW", "NOW()", 0, 0, FormulaKind::Any, FormulaResultKind::Date},
-    {FormulaFunctionImpl::DesktopOnly, "DATEADD", "DATEADD(date, count, \"unit\")", 3, 3, FormulaKind::Any, FormulaResultKind::Date},
-    {FormulaFunctionImpl::DesktopOnly, "DATETIME_DIFF", "DATETIME_DIFF(later, earlier, \"unit\")", 3, 3, FormulaKind::Any, FormulaResultKind::Number},
-    {FormulaFunctionImpl::DesktopOnly, "DATETIME_FORMAT", "DATETIME_FORMAT(date, \"iso\"|\"us\"|\"european\"|\"friendly\")", 2, 2, FormulaKind::Any, FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "DATEADD", "DATEADD(date, count, \"unit\")", 3, 3, FormulaKind::Any,
+     FormulaResultKind::Date},
+    {FormulaFunctionImpl::DesktopOnly, "DATETIME_DIFF", "DATETIME_DIFF(later, earlier, \"unit\")", 3, 3,
+     FormulaKind::Any, FormulaResultKind::Number},
+    {FormulaFunctionImpl::DesktopOnly, "DATETIME_FORMAT",
+     "DATETIME_FORMAT(date, \"iso\"|\"us\"|\"european\"|\"friendly\")", 2, 2, FormulaKind::Any,
+     FormulaResultKind::Text},
     {FormulaFunctionImpl::WithDateSql, "YEAR", "YEAR(date)", 1, 1, FormulaKind::Date, FormulaResultKind::Number},
     {FormulaFunctionImpl::WithDateSql, "MONTH", "MONTH(date)", 1, 1, FormulaKind::Date, FormulaResultKind::Number},
     {FormulaFunctionImpl::WithDateSql, "DAY", "DAY(date)", 1, 1, FormulaKind::Date, FormulaResultKind::Number},
     {FormulaFunctionImpl::WithDateSql, "QUARTER", "QUARTER(date)", 1, 1, FormulaKind::Date, FormulaResultKind::Number},
     {FormulaFunctionImpl::WithDateSql, "WEEK", "WEEK(date)", 1, 1, FormulaKind::Date, FormulaResultKind::Number},
-    {FormulaFunctionImpl::WithDateSql, "DATETRUNC", "DATETRUNC(date, \"year\"|\"quarter\"|\"month\"|\"week\"|\"day\")", 2, 2, FormulaKind::Any, FormulaResultKind::Date},
-    {FormulaFunctionImpl::WithDateSql, "PERIOD", "PERIOD(date, \"year\"|\"quarter\"|\"month\"|\"week\"|\"day\")", 2, 2, FormulaKind::Any, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "IS_BEFORE", "IS_BEFORE(date, other)", 2, 2, FormulaKind::Any, FormulaResultKind::Boolean},
-    {FormulaFunctionImpl::DesktopOnly, "IS_AFTER", "IS_AFTER(date, other)", 2, 2, FormulaKind::Any, FormulaResultKind::Boolean},
-    {FormulaFunctionImpl::DesktopOnly, "CLEAN_TEXT", "CLEAN_TEXT(text, remove_emoji?)", 1, 2, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "COMPANY_NAME", "COMPANY_NAME(text)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "PERSON_NAME", "PERSON_NAME(text)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "FIRST_NAME", "FIRST_NAME(text)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "LAST_NAME", "LAST_NAME(text)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "DOMAIN", "DOMAIN(url_or_email)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "LINKEDIN_URL", "LINKEDIN_URL(url)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "IS_FREE_EMAIL", "IS_FREE_EMAIL(email)", 1, 1, FormulaKind::Text, FormulaResultKind::Boolean},
-    {FormulaFunctionImpl::DesktopOnly, "IS_ROLE_EMAIL", "IS_ROLE_EMAIL(email)", 1, 1, FormulaKind::Text, FormulaResultKind::Boolean},
+    {FormulaFunctionImpl::WithDateSql, "DATETRUNC", "DATETRUNC(date, \"year\"|\"quarter\"|\"month\"|\"week\"|\"day\")",
+     2, 2, FormulaKind::Any, FormulaResultKind::Date},
+    {FormulaFunctionImpl::WithDateSql, "PERIOD", "PERIOD(date, \"year\"|\"quarter\"|\"month\"|\"week\"|\"day\")", 2, 2,
+     FormulaKind::Any, FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "IS_BEFORE", "IS_BEFORE(date, other)", 2, 2, FormulaKind::Any,
+     FormulaResultKind::Boolean},
+    {FormulaFunctionImpl::DesktopOnly, "IS_AFTER", "IS_AFTER(date, other)", 2, 2, FormulaKind::Any,
+     FormulaResultKind::Boolean},
+    {FormulaFunctionImpl::DesktopOnly, "CLEAN_TEXT", "CLEAN_TEXT(text, remove_emoji?)", 1, 2, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "COMPANY_NAME", "COMPANY_NAME(text)", 1, 1, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "PERSON_NAME", "PERSON_NAME(text)", 1, 1, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "FIRST_NAME", "FIRST_NAME(text)", 1, 1, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "LAST_NAME", "LAST_NAME(text)", 1, 1, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "DOMAIN", "DOMAIN(url_or_email)", 1, 1, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "LINKEDIN_URL", "LINKEDIN_URL(url)", 1, 1, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "IS_FREE_EMAIL", "IS_FREE_EMAIL(email)", 1, 1, FormulaKind::Text,
+     FormulaResultKind::Boolean},
+    {FormulaFunctionImpl::DesktopOnly, "IS_ROLE_EMAIL", "IS_ROLE_EMAIL(email)", 1, 1, FormulaKind::Text,
+     FormulaResultKind::Boolean},
     {FormulaFunctionImpl::DesktopOnly, "COUNTRY", "COUNTRY(text)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
     {FormulaFunctionImpl::DesktopOnly, "US_STATE", "US_STATE(text)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "TITLE_SENIORITY", "TITLE_SENIORITY(title)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
-    {FormulaFunctionImpl::DesktopOnly, "TITLE_DEPARTMENT", "TITLE_DEPARTMENT(title)", 1, 1, FormulaKind::Text, FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "TITLE_SENIORITY", "TITLE_SENIORITY(title)", 1, 1, FormulaKind::Text,
+     FormulaResultKind::Text},
+    {FormulaFunctionImpl::DesktopOnly, "TITLE_DEPARTMENT", "TITLE_DEPARTMENT(title)", 1, 1, FormulaKind::Text,
+     FormulaResultKind::Text},
 }};
 
 using platform::unicode::ascii_iequal;
@@ -141,24 +193,36 @@ const Attachments& attachments() {
 
 std::string_view formula_kind_text(FormulaKind kind) {
   switch (kind) {
-    case FormulaKind::Boolean: return "boolean";
-    case FormulaKind::Number: return "number";
-    case FormulaKind::Text: return "text";
-    case FormulaKind::Date: return "date";
-    case FormulaKind::Any: return "any";
+    case FormulaKind::Boolean:
+      return "boolean";
+    case FormulaKind::Number:
+      return "number";
+    case FormulaKind::Text:
+      return "text";
+    case FormulaKind::Date:
+      return "date";
+    case FormulaKind::Any:
+      return "any";
   }
   return "any";
 }
 
 std::string_view formula_result_kind_text(FormulaResultKind kind) {
   switch (kind) {
-    case FormulaResultKind::Boolean: return "boolean";
-    case FormulaResultKind::Number: return "number";
-    case FormulaResultKind::Text: return "text";
-    case FormulaResultKind::Date: return "date";
-    case FormulaResultKind::Any: return "any";
-    case FormulaResultKind::SameAsArguments: return "the arguments' type";
-    case FormulaResultKind::OutputType: return "the formula's output type";
+    case FormulaResultKind::Boolean:
+      return "boolean";
+    case FormulaResultKind::Number:
+      return "number";
+    case FormulaResultKind::Text:
+      return "text";
+    case FormulaResultKind::Date:
+      return "date";
+    case FormulaResultKind::Any:
+      return "any";
+    case FormulaResultKind::SameAsArguments:
+      return "the arguments' type";
+    case FormulaResultKind::OutputType:
+      return "the formula's output type";
   }
   return "any";
 }

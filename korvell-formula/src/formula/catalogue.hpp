@@ -33,7 +33,7 @@ enum class FormulaResultKind : std::uint8_t {
 std::string_view formula_result_kind_text(FormulaResultKind kind);
 
 enum class FormulaFunctionImpl : std::uint8_t {
-  Special = 0,      // IF, JSON_LOOKUP, ISERROR: handled by name
+  Special = 0,  // IF, JSON_LOOKUP, ISERROR: handled by name
   WithSql = 1,
   WithDateSql = 2,  // SQL built on korvell_date_part / korvell_date_trunc / korvell_period
   DesktopOnly = 3,

@@ -32,12 +32,24 @@ bool is_identifier_continue(char32_t c) {
 std::string char_debug(char32_t c) {
   std::string out = "'";
   switch (c) {
-    case '\'': out += "\\'"; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    case 0: out += "\\0"; break;
+    case '\'':
+      out += "\\'";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case 0:
+      out += "\\0";
+      break;
     default:
       if (c == ' ' || u_isgraph(static_cast<UChar32>(c))) {
         append_utf8(out, c);

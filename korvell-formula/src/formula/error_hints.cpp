@@ -60,33 +60,46 @@ std::optional<std::string> formula_error_suggestion(const FormulaError& error) {
   switch (error.kind) {
     case FormulaErrorKind::UnexpectedChar:
       switch (error.ch) {
-        case '$': case '[': case ']': return std::string(kFieldByIdSuggestion);
-        case '&': return "Combine conditions with AND(a, b); a single & joins text.";
-        case '\'': return "Quote text with double quotes, for example \"won\".";
-        case '|': return "Combine conditions with OR(a, b).";
-        default: return std::nullopt;
+        case '$':
+        case '[':
+        case ']':
+          return std::string(kFieldByIdSuggestion);
+        case '&':
+          return "Combine conditions with AND(a, b); a single & joins text.";
+        case '\'':
+          return "Quote text with double quotes, for example \"won\".";
+        case '|':
+          return "Combine conditions with OR(a, b).";
+        default:
+          return std::nullopt;
       }
-    case FormulaErrorKind::UnterminatedString: return "Close the text with a double quote.";
-    case FormulaErrorKind::UnterminatedFieldRef: return "Close the field reference with }.";
+    case FormulaErrorKind::UnterminatedString:
+      return "Close the text with a double quote.";
+    case FormulaErrorKind::UnterminatedFieldRef:
+      return "Close the field reference with }.";
     case FormulaErrorKind::UnknownFunction: {
       if (ascii_upper(error.text) == "FIELD") {
         return "Reference a field by id in braces, for example {field_email}, not field(\"x\").";
       }
-      if (const auto* row = closest_formula_function(error.text)) return fmt::format("Did you mean {}?", row->signature);
+      if (const auto* row = closest_formula_function(error.text))
+        return fmt::format("Did you mean {}?", row->signature);
       return fmt::format("Closest functions: {}.", closest_three_names(error.text));
     }
     case FormulaErrorKind::UnexpectedIdentifier:
       return fmt::format("Reference a field by id in braces, for example {{{}}}, and quote text as \"{}\".", error.text,
                          error.text);
-    case FormulaErrorKind::LoneEquals: return "Compare with ==, for example {status} == \"won\".";
+    case FormulaErrorKind::LoneEquals:
+      return "Compare with ==, for example {status} == \"won\".";
     case FormulaErrorKind::ArgCount: {
       if (const auto* row = find_formula_function(error.function)) return fmt::format("Use {}.", row->signature);
       return std::nullopt;
     }
     case FormulaErrorKind::MissingCloseParen:
       return fmt::format("Add ')' to close the '(' at position {}.", error.open_position);
-    case FormulaErrorKind::UnmatchedCloseParen: return "Remove this ')' or add the '(' it should close.";
-    default: return std::nullopt;
+    case FormulaErrorKind::UnmatchedCloseParen:
+      return "Remove this ')' or add the '(' it should close.";
+    default:
+      return std::nullopt;
   }
 }
 
@@ -97,17 +110,23 @@ std::string formula_error_hint(const FormulaError& error) {
       append_utf8(c, error.ch);
       return fmt::format("Check the character '{}'.", c);
     }
-    case FormulaErrorKind::UnexpectedEnd: return "Add a value after the operator.";
-    case FormulaErrorKind::UnknownFunction: return fmt::format("Check the function name {}.", error.text);
+    case FormulaErrorKind::UnexpectedEnd:
+      return "Add a value after the operator.";
+    case FormulaErrorKind::UnknownFunction:
+      return fmt::format("Check the function name {}.", error.text);
     case FormulaErrorKind::UnexpectedIdentifier:
       return fmt::format("Use {{{}}} for a field or \"{}\" for text.", error.text, error.text);
-    case FormulaErrorKind::LoneEquals: return "Use == to compare two values.";
+    case FormulaErrorKind::LoneEquals:
+      return "Use == to compare two values.";
     case FormulaErrorKind::ArgCount:
       if (error.function == "FIRST_NONBLANK" && error.count == 0) return "Give FIRST_NONBLANK at least one value.";
       return fmt::format("Give {} {} values.", error.function, error.text);
-    case FormulaErrorKind::MissingCloseParen: return "Add a closing parenthesis.";
-    case FormulaErrorKind::UnmatchedCloseParen: return "Remove the extra closing parenthesis.";
-    default: break;
+    case FormulaErrorKind::MissingCloseParen:
+      return "Add a closing parenthesis.";
+    case FormulaErrorKind::UnmatchedCloseParen:
+      return "Remove the extra closing parenthesis.";
+    default:
+      break;
   }
   if (auto suggestion = formula_error_suggestion(error)) return std::move(*suggestion);
   return error.to_string();

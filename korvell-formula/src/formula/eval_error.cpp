@@ -27,11 +27,14 @@ FormulaEvalError FormulaEvalError::unknown_function(std::string name) {
 
 FormulaEvalError FormulaEvalError::type_mismatch(std::string function, std::string expected, FormulaValue value) {
   return {FormulaEvalErrorKind::TypeMismatch,
-          std::make_shared<const Detail>(Detail{std::move(function), std::move(expected), BinOp::Add, std::move(value), {}}),
+          std::make_shared<const Detail>(
+              Detail{std::move(function), std::move(expected), BinOp::Add, std::move(value), {}}),
           0};
 }
 
-FormulaEvalError FormulaEvalError::invalid_json_lookup() { return {FormulaEvalErrorKind::InvalidJsonLookup, nullptr, 0}; }
+FormulaEvalError FormulaEvalError::invalid_json_lookup() {
+  return {FormulaEvalErrorKind::InvalidJsonLookup, nullptr, 0};
+}
 
 FormulaEvalError FormulaEvalError::result_too_large(std::uint64_t bytes) {
   return {FormulaEvalErrorKind::ResultTooLarge, nullptr, bytes};
@@ -49,20 +52,25 @@ const std::string& FormulaEvalError::name() const { return detail_ ? detail_->na
 
 std::string FormulaEvalError::to_string() const {
   switch (kind_) {
-    case FormulaEvalErrorKind::MissingField: return fmt::format("missing field '{}'", detail_->name);
+    case FormulaEvalErrorKind::MissingField:
+      return fmt::format("missing field '{}'", detail_->name);
     case FormulaEvalErrorKind::OperandMismatch:
       return fmt::format("cannot apply {} to {} and {}", bin_op_symbol(detail_->op), value_debug(detail_->first),
                          value_debug(detail_->second));
     case FormulaEvalErrorKind::ConditionNotBoolean:
       return fmt::format("IF condition must be boolean, got {}", value_debug(detail_->first));
-    case FormulaEvalErrorKind::UnknownFunction: return fmt::format("unknown function '{}'", detail_->name);
+    case FormulaEvalErrorKind::UnknownFunction:
+      return fmt::format("unknown function '{}'", detail_->name);
     case FormulaEvalErrorKind::TypeMismatch:
       return fmt::format("{} expects {}, got {}", detail_->name, detail_->expected, value_debug(detail_->first));
-    case FormulaEvalErrorKind::InvalidJsonLookup: return "invalid JSON lookup source or path";
+    case FormulaEvalErrorKind::InvalidJsonLookup:
+      return "invalid JSON lookup source or path";
     case FormulaEvalErrorKind::ResultTooLarge:
       return fmt::format("result is {} bytes, over the {} byte cell limit", count_, kCellLimitBytes);
-    case FormulaEvalErrorKind::BudgetExceeded: return fmt::format("row formula budget exceeded after {} steps", count_);
-    case FormulaEvalErrorKind::DepthExceeded: return fmt::format("evaluation depth {} exceeded", count_);
+    case FormulaEvalErrorKind::BudgetExceeded:
+      return fmt::format("row formula budget exceeded after {} steps", count_);
+    case FormulaEvalErrorKind::DepthExceeded:
+      return fmt::format("evaluation depth {} exceeded", count_);
   }
   return {};
 }

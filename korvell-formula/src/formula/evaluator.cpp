@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "formula/catalogue.hpp"
+#include "model/date_time.hpp"
 #include "model/json_path.hpp"
 #include "platform/json/read.hpp"
-#include "model/date_time.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -72,13 +72,20 @@ Result compare_instants(BinOp op, const FormulaValue& left, const FormulaValue& 
     const std::int64_t a = **l;
     const std::int64_t b = **r;
     switch (op) {
-      case BinOp::Gt: return FormulaValue::boolean(a > b);
-      case BinOp::Lt: return FormulaValue::boolean(a < b);
-      case BinOp::Gte: return FormulaValue::boolean(a >= b);
-      case BinOp::Lte: return FormulaValue::boolean(a <= b);
-      case BinOp::Eq: return FormulaValue::boolean(a == b);
-      case BinOp::Neq: return FormulaValue::boolean(a != b);
-      default: break;
+      case BinOp::Gt:
+        return FormulaValue::boolean(a > b);
+      case BinOp::Lt:
+        return FormulaValue::boolean(a < b);
+      case BinOp::Gte:
+        return FormulaValue::boolean(a >= b);
+      case BinOp::Lte:
+        return FormulaValue::boolean(a <= b);
+      case BinOp::Eq:
+        return FormulaValue::boolean(a == b);
+      case BinOp::Neq:
+        return FormulaValue::boolean(a != b);
+      default:
+        break;
     }
     return mismatch(op, left, right);
   }
@@ -91,10 +98,14 @@ Result compare_instants(BinOp op, const FormulaValue& left, const FormulaValue& 
 bool json_values_equal(const json::Value& a, const json::Value& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case json::Kind::Null: return true;
-    case json::Kind::Boolean: return a.as_bool() == b.as_bool();
-    case json::Kind::Number: return a.as_number().text() == b.as_number().text();
-    case json::Kind::String: return a.as_string() == b.as_string();
+    case json::Kind::Null:
+      return true;
+    case json::Kind::Boolean:
+      return a.as_bool() == b.as_bool();
+    case json::Kind::Number:
+      return a.as_number().text() == b.as_number().text();
+    case json::Kind::String:
+      return a.as_string() == b.as_string();
     case json::Kind::Array: {
       const auto& x = a.as_array();
       const auto& y = b.as_array();
@@ -139,16 +150,23 @@ Result apply_binary(BinOp op, FormulaValue left, FormulaValue right) {
   if (is_enrichment_error_cell(right)) right = FormulaValue::null();
 
   switch (op) {
-    case BinOp::Concat: return concat(left, right);
+    case BinOp::Concat:
+      return concat(left, right);
 
-    case BinOp::Add: case BinOp::Sub: case BinOp::Mul: case BinOp::Div: {
+    case BinOp::Add:
+    case BinOp::Sub:
+    case BinOp::Mul:
+    case BinOp::Div: {
       if (left.is_number() && right.is_number()) {
         const double a = left.as_number();
         const double b = right.as_number();
         switch (op) {
-          case BinOp::Add: return FormulaValue::number(a + b);
-          case BinOp::Sub: return FormulaValue::number(a - b);
-          case BinOp::Mul: return FormulaValue::number(a * b);
+          case BinOp::Add:
+            return FormulaValue::number(a + b);
+          case BinOp::Sub:
+            return FormulaValue::number(a - b);
+          case BinOp::Mul:
+            return FormulaValue::number(a * b);
           default:
             if (b == 0.0) return FormulaValue::null();
             return FormulaValue::number(a / b);
@@ -160,14 +178,21 @@ Result apply_binary(BinOp op, FormulaValue left, FormulaValue right) {
       return mismatch(op, std::move(left), std::move(right));
     }
 
-    case BinOp::Gt: case BinOp::Lt: case BinOp::Gte: case BinOp::Lte: {
+    case BinOp::Gt:
+    case BinOp::Lt:
+    case BinOp::Gte:
+    case BinOp::Lte: {
       if (auto pair = numeric_pair(left, right)) {
         const auto [a, b] = *pair;
         switch (op) {
-          case BinOp::Gt: return FormulaValue::boolean(a > b);
-          case BinOp::Lt: return FormulaValue::boolean(a < b);
-          case BinOp::Gte: return FormulaValue::boolean(a >= b);
-          default: return FormulaValue::boolean(a <= b);
+          case BinOp::Gt:
+            return FormulaValue::boolean(a > b);
+          case BinOp::Lt:
+            return FormulaValue::boolean(a < b);
+          case BinOp::Gte:
+            return FormulaValue::boolean(a >= b);
+          default:
+            return FormulaValue::boolean(a <= b);
         }
       }
       if ((left.is_date() && is_instant_operand(right)) || (right.is_date() && is_instant_operand(left))) {
@@ -178,7 +203,8 @@ Result apply_binary(BinOp op, FormulaValue left, FormulaValue right) {
       return mismatch(op, std::move(left), std::move(right));
     }
 
-    case BinOp::Eq: case BinOp::Neq: {
+    case BinOp::Eq:
+    case BinOp::Neq: {
       if (auto pair = numeric_pair(left, right)) {
         const double diff = std::fabs(pair->first - pair->second);
         return FormulaValue::boolean(op == BinOp::Eq ? diff < kEqualityTolerance : diff >= kEqualityTolerance);
@@ -228,7 +254,8 @@ class Evaluator {
         if (value == nullptr) return std::unexpected(FormulaEvalError::missing_field(expr.name));
         return *value;
       }
-      case ExprNodeKind::Literal: return expr.literal;
+      case ExprNodeKind::Literal:
+        return expr.literal;
       case ExprNodeKind::Binary: {
         auto left = eval(expr.children[0], depth + 1);
         if (!left) return left;
@@ -236,8 +263,10 @@ class Evaluator {
         if (!right) return right;
         return apply_binary(expr.op, std::move(*left), std::move(*right));
       }
-      case ExprNodeKind::If: return eval_if(expr, depth);
-      case ExprNodeKind::Call: return eval_call(expr, depth);
+      case ExprNodeKind::If:
+        return eval_if(expr, depth);
+      case ExprNodeKind::Call:
+        return eval_call(expr, depth);
     }
     return FormulaValue::null();
   }

@@ -50,11 +50,16 @@ FormulaExpr FormulaExpr::call(std::string name, std::vector<FormulaExpr> args) {
 bool FormulaExpr::operator==(const FormulaExpr& other) const {
   if (kind != other.kind) return false;
   switch (kind) {
-    case ExprNodeKind::FieldRef: return name == other.name;
-    case ExprNodeKind::Literal: return literal == other.literal;
-    case ExprNodeKind::Binary: return op == other.op && children == other.children;
-    case ExprNodeKind::If: return children == other.children;
-    case ExprNodeKind::Call: return name == other.name && children == other.children;
+    case ExprNodeKind::FieldRef:
+      return name == other.name;
+    case ExprNodeKind::Literal:
+      return literal == other.literal;
+    case ExprNodeKind::Binary:
+      return op == other.op && children == other.children;
+    case ExprNodeKind::If:
+      return children == other.children;
+    case ExprNodeKind::Call:
+      return name == other.name && children == other.children;
   }
   return false;
 }
@@ -75,15 +80,24 @@ std::set<std::string> formula_field_refs(const FormulaExpr& expr) {
 
 bool is_boolean_formula(const FormulaExpr& expr) {
   switch (expr.kind) {
-    case ExprNodeKind::Literal: return expr.literal.is_boolean();
-    case ExprNodeKind::FieldRef: return false;
+    case ExprNodeKind::Literal:
+      return expr.literal.is_boolean();
+    case ExprNodeKind::FieldRef:
+      return false;
     case ExprNodeKind::Binary:
       switch (expr.op) {
-        case BinOp::Gt: case BinOp::Lt: case BinOp::Gte: case BinOp::Lte: case BinOp::Eq: case BinOp::Neq:
+        case BinOp::Gt:
+        case BinOp::Lt:
+        case BinOp::Gte:
+        case BinOp::Lte:
+        case BinOp::Eq:
+        case BinOp::Neq:
           return true;
-        default: return false;
+        default:
+          return false;
       }
-    case ExprNodeKind::If: return is_boolean_formula(expr.children[1]) && is_boolean_formula(expr.children[2]);
+    case ExprNodeKind::If:
+      return is_boolean_formula(expr.children[1]) && is_boolean_formula(expr.children[2]);
     case ExprNodeKind::Call: {
       const auto* row = find_formula_function(expr.name);
       return row != nullptr && row->result_kind == FormulaResultKind::Boolean;

@@ -20,10 +20,10 @@ enum class ExprNodeKind : std::uint8_t { FieldRef, Literal, Binary, If, Call };
 
 struct FormulaExpr {
   ExprNodeKind kind = ExprNodeKind::Literal;
-  BinOp op = BinOp::Add;               // Binary
-  std::string name;                    // FieldRef: reference text; Call: catalogue name
-  FormulaValue literal;                // Literal
-  std::vector<FormulaExpr> children;   // Binary: left, right; If: cond, then, else; Call: args
+  BinOp op = BinOp::Add;                          // Binary
+  std::string name;                               // FieldRef: reference text; Call: catalogue name
+  FormulaValue literal;                           // Literal
+  std::vector<FormulaExpr> children;              // Binary: left, right; If: cond, then, else; Call: args
   const FormulaFunctionSpec* function = nullptr;  // Call: the catalogue row, when the name has one
 
   static FormulaExpr field_ref(std::string ref);

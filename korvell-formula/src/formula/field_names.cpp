@@ -97,7 +97,8 @@ model::ModelResult<std::string> resolve_field_by_name(std::span<const FieldDef> 
   if (found) return (*found)->id;
   model::ModelError::UnresolvedName unresolved;
   unresolved.name = std::string(name);
-  for (std::size_t i = 0; i < fields.size() && i < kMaxCandidateLabels; ++i) unresolved.candidates.push_back(fields[i].label);
+  for (std::size_t i = 0; i < fields.size() && i < kMaxCandidateLabels; ++i)
+    unresolved.candidates.push_back(fields[i].label);
   return std::unexpected(model::ModelError(std::move(unresolved)));
 }
 
@@ -132,8 +133,8 @@ model::ModelResult<std::string> replace_formula_field_names(std::string_view tex
 std::string rewrite_if_empty_chains(std::string_view text) {
   auto tokens = tokenize(text);
   if (!tokens) return std::string(text);
-  const bool has_chain = std::any_of(tokens->begin(), tokens->end(),
-                                     [](const FormulaToken& t) { return t.kind == TokenKind::IfEmpty; });
+  const bool has_chain =
+      std::any_of(tokens->begin(), tokens->end(), [](const FormulaToken& t) { return t.kind == TokenKind::IfEmpty; });
   if (!has_chain) return std::string(text);
   auto parsed = parse_expression_raw(text);
   if (!parsed || parsed->tokens_left) return std::string(text);

@@ -36,23 +36,35 @@ std::optional<Kind> unify_pair(Kind a, Kind b) {
 
 std::optional<FormulaResultType> kind_result_type(Kind k) {
   switch (k) {
-    case Kind::Number: return FormulaResultType::Number;
-    case Kind::Boolean: return FormulaResultType::Boolean;
-    case Kind::Text: return FormulaResultType::Text;
-    case Kind::Date: case Kind::DateTime: return FormulaResultType::Date;
-    case Kind::Blank: return std::nullopt;
+    case Kind::Number:
+      return FormulaResultType::Number;
+    case Kind::Boolean:
+      return FormulaResultType::Boolean;
+    case Kind::Text:
+      return FormulaResultType::Text;
+    case Kind::Date:
+    case Kind::DateTime:
+      return FormulaResultType::Date;
+    case Kind::Blank:
+      return std::nullopt;
   }
   return std::nullopt;
 }
 
 std::optional<FormulaOutputType> kind_output_type(Kind k) {
   switch (k) {
-    case Kind::Number: return FormulaOutputType::Number;
-    case Kind::Boolean: return FormulaOutputType::Boolean;
-    case Kind::Text: return FormulaOutputType::Text;
-    case Kind::Date: return FormulaOutputType::Date;
-    case Kind::DateTime: return FormulaOutputType::DateTime;
-    case Kind::Blank: return std::nullopt;
+    case Kind::Number:
+      return FormulaOutputType::Number;
+    case Kind::Boolean:
+      return FormulaOutputType::Boolean;
+    case Kind::Text:
+      return FormulaOutputType::Text;
+    case Kind::Date:
+      return FormulaOutputType::Date;
+    case Kind::DateTime:
+      return FormulaOutputType::DateTime;
+    case Kind::Blank:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -74,14 +86,21 @@ model::ModelResult<void> check_number_format(const model::NumberFormat& format) 
 Kind binary_kind_or_none(BinOp op, Kind l, Kind r, bool& ok) {
   ok = true;
   switch (op) {
-    case BinOp::Add: case BinOp::Sub: case BinOp::Mul: case BinOp::Div:
+    case BinOp::Add:
+    case BinOp::Sub:
+    case BinOp::Mul:
+    case BinOp::Div:
       if (l == Kind::Number && r == Kind::Number) return Kind::Number;
       break;
-    case BinOp::Gt: case BinOp::Lt: case BinOp::Gte: case BinOp::Lte:
+    case BinOp::Gt:
+    case BinOp::Lt:
+    case BinOp::Gte:
+    case BinOp::Lte:
       if (l == Kind::Number && r == Kind::Number) return Kind::Boolean;
       if (is_date_kind(l) && is_date_kind(r)) return Kind::Boolean;
       break;
-    case BinOp::Eq: case BinOp::Neq:
+    case BinOp::Eq:
+    case BinOp::Neq:
       if (l == r && (l == Kind::Number || l == Kind::Boolean || l == Kind::Text)) return Kind::Boolean;
       if (is_date_kind(l) && is_date_kind(r)) return Kind::Boolean;
       break;
@@ -93,17 +112,28 @@ Kind binary_kind_or_none(BinOp op, Kind l, Kind r, bool& ok) {
   return Kind::Blank;
 }
 
-KindResult field_ref_kind(const std::string& id, std::span<const FieldDef> fields, std::uint32_t depth, InferMode mode) {
+KindResult field_ref_kind(const std::string& id, std::span<const FieldDef> fields, std::uint32_t depth,
+                          InferMode mode) {
   const FieldDef* field = find_field(fields, id);
   if (field == nullptr) return fail("field");
   using T = model::FieldTypeKind;
   switch (field->type.kind()) {
-    case T::Text: case T::Url: case T::Email: case T::Phone: return Kind::Text;
-    case T::Number: return Kind::Number;
-    case T::Boolean: return Kind::Boolean;
+    case T::Text:
+    case T::Url:
+    case T::Email:
+    case T::Phone:
+      return Kind::Text;
+    case T::Number:
+      return Kind::Number;
+    case T::Boolean:
+      return Kind::Boolean;
     case T::Date:
       return field->type.get_if<model::FieldType::Date>()->options.include_time ? Kind::DateTime : Kind::Date;
-    case T::Json: case T::Enrichment: case T::SingleSelect: case T::MultiSelect: return fail("formula ref");
+    case T::Json:
+    case T::Enrichment:
+    case T::SingleSelect:
+    case T::MultiSelect:
+      return fail("formula ref");
     case T::Formula: {
       const auto& definition = field->type.get_if<model::FieldType::Formula>()->definition;
       if (auto parts = json_lookup_parts(definition)) {
@@ -146,13 +176,20 @@ KindResult call_kind_grid(const FormulaExpr& expr, std::span<const FieldDef> fie
     return unify_kinds(std::span<const FormulaExpr>(args.data(), 1), fields, depth);
   }
   switch (row->result_kind) {
-    case FormulaResultKind::Boolean: return Kind::Boolean;
-    case FormulaResultKind::Number: return Kind::Number;
-    case FormulaResultKind::Text: return Kind::Text;
-    case FormulaResultKind::Date: return Kind::Date;
-    case FormulaResultKind::SameAsArguments: return unify_kinds(args, fields, depth);
-    case FormulaResultKind::OutputType: return Kind::Text;
-    case FormulaResultKind::Any: return fail("formula function");
+    case FormulaResultKind::Boolean:
+      return Kind::Boolean;
+    case FormulaResultKind::Number:
+      return Kind::Number;
+    case FormulaResultKind::Text:
+      return Kind::Text;
+    case FormulaResultKind::Date:
+      return Kind::Date;
+    case FormulaResultKind::SameAsArguments:
+      return unify_kinds(args, fields, depth);
+    case FormulaResultKind::OutputType:
+      return Kind::Text;
+    case FormulaResultKind::Any:
+      return fail("formula function");
   }
   return fail("formula function");
 }
@@ -179,11 +216,16 @@ KindResult call_kind_query(const FormulaExpr& expr, std::span<const FieldDef> fi
   }
   const auto required = [&]() -> std::optional<Kind> {
     switch (row->arg_kind) {
-      case FormulaKind::Boolean: return Kind::Boolean;
-      case FormulaKind::Number: return Kind::Number;
-      case FormulaKind::Text: return Kind::Text;
-      case FormulaKind::Date: return Kind::Date;
-      case FormulaKind::Any: return std::nullopt;
+      case FormulaKind::Boolean:
+        return Kind::Boolean;
+      case FormulaKind::Number:
+        return Kind::Number;
+      case FormulaKind::Text:
+        return Kind::Text;
+      case FormulaKind::Date:
+        return Kind::Date;
+      case FormulaKind::Any:
+        return std::nullopt;
     }
     return std::nullopt;
   }();
@@ -193,10 +235,14 @@ KindResult call_kind_query(const FormulaExpr& expr, std::span<const FieldDef> fi
     }
   }
   switch (row->result_kind) {
-    case FormulaResultKind::Boolean: return Kind::Boolean;
-    case FormulaResultKind::Number: return Kind::Number;
-    case FormulaResultKind::Text: return Kind::Text;
-    case FormulaResultKind::Date: return Kind::Date;
+    case FormulaResultKind::Boolean:
+      return Kind::Boolean;
+    case FormulaResultKind::Number:
+      return Kind::Number;
+    case FormulaResultKind::Text:
+      return Kind::Text;
+    case FormulaResultKind::Date:
+      return Kind::Date;
     case FormulaResultKind::SameAsArguments: {
       if (kinds.empty() || kinds[0] == Kind::Text) return fail("formula argument types");
       Kind folded = kinds[0];
@@ -207,7 +253,9 @@ KindResult call_kind_query(const FormulaExpr& expr, std::span<const FieldDef> fi
       }
       return folded;
     }
-    case FormulaResultKind::Any: case FormulaResultKind::OutputType: return fail("formula function");
+    case FormulaResultKind::Any:
+    case FormulaResultKind::OutputType:
+      return fail("formula function");
   }
   return fail("formula function");
 }
@@ -216,21 +264,28 @@ KindResult call_kind_query(const FormulaExpr& expr, std::span<const FieldDef> fi
 
 std::string_view formula_output_type_name(FormulaOutputType type) {
   switch (type) {
-    case FormulaOutputType::Number: return "number";
-    case FormulaOutputType::Currency: return "currency";
-    case FormulaOutputType::Percent: return "percent";
-    case FormulaOutputType::Date: return "date";
-    case FormulaOutputType::DateTime: return "datetime";
-    case FormulaOutputType::Text: return "text";
-    case FormulaOutputType::Boolean: return "boolean";
+    case FormulaOutputType::Number:
+      return "number";
+    case FormulaOutputType::Currency:
+      return "currency";
+    case FormulaOutputType::Percent:
+      return "percent";
+    case FormulaOutputType::Date:
+      return "date";
+    case FormulaOutputType::DateTime:
+      return "datetime";
+    case FormulaOutputType::Text:
+      return "text";
+    case FormulaOutputType::Boolean:
+      return "boolean";
   }
   return "unknown";
 }
 
 std::optional<FormulaOutputType> formula_output_type_from_name(std::string_view name) {
-  for (const auto t : {FormulaOutputType::Number, FormulaOutputType::Currency, FormulaOutputType::Percent,
-                       FormulaOutputType::Date, FormulaOutputType::DateTime, FormulaOutputType::Text,
-                       FormulaOutputType::Boolean}) {
+  for (const auto t :
+       {FormulaOutputType::Number, FormulaOutputType::Currency, FormulaOutputType::Percent, FormulaOutputType::Date,
+        FormulaOutputType::DateTime, FormulaOutputType::Text, FormulaOutputType::Boolean}) {
     if (formula_output_type_name(t) == name) return t;
   }
   return std::nullopt;
@@ -238,11 +293,17 @@ std::optional<FormulaOutputType> formula_output_type_from_name(std::string_view 
 
 FormulaResultType output_result_type(FormulaOutputType type) {
   switch (type) {
-    case FormulaOutputType::Number: case FormulaOutputType::Currency: case FormulaOutputType::Percent:
+    case FormulaOutputType::Number:
+    case FormulaOutputType::Currency:
+    case FormulaOutputType::Percent:
       return FormulaResultType::Number;
-    case FormulaOutputType::Date: case FormulaOutputType::DateTime: return FormulaResultType::Date;
-    case FormulaOutputType::Text: return FormulaResultType::Text;
-    case FormulaOutputType::Boolean: return FormulaResultType::Boolean;
+    case FormulaOutputType::Date:
+    case FormulaOutputType::DateTime:
+      return FormulaResultType::Date;
+    case FormulaOutputType::Text:
+      return FormulaResultType::Text;
+    case FormulaOutputType::Boolean:
+      return FormulaResultType::Boolean;
   }
   return FormulaResultType::Text;
 }
@@ -275,7 +336,8 @@ KindResult infer_formula_kind(std::string_view expression, std::span<const Field
 KindResult infer_expr_kind(const FormulaExpr& expr, std::span<const FieldDef> fields, std::uint32_t depth,
                            InferMode mode) {
   switch (expr.kind) {
-    case ExprNodeKind::FieldRef: return field_ref_kind(expr.name, fields, depth, mode);
+    case ExprNodeKind::FieldRef:
+      return field_ref_kind(expr.name, fields, depth, mode);
     case ExprNodeKind::Literal:
       if (expr.literal.is_text()) return Kind::Text;
       if (expr.literal.is_number()) return Kind::Number;
@@ -348,8 +410,8 @@ std::string_view currency_text(std::string_view code) {
     std::string_view text;
   };
   static constexpr Entry kCurrencies[] = {
-      {"USD", "$"},   {"EUR", "€"},   {"GBP", "£"},   {"JPY", "¥"},  {"CAD", "CA$"},
-      {"AUD", "A$"},  {"MXN", "MX$"}, {"BRL", "R$"},  {"CHF", "CHF "}, {"INR", "₹"},
+      {"USD", "$"},  {"EUR", "€"},   {"GBP", "£"},  {"JPY", "¥"},    {"CAD", "CA$"},
+      {"AUD", "A$"}, {"MXN", "MX$"}, {"BRL", "R$"}, {"CHF", "CHF "}, {"INR", "₹"},
   };
   for (const auto& entry : kCurrencies) {
     if (entry.code == code) return entry.text;
@@ -368,8 +430,10 @@ std::optional<FormulaOutputType> current_output_type(const model::FormulaDefinit
         }
       }
       return FormulaOutputType::Number;
-    case FormulaResultType::Boolean: return FormulaOutputType::Boolean;
-    case FormulaResultType::Text: return FormulaOutputType::Text;
+    case FormulaResultType::Boolean:
+      return FormulaOutputType::Boolean;
+    case FormulaResultType::Text:
+      return FormulaOutputType::Text;
     case FormulaResultType::Date:
       if (definition.format) {
         if (const auto* date = std::get_if<model::DateOptions>(&*definition.format); date && date->include_time) {
@@ -426,7 +490,8 @@ model::ModelResult<model::FormulaDefinition> check_formula_value_type(const mode
         out.format = date;
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -457,16 +522,21 @@ model::ModelResult<model::FieldType> formula_query_field_type(const FieldDef& fi
   auto kind = formula_result_kind(field, fields);
   if (!kind) return std::unexpected(kind.error());
   switch (*kind) {
-    case Kind::Number: return model::FieldType(model::FieldType::Number{});
-    case Kind::Boolean: return model::FieldType(model::FieldType::Boolean{});
-    case Kind::Text: return model::FieldType(model::FieldType::Text{});
-    case Kind::Date: return model::FieldType(model::FieldType::Date{});
+    case Kind::Number:
+      return model::FieldType(model::FieldType::Number{});
+    case Kind::Boolean:
+      return model::FieldType(model::FieldType::Boolean{});
+    case Kind::Text:
+      return model::FieldType(model::FieldType::Text{});
+    case Kind::Date:
+      return model::FieldType(model::FieldType::Date{});
     case Kind::DateTime: {
       model::FieldType::Date date;
       date.options.include_time = true;
       return model::FieldType(date);
     }
-    case Kind::Blank: break;
+    case Kind::Blank:
+      break;
   }
   return fail("formula blank");
 }
@@ -483,12 +553,15 @@ bool field_sorts_numerically(std::span<const FieldDef> fields, std::string_view 
   const FieldDef* field = find_field(fields, field_id);
   if (field == nullptr) return false;
   switch (field->type.kind()) {
-    case model::FieldTypeKind::Number: case model::FieldTypeKind::Date: return true;
+    case model::FieldTypeKind::Number:
+    case model::FieldTypeKind::Date:
+      return true;
     case model::FieldTypeKind::Formula: {
       auto kind = formula_result_kind(*field, fields);
       return kind && *kind == Kind::Number;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -511,8 +584,8 @@ model::ModelResult<JsonLookupFilterField> json_lookup_filter_field(const FieldDe
   const FormulaResultType result = parts->result_type.value_or(FormulaResultType::Text);
   if (result != FormulaResultType::Number && result != FormulaResultType::Text) return fail("filter field");
   const FieldDef* source = find_field(fields, parts->source_field_id);
-  if (source == nullptr || (source->type.kind() != model::FieldTypeKind::Json &&
-                            source->type.kind() != model::FieldTypeKind::Enrichment)) {
+  if (source == nullptr ||
+      (source->type.kind() != model::FieldTypeKind::Json && source->type.kind() != model::FieldTypeKind::Enrichment)) {
     return fail("filter field");
   }
   if (auto valid = model::validate_json_path(parts->path); !valid) return std::unexpected(valid.error());

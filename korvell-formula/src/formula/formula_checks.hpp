@@ -45,9 +45,11 @@ model::ModelResult<ExprKind> unify_kinds(std::span<const FormulaExpr> exprs, std
 // The definition with result type and display format set for the output type
 // asked for (or kept, or derived), or the invalid-argument error on
 // "output_type" when the formula's values cannot be of that type.
-model::ModelResult<model::FormulaDefinition> check_formula_value_type(
-    const model::FormulaDefinition& definition, std::optional<FormulaOutputType> requested,
-    std::optional<FormulaOutputType> present, std::span<const FieldDef> fields, std::string_view currency_code);
+model::ModelResult<model::FormulaDefinition> check_formula_value_type(const model::FormulaDefinition& definition,
+                                                                      std::optional<FormulaOutputType> requested,
+                                                                      std::optional<FormulaOutputType> present,
+                                                                      std::span<const FieldDef> fields,
+                                                                      std::string_view currency_code);
 
 model::ModelResult<ExprKind> formula_result_kind(const FieldDef& field, std::span<const FieldDef> fields);
 model::ModelResult<model::FieldType> formula_query_field_type(const FieldDef& field, std::span<const FieldDef> fields);

@@ -17,17 +17,28 @@ model::ModelError invalid(std::string_view label) { return model::ModelError::in
 
 std::string_view sql_operator(BinOp op) {
   switch (op) {
-    case BinOp::Add: return "+";
-    case BinOp::Sub: return "-";
-    case BinOp::Mul: return "*";
-    case BinOp::Div: return "/";
-    case BinOp::Gt: return ">";
-    case BinOp::Lt: return "<";
-    case BinOp::Gte: return ">=";
-    case BinOp::Lte: return "<=";
-    case BinOp::Eq: return "=";
-    case BinOp::Neq: return "<>";
-    case BinOp::Concat: return "||";
+    case BinOp::Add:
+      return "+";
+    case BinOp::Sub:
+      return "-";
+    case BinOp::Mul:
+      return "*";
+    case BinOp::Div:
+      return "/";
+    case BinOp::Gt:
+      return ">";
+    case BinOp::Lt:
+      return "<";
+    case BinOp::Gte:
+      return ">=";
+    case BinOp::Lte:
+      return "<=";
+    case BinOp::Eq:
+      return "=";
+    case BinOp::Neq:
+      return "<>";
+    case BinOp::Concat:
+      return "||";
   }
   return "";
 }
@@ -60,7 +71,8 @@ model::ModelResult<std::string> compile_binary(const FormulaExpr& expr, const Fo
   }
   bool operand_numeric = true;
   if (op == BinOp::Eq || op == BinOp::Neq) {
-    operand_numeric = expr_is_numeric(left, context.is_numeric_field) || expr_is_numeric(right, context.is_numeric_field);
+    operand_numeric =
+        expr_is_numeric(left, context.is_numeric_field) || expr_is_numeric(right, context.is_numeric_field);
   } else if (op == BinOp::Concat) {
     operand_numeric = false;
   }
@@ -93,7 +105,8 @@ model::ModelResult<std::string> compile_call(const FormulaExpr& expr, const Form
   }
   const FormulaFunctionSpec* row = find_formula_function(expr.name);
   if (row == nullptr || !row->accepts_arg_count(expr.children.size()) ||
-      (row->implementation != FormulaFunctionImpl::WithSql && row->implementation != FormulaFunctionImpl::WithDateSql)) {
+      (row->implementation != FormulaFunctionImpl::WithSql &&
+       row->implementation != FormulaFunctionImpl::WithDateSql)) {
     return std::unexpected(invalid("formula function"));
   }
   bool args_numeric = false;
@@ -118,9 +131,12 @@ model::ModelResult<std::string> compile_formula_sql(const FormulaExpr& expr, con
                                                     std::uint32_t depth, bool numeric) {
   if (depth > kMaxSqlDepth) return std::unexpected(invalid("formula depth"));
   switch (expr.kind) {
-    case ExprNodeKind::FieldRef: return context.resolve_field(expr.name, std::nullopt, numeric);
-    case ExprNodeKind::Literal: return compile_literal(expr.literal, context, numeric);
-    case ExprNodeKind::Binary: return compile_binary(expr, context, depth);
+    case ExprNodeKind::FieldRef:
+      return context.resolve_field(expr.name, std::nullopt, numeric);
+    case ExprNodeKind::Literal:
+      return compile_literal(expr.literal, context, numeric);
+    case ExprNodeKind::Binary:
+      return compile_binary(expr, context, depth);
     case ExprNodeKind::If: {
       const bool branch_numeric = numeric || expr_is_numeric(expr.children[1], context.is_numeric_field) ||
                                   expr_is_numeric(expr.children[2], context.is_numeric_field);
@@ -132,7 +148,8 @@ model::ModelResult<std::string> compile_formula_sql(const FormulaExpr& expr, con
       if (!else_sql) return else_sql;
       return fmt::format("(CASE WHEN {} THEN {} ELSE {} END)", *cond, *then_sql, *else_sql);
     }
-    case ExprNodeKind::Call: return compile_call(expr, context, depth, numeric);
+    case ExprNodeKind::Call:
+      return compile_call(expr, context, depth, numeric);
   }
   return std::unexpected(invalid("formula function"));
 }
@@ -170,8 +187,10 @@ bool expr_is_numeric(const FormulaExpr& expr, const std::function<bool(std::stri
   switch (expr.kind) {
     case ExprNodeKind::If:
       return expr_is_numeric(expr.children[1], is_numeric_field) || expr_is_numeric(expr.children[2], is_numeric_field);
-    case ExprNodeKind::FieldRef: return is_numeric_field ? is_numeric_field(expr.name) : false;
-    case ExprNodeKind::Literal: return expr.literal.is_number();
+    case ExprNodeKind::FieldRef:
+      return is_numeric_field ? is_numeric_field(expr.name) : false;
+    case ExprNodeKind::Literal:
+      return expr.literal.is_number();
     case ExprNodeKind::Binary:
       return expr.op == BinOp::Add || expr.op == BinOp::Sub || expr.op == BinOp::Mul || expr.op == BinOp::Div;
     case ExprNodeKind::Call: {

@@ -81,8 +81,7 @@ std::string formula_text_form(const FormulaValue& value);
 
 // "{} expects {}, got {}" with the catalogue name, the expected-value text and
 // the offending value.
-inline FormulaEvalError type_mismatch(std::string_view function, std::string_view expected,
-                                      const FormulaValue& value) {
+inline FormulaEvalError type_mismatch(std::string_view function, std::string_view expected, const FormulaValue& value) {
   return FormulaEvalError::type_mismatch(std::string(function), std::string(expected), value);
 }
 

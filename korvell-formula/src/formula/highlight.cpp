@@ -31,7 +31,8 @@ std::vector<HighlightSpan> highlight_tokens(std::string_view text) {
       continue;
     }
     switch (c) {
-      case '!': case '=':
+      case '!':
+      case '=':
         if (next == '=') {
           emit(i, i + 2, HighlightClass::Operator);
           i += 2;
@@ -49,17 +50,23 @@ std::vector<HighlightSpan> highlight_tokens(std::string_view text) {
           ++i;
         }
         continue;
-      case '<': case '>': {
+      case '<':
+      case '>': {
         const std::size_t len = next == '=' ? 2 : 1;
         emit(i, i + len, HighlightClass::Operator);
         i += len;
         continue;
       }
-      case '&': case '+': case '-': case '*': case '/':
+      case '&':
+      case '+':
+      case '-':
+      case '*':
+      case '/':
         emit(i, i + 1, HighlightClass::Operator);
         ++i;
         continue;
-      case '(': case ')':
+      case '(':
+      case ')':
         emit(i, i + 1, HighlightClass::Paren);
         ++i;
         continue;
@@ -89,7 +96,8 @@ std::vector<HighlightSpan> highlight_tokens(std::string_view text) {
         i = j + 1;
         continue;
       }
-      default: break;
+      default:
+        break;
     }
     if ((c >= '0' && c <= '9') || c == '.') {
       std::size_t j = i;

@@ -11,8 +11,8 @@
 
 #include "formula/catalogue.hpp"
 #include "formula/char_class.hpp"
-#include "model/json_path.hpp"
 #include "model/cell_value.hpp"
+#include "model/json_path.hpp"
 #include "model/unicode_text.hpp"
 
 namespace korvell::formula {
@@ -25,11 +25,22 @@ constexpr std::size_t kMaxFirstNonblankArgs = 8;
 
 int binding_power(BinOp op) {
   switch (op) {
-    case BinOp::Mul: case BinOp::Div: return 5;
-    case BinOp::Add: case BinOp::Sub: return 4;
-    case BinOp::Concat: return 3;
-    case BinOp::Gt: case BinOp::Lt: case BinOp::Gte: case BinOp::Lte: return 2;
-    case BinOp::Eq: case BinOp::Neq: return 1;
+    case BinOp::Mul:
+    case BinOp::Div:
+      return 5;
+    case BinOp::Add:
+    case BinOp::Sub:
+      return 4;
+    case BinOp::Concat:
+      return 3;
+    case BinOp::Gt:
+    case BinOp::Lt:
+    case BinOp::Gte:
+    case BinOp::Lte:
+      return 2;
+    case BinOp::Eq:
+    case BinOp::Neq:
+      return 1;
   }
   return 0;
 }
@@ -42,11 +53,21 @@ FormulaError from_token_error(const TokenError& e) {
       out.kind = FormulaErrorKind::UnexpectedChar;
       out.ch = e.ch;
       break;
-    case TokenErrorKind::UnterminatedString: out.kind = FormulaErrorKind::UnterminatedString; break;
-    case TokenErrorKind::UnterminatedFieldRef: out.kind = FormulaErrorKind::UnterminatedFieldRef; break;
-    case TokenErrorKind::MissingFieldId: out.kind = FormulaErrorKind::MissingFieldId; break;
-    case TokenErrorKind::InvalidNumber: out.kind = FormulaErrorKind::InvalidNumber; break;
-    case TokenErrorKind::LoneEquals: out.kind = FormulaErrorKind::LoneEquals; break;
+    case TokenErrorKind::UnterminatedString:
+      out.kind = FormulaErrorKind::UnterminatedString;
+      break;
+    case TokenErrorKind::UnterminatedFieldRef:
+      out.kind = FormulaErrorKind::UnterminatedFieldRef;
+      break;
+    case TokenErrorKind::MissingFieldId:
+      out.kind = FormulaErrorKind::MissingFieldId;
+      break;
+    case TokenErrorKind::InvalidNumber:
+      out.kind = FormulaErrorKind::InvalidNumber;
+      break;
+    case TokenErrorKind::LoneEquals:
+      out.kind = FormulaErrorKind::LoneEquals;
+      break;
     case TokenErrorKind::LoneBang:
       out.kind = FormulaErrorKind::Syntax;
       out.text = "expected '!=' for inequality, found '!'";
@@ -201,8 +222,10 @@ class Parser {
                                      std::move(*operand));
         }
         break;
-      case TokenKind::RParen: return std::unexpected(error_at(FormulaErrorKind::UnmatchedCloseParen, pos));
-      default: break;
+      case TokenKind::RParen:
+        return std::unexpected(error_at(FormulaErrorKind::UnmatchedCloseParen, pos));
+      default:
+        break;
     }
     return std::unexpected(error_at(FormulaErrorKind::Syntax, pos, "unexpected " + token_debug(token)));
   }
@@ -278,24 +301,35 @@ std::uint64_t tree_depth(const FormulaExpr& expr) {
 
 std::string FormulaError::to_string() const {
   switch (kind) {
-    case FormulaErrorKind::Empty: return "formula expression is empty";
-    case FormulaErrorKind::TooLong: return fmt::format("expression too long ({} bytes, max {})", count, max);
-    case FormulaErrorKind::TooDeep: return fmt::format("expression depth {} exceeds max {}", count, max);
-    case FormulaErrorKind::TooManyFieldRefs: return fmt::format("{} field refs exceeds max {}", count, max);
+    case FormulaErrorKind::Empty:
+      return "formula expression is empty";
+    case FormulaErrorKind::TooLong:
+      return fmt::format("expression too long ({} bytes, max {})", count, max);
+    case FormulaErrorKind::TooDeep:
+      return fmt::format("expression depth {} exceeds max {}", count, max);
+    case FormulaErrorKind::TooManyFieldRefs:
+      return fmt::format("{} field refs exceeds max {}", count, max);
     case FormulaErrorKind::UnexpectedChar: {
       std::string c;
       append_utf8(c, ch);
       return fmt::format("unexpected character '{}' at position {}", c, position);
     }
-    case FormulaErrorKind::Syntax: return fmt::format("syntax error at position {}: {}", position, text);
-    case FormulaErrorKind::Expected: return fmt::format("expected {} at position {}", text, position);
-    case FormulaErrorKind::UnterminatedString: return fmt::format("unterminated string at position {}", position);
+    case FormulaErrorKind::Syntax:
+      return fmt::format("syntax error at position {}: {}", position, text);
+    case FormulaErrorKind::Expected:
+      return fmt::format("expected {} at position {}", text, position);
+    case FormulaErrorKind::UnterminatedString:
+      return fmt::format("unterminated string at position {}", position);
     case FormulaErrorKind::UnterminatedFieldRef:
       return fmt::format("unterminated field reference at position {}", position);
-    case FormulaErrorKind::MissingFieldId: return fmt::format("empty field reference at position {}", position);
-    case FormulaErrorKind::InvalidNumber: return fmt::format("invalid number at position {}", position);
-    case FormulaErrorKind::UnexpectedEnd: return fmt::format("unexpected end of expression at position {}", position);
-    case FormulaErrorKind::UnknownFunction: return fmt::format("unknown function '{}' at position {}", text, position);
+    case FormulaErrorKind::MissingFieldId:
+      return fmt::format("empty field reference at position {}", position);
+    case FormulaErrorKind::InvalidNumber:
+      return fmt::format("invalid number at position {}", position);
+    case FormulaErrorKind::UnexpectedEnd:
+      return fmt::format("unexpected end of expression at position {}", position);
+    case FormulaErrorKind::UnknownFunction:
+      return fmt::format("unknown function '{}' at position {}", text, position);
     case FormulaErrorKind::UnexpectedIdentifier:
       return fmt::format("unexpected identifier '{}' at position {}", text, position);
     case FormulaErrorKind::LoneEquals:
@@ -304,7 +338,8 @@ std::string FormulaError::to_string() const {
       return fmt::format("{} takes {} argument(s), got {} at position {}", function, text, count, position);
     case FormulaErrorKind::MissingCloseParen:
       return fmt::format("missing ')' at position {} for the '(' at position {}", position, open_position);
-    case FormulaErrorKind::UnmatchedCloseParen: return fmt::format("unmatched ')' at position {}", position);
+    case FormulaErrorKind::UnmatchedCloseParen:
+      return fmt::format("unmatched ')' at position {}", position);
   }
   return {};
 }

@@ -44,13 +44,13 @@ enum class FormulaErrorKind : std::uint8_t {
 
 struct FormulaError {
   FormulaErrorKind kind = FormulaErrorKind::Empty;
-  std::uint64_t position = 0;   // byte offset; for TooLong/TooDeep/TooManyFieldRefs unused
-  std::uint64_t count = 0;      // TooLong length, TooDeep depth, TooManyFieldRefs count, ArgCount got
-  std::uint64_t max = 0;        // TooLong/TooDeep/TooManyFieldRefs limit
+  std::uint64_t position = 0;       // byte offset; for TooLong/TooDeep/TooManyFieldRefs unused
+  std::uint64_t count = 0;          // TooLong length, TooDeep depth, TooManyFieldRefs count, ArgCount got
+  std::uint64_t max = 0;            // TooLong/TooDeep/TooManyFieldRefs limit
   std::uint64_t open_position = 0;  // MissingCloseParen: the "("
-  char32_t ch = 0;              // UnexpectedChar
-  std::string text;             // Syntax message, Expected text, function or identifier name, ArgCount expected text
-  std::string function;         // ArgCount: catalogue name
+  char32_t ch = 0;                  // UnexpectedChar
+  std::string text;      // Syntax message, Expected text, function or identifier name, ArgCount expected text
+  std::string function;  // ArgCount: catalogue name
 
   std::string to_string() const;
   bool operator==(const FormulaError&) const = default;

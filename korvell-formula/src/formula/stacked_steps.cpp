@@ -34,7 +34,9 @@ std::optional<std::vector<std::string>> first_nonblank_steps(std::string_view te
   };
   for (std::size_t i = 2; i < t.size(); ++i) {
     switch (t[i].kind) {
-      case TokenKind::LParen: ++nesting; break;
+      case TokenKind::LParen:
+        ++nesting;
+        break;
       case TokenKind::RParen:
         if (nesting > 0) {
           --nesting;
@@ -51,7 +53,8 @@ std::optional<std::vector<std::string>> first_nonblank_steps(std::string_view te
           step_start = t[i].pos + 1;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return std::nullopt;
@@ -83,7 +86,8 @@ FormulaProblem unknown_field_problem(std::string_view formula, std::string_view 
     if (i > 0) list += ", ";
     list += "{" + field_names[i] + "}";
   }
-  if (field_names.size() > kListedFieldNames) list += fmt::format(", and {} more", field_names.size() - kListedFieldNames);
+  if (field_names.size() > kListedFieldNames)
+    list += fmt::format(", and {} more", field_names.size() - kListedFieldNames);
 
   FormulaProblem problem;
   const std::string braced = "{" + std::string(name) + "}";

@@ -10,34 +10,56 @@ namespace korvell::formula {
 
 std::string_view bin_op_symbol(BinOp op) {
   switch (op) {
-    case BinOp::Add: return "+";
-    case BinOp::Sub: return "-";
-    case BinOp::Mul: return "*";
-    case BinOp::Div: return "/";
-    case BinOp::Gt: return ">";
-    case BinOp::Lt: return "<";
-    case BinOp::Gte: return ">=";
-    case BinOp::Lte: return "<=";
-    case BinOp::Eq: return "==";
-    case BinOp::Neq: return "!=";
-    case BinOp::Concat: return "&";
+    case BinOp::Add:
+      return "+";
+    case BinOp::Sub:
+      return "-";
+    case BinOp::Mul:
+      return "*";
+    case BinOp::Div:
+      return "/";
+    case BinOp::Gt:
+      return ">";
+    case BinOp::Lt:
+      return "<";
+    case BinOp::Gte:
+      return ">=";
+    case BinOp::Lte:
+      return "<=";
+    case BinOp::Eq:
+      return "==";
+    case BinOp::Neq:
+      return "!=";
+    case BinOp::Concat:
+      return "&";
   }
   return "?";
 }
 
 std::string_view bin_op_name(BinOp op) {
   switch (op) {
-    case BinOp::Add: return "Add";
-    case BinOp::Sub: return "Sub";
-    case BinOp::Mul: return "Mul";
-    case BinOp::Div: return "Div";
-    case BinOp::Gt: return "Gt";
-    case BinOp::Lt: return "Lt";
-    case BinOp::Gte: return "Gte";
-    case BinOp::Lte: return "Lte";
-    case BinOp::Eq: return "Eq";
-    case BinOp::Neq: return "Neq";
-    case BinOp::Concat: return "Concat";
+    case BinOp::Add:
+      return "Add";
+    case BinOp::Sub:
+      return "Sub";
+    case BinOp::Mul:
+      return "Mul";
+    case BinOp::Div:
+      return "Div";
+    case BinOp::Gt:
+      return "Gt";
+    case BinOp::Lt:
+      return "Lt";
+    case BinOp::Gte:
+      return "Gte";
+    case BinOp::Lte:
+      return "Lte";
+    case BinOp::Eq:
+      return "Eq";
+    case BinOp::Neq:
+      return "Neq";
+    case BinOp::Concat:
+      return "Concat";
   }
   return "?";
 }
@@ -48,12 +70,23 @@ std::string quoted_debug(std::string_view text) {
   std::string out = "\"";
   for (const char ch : text) {
     switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += ch;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += ch;
     }
   }
   out += "\"";
@@ -64,16 +97,26 @@ std::string quoted_debug(std::string_view text) {
 
 std::string token_debug(const FormulaToken& token) {
   switch (token.kind) {
-    case TokenKind::Number: return "Number(" + quoted_debug(token.text) + ")";
-    case TokenKind::Text: return "Text(" + quoted_debug(token.text) + ")";
-    case TokenKind::Boolean: return token.boolean ? "Boolean(true)" : "Boolean(false)";
-    case TokenKind::FieldRef: return "FieldRef(" + quoted_debug(token.text) + ")";
-    case TokenKind::Op: return fmt::format("Op({})", bin_op_name(token.op));
-    case TokenKind::Ident: return "Ident(" + quoted_debug(token.text) + ")";
-    case TokenKind::LParen: return "LParen";
-    case TokenKind::RParen: return "RParen";
-    case TokenKind::Comma: return "Comma";
-    case TokenKind::IfEmpty: return "IfEmpty";
+    case TokenKind::Number:
+      return "Number(" + quoted_debug(token.text) + ")";
+    case TokenKind::Text:
+      return "Text(" + quoted_debug(token.text) + ")";
+    case TokenKind::Boolean:
+      return token.boolean ? "Boolean(true)" : "Boolean(false)";
+    case TokenKind::FieldRef:
+      return "FieldRef(" + quoted_debug(token.text) + ")";
+    case TokenKind::Op:
+      return fmt::format("Op({})", bin_op_name(token.op));
+    case TokenKind::Ident:
+      return "Ident(" + quoted_debug(token.text) + ")";
+    case TokenKind::LParen:
+      return "LParen";
+    case TokenKind::RParen:
+      return "RParen";
+    case TokenKind::Comma:
+      return "Comma";
+    case TokenKind::IfEmpty:
+      return "IfEmpty";
   }
   return "?";
 }
@@ -82,12 +125,18 @@ std::string token_error_debug(const TokenError& error) {
   switch (error.kind) {
     case TokenErrorKind::UnexpectedChar:
       return fmt::format("UnexpectedChar {{ pos: {}, ch: {} }}", error.pos, char_debug(error.ch));
-    case TokenErrorKind::UnterminatedString: return fmt::format("UnterminatedString {{ pos: {} }}", error.pos);
-    case TokenErrorKind::UnterminatedFieldRef: return fmt::format("UnterminatedFieldRef {{ pos: {} }}", error.pos);
-    case TokenErrorKind::MissingFieldId: return fmt::format("MissingFieldId {{ pos: {} }}", error.pos);
-    case TokenErrorKind::InvalidNumber: return fmt::format("InvalidNumber {{ pos: {} }}", error.pos);
-    case TokenErrorKind::LoneEquals: return fmt::format("LoneEquals {{ pos: {} }}", error.pos);
-    case TokenErrorKind::LoneBang: return fmt::format("LoneBang {{ pos: {} }}", error.pos);
+    case TokenErrorKind::UnterminatedString:
+      return fmt::format("UnterminatedString {{ pos: {} }}", error.pos);
+    case TokenErrorKind::UnterminatedFieldRef:
+      return fmt::format("UnterminatedFieldRef {{ pos: {} }}", error.pos);
+    case TokenErrorKind::MissingFieldId:
+      return fmt::format("MissingFieldId {{ pos: {} }}", error.pos);
+    case TokenErrorKind::InvalidNumber:
+      return fmt::format("InvalidNumber {{ pos: {} }}", error.pos);
+    case TokenErrorKind::LoneEquals:
+      return fmt::format("LoneEquals {{ pos: {} }}", error.pos);
+    case TokenErrorKind::LoneBang:
+      return fmt::format("LoneBang {{ pos: {} }}", error.pos);
   }
   return "?";
 }
@@ -146,19 +195,57 @@ std::expected<std::vector<FormulaToken>, TokenError> tokenize(std::string_view t
     const char32_t c = chars[i];
     const char32_t next = i + 1 < n ? chars[i + 1] : 0;
     switch (c) {
-      case '\t': case '\n': case '\r': case ' ': ++i; continue;
-      case '(': push(TokenKind::LParen, i); ++i; continue;
-      case ')': push(TokenKind::RParen, i); ++i; continue;
-      case ',': push(TokenKind::Comma, i); ++i; continue;
-      case '+': push_op(BinOp::Add, i); ++i; continue;
-      case '-': push_op(BinOp::Sub, i); ++i; continue;
-      case '*': push_op(BinOp::Mul, i); ++i; continue;
-      case '/': push_op(BinOp::Div, i); ++i; continue;
+      case '\t':
+      case '\n':
+      case '\r':
+      case ' ':
+        ++i;
+        continue;
+      case '(':
+        push(TokenKind::LParen, i);
+        ++i;
+        continue;
+      case ')':
+        push(TokenKind::RParen, i);
+        ++i;
+        continue;
+      case ',':
+        push(TokenKind::Comma, i);
+        ++i;
+        continue;
+      case '+':
+        push_op(BinOp::Add, i);
+        ++i;
+        continue;
+      case '-':
+        push_op(BinOp::Sub, i);
+        ++i;
+        continue;
+      case '*':
+        push_op(BinOp::Mul, i);
+        ++i;
+        continue;
+      case '/':
+        push_op(BinOp::Div, i);
+        ++i;
+        continue;
       case '<':
-        if (next == '=') { push_op(BinOp::Lte, i); i += 2; } else { push_op(BinOp::Lt, i); ++i; }
+        if (next == '=') {
+          push_op(BinOp::Lte, i);
+          i += 2;
+        } else {
+          push_op(BinOp::Lt, i);
+          ++i;
+        }
         continue;
       case '>':
-        if (next == '=') { push_op(BinOp::Gte, i); i += 2; } else { push_op(BinOp::Gt, i); ++i; }
+        if (next == '=') {
+          push_op(BinOp::Gte, i);
+          i += 2;
+        } else {
+          push_op(BinOp::Gt, i);
+          ++i;
+        }
         continue;
       case '=':
         if (next != '=') return fail(TokenErrorKind::LoneEquals, i);
@@ -195,11 +282,21 @@ std::expected<std::vector<FormulaToken>, TokenError> tokenize(std::string_view t
             if (j + 1 >= n) break;
             const char32_t e = chars[j + 1];
             switch (e) {
-              case '"': content += '"'; break;
-              case '\\': content += '\\'; break;
-              case 'n': content += '\n'; break;
-              case 'r': content += '\r'; break;
-              case 't': content += '\t'; break;
+              case '"':
+                content += '"';
+                break;
+              case '\\':
+                content += '\\';
+                break;
+              case 'n':
+                content += '\n';
+                break;
+              case 'r':
+                content += '\r';
+                break;
+              case 't':
+                content += '\t';
+                break;
               default:
                 content += '\\';
                 append_utf8(content, e);
@@ -224,7 +321,8 @@ std::expected<std::vector<FormulaToken>, TokenError> tokenize(std::string_view t
         i = j + 1;
         continue;
       }
-      default: break;
+      default:
+        break;
     }
     if ((c >= '0' && c <= '9') || c == '.') {
       std::size_t j = i;

@@ -29,7 +29,7 @@ enum class TokenKind : std::uint8_t {
   LParen,
   RParen,
   Comma,
-  IfEmpty,   // "??"
+  IfEmpty,  // "??"
 };
 
 struct FormulaToken {

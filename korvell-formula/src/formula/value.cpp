@@ -7,8 +7,8 @@
 
 #include "formula/char_class.hpp"
 #include "formula/function_api.hpp"
-#include "platform/json/read.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -19,12 +19,24 @@ void append_debug_text(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < decoded.chars.size(); ++i) {
     const char32_t c = decoded.chars[i];
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case 0: out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case 0:
+        out += "\\0";
+        break;
       default: {
         const std::string literal = char_debug(c);
         // char_debug quotes and escapes for a char literal; a lone apostrophe
@@ -82,7 +94,8 @@ std::string number_debug(double value) {
 std::string value_debug(const FormulaValue& value) {
   std::string out;
   switch (value.kind()) {
-    case model::CellKind::Null: return "Null";
+    case model::CellKind::Null:
+      return "Null";
     case model::CellKind::Text:
       out = "Text(";
       append_debug_text(out, value.as_text());
@@ -91,9 +104,12 @@ std::string value_debug(const FormulaValue& value) {
       out = "Json(";
       append_debug_text(out, value.as_json());
       break;
-    case model::CellKind::Number: return "Number(" + number_debug(value.as_number()) + ")";
-    case model::CellKind::Boolean: return value.as_boolean() ? "Boolean(true)" : "Boolean(false)";
-    case model::CellKind::Date: return fmt::format("Date({})", value.as_date());
+    case model::CellKind::Number:
+      return "Number(" + number_debug(value.as_number()) + ")";
+    case model::CellKind::Boolean:
+      return value.as_boolean() ? "Boolean(true)" : "Boolean(false)";
+    case model::CellKind::Date:
+      return fmt::format("Date({})", value.as_date());
   }
   out += ')';
   return out;
@@ -113,8 +129,10 @@ bool is_enrichment_error_cell(const FormulaValue& value) {
 
 bool is_formula_blank(const FormulaValue& value) {
   switch (value.kind()) {
-    case model::CellKind::Null: return true;
-    case model::CellKind::Text: return model::trim_unicode(value.as_text()).empty();
+    case model::CellKind::Null:
+      return true;
+    case model::CellKind::Text:
+      return model::trim_unicode(value.as_text()).empty();
     case model::CellKind::Json: {
       const std::string& text = value.as_json();
       auto parsed = platform::json::parse(text);
@@ -127,7 +145,8 @@ bool is_formula_blank(const FormulaValue& value) {
       }
       return false;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

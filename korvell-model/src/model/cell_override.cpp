@@ -15,9 +15,7 @@ constexpr std::string_view kOverrideMember = "$override";
 constexpr std::size_t kFingerprintBytes = 8;
 constexpr std::size_t kFingerprintDigits = 2 * kFingerprintBytes;
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 

@@ -3,13 +3,13 @@
 #include <array>
 #include <cmath>
 
-#include "platform/json/read.hpp"
-#include "platform/json/write.hpp"
 #include "model/date_time.hpp"
 #include "model/enum_names.hpp"
 #include "model/json_pointer_lookup.hpp"
 #include "model/number_text.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::model {
 
@@ -17,8 +17,7 @@ namespace json = platform::json;
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kCellKindNames = {"Null",    "Text", "Number",
-                                                            "Boolean", "Date", "Json"};
+constexpr std::array<std::string_view, 6> kCellKindNames = {"Null", "Text", "Number", "Boolean", "Date", "Json"};
 
 // Integers beyond this magnitude lose digits as doubles.
 constexpr std::uint64_t kMaxExactDoubleInteger = 9'007'199'254'740'992ULL;  // 2^53
@@ -43,24 +42,35 @@ std::string_view cell_kind_name(CellKind kind) { return enum_name(kCellKindNames
 
 std::optional<CellValue> json_to_cell_value(const json::Value& value) {
   switch (value.kind()) {
-    case json::Kind::Null: return CellValue::null();
-    case json::Kind::Boolean: return CellValue::boolean(value.as_bool());
-    case json::Kind::String: return CellValue::text(value.as_string());
+    case json::Kind::Null:
+      return CellValue::null();
+    case json::Kind::Boolean:
+      return CellValue::boolean(value.as_bool());
+    case json::Kind::String:
+      return CellValue::text(value.as_string());
     case json::Kind::Array:
-    case json::Kind::Object: return CellValue::json(json::write(value));
-    case json::Kind::Number: return number_to_cell(value.as_number());
+    case json::Kind::Object:
+      return CellValue::json(json::write(value));
+    case json::Kind::Number:
+      return number_to_cell(value.as_number());
   }
   return std::nullopt;
 }
 
 std::string value_to_text(const CellValue& value) {
   switch (value.kind()) {
-    case CellKind::Null: return "null";
-    case CellKind::Text: return value.as_text();
-    case CellKind::Json: return value.as_json();
-    case CellKind::Boolean: return value.as_boolean() ? "true" : "false";
-    case CellKind::Date: return format_utc_ms_iso8601(value.as_date());
-    case CellKind::Number: return number_to_plain_text(value.as_number());
+    case CellKind::Null:
+      return "null";
+    case CellKind::Text:
+      return value.as_text();
+    case CellKind::Json:
+      return value.as_json();
+    case CellKind::Boolean:
+      return value.as_boolean() ? "true" : "false";
+    case CellKind::Date:
+      return format_utc_ms_iso8601(value.as_date());
+    case CellKind::Number:
+      return number_to_plain_text(value.as_number());
   }
   return {};
 }
@@ -99,23 +109,30 @@ FieldReference split_field_reference(std::string_view text) {
 json::Value cell_value_to_tagged_json(const CellValue& value) {
   json::Object object;
   switch (value.kind()) {
-    case CellKind::Null: return json::Value("Null");
-    case CellKind::Text: object.set("Text", json::Value(value.as_text())); break;
+    case CellKind::Null:
+      return json::Value("Null");
+    case CellKind::Text:
+      object.set("Text", json::Value(value.as_text()));
+      break;
     case CellKind::Number: {
       auto number = json::Number::from_double(value.as_number());
       object.set("Number", number ? json::Value(*number) : json::Value(nullptr));
       break;
     }
-    case CellKind::Boolean: object.set("Boolean", json::Value(value.as_boolean())); break;
-    case CellKind::Date: object.set("Date", json::Value(value.as_date())); break;
-    case CellKind::Json: object.set("Json", json::Value(value.as_json())); break;
+    case CellKind::Boolean:
+      object.set("Boolean", json::Value(value.as_boolean()));
+      break;
+    case CellKind::Date:
+      object.set("Date", json::Value(value.as_date()));
+      break;
+    case CellKind::Json:
+      object.set("Json", json::Value(value.as_json()));
+      break;
   }
   return json::Value(std::move(object));
 }
 
-std::string cell_value_to_tagged_text(const CellValue& value) {
-  return json::write(cell_value_to_tagged_json(value));
-}
+std::string cell_value_to_tagged_text(const CellValue& value) { return json::write(cell_value_to_tagged_json(value)); }
 
 std::optional<CellValue> cell_value_from_tagged_json(const json::Value& value) {
   if (const std::string* s = value.if_string()) {

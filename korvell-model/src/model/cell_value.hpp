@@ -35,9 +35,7 @@ class CellValue {
   static CellValue number(double v) { return CellValue(Data(std::in_place_index<2>, v)); }
   static CellValue boolean(bool b) { return CellValue(Data(std::in_place_index<3>, b)); }
   static CellValue date(std::int64_t utc_ms) { return CellValue(Data(std::in_place_index<4>, utc_ms)); }
-  static CellValue json(std::string s) {
-    return CellValue(Data(std::in_place_index<5>, JsonText{std::move(s)}));
-  }
+  static CellValue json(std::string s) { return CellValue(Data(std::in_place_index<5>, JsonText{std::move(s)})); }
 
   CellKind kind() const { return static_cast<CellKind>(data_.index()); }
   bool is_null() const { return kind() == CellKind::Null; }

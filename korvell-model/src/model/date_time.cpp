@@ -61,8 +61,7 @@ Int128 days_from_civil_wide(Int128 y, unsigned m, unsigned d) {
 }
 
 std::optional<std::int64_t> checked_ms(Int128 ms) {
-  if (ms < Int128(std::numeric_limits<std::int64_t>::min()) ||
-      ms > Int128(std::numeric_limits<std::int64_t>::max())) {
+  if (ms < Int128(std::numeric_limits<std::int64_t>::min()) || ms > Int128(std::numeric_limits<std::int64_t>::max())) {
     return std::nullopt;
   }
   return static_cast<std::int64_t>(ms);
@@ -115,8 +114,7 @@ std::optional<IsoDateTime> parse_iso_date_time(std::string_view s) {
   if (!day) return std::nullopt;
   i += 6;
   if (!valid_civil(year, *month, *day)) return std::nullopt;
-  Int128 ms = days_from_civil_wide(year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) *
-              kMillisPerDay;
+  Int128 ms = days_from_civil_wide(year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * kMillisPerDay;
   if (i == s.size()) return IsoDateTime{ms, false};
 
   if (s[i] != 'T' && s[i] != 't' && s[i] != ' ') return std::nullopt;
@@ -168,11 +166,11 @@ std::optional<IsoDateTime> parse_iso_date_time(std::string_view s) {
   return IsoDateTime{ms, true};
 }
 
-constexpr std::array<std::string_view, 12> kMonthNames = {
-    "january", "february", "march",     "april",   "may",      "june",
-    "july",    "august",   "september", "october", "november", "december"};
-constexpr std::array<std::string_view, 7> kWeekdayNames = {
-    "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"january",   "february", "march",    "april",
+                                                          "may",       "june",     "july",     "august",
+                                                          "september", "october",  "november", "december"};
+constexpr std::array<std::string_view, 7> kWeekdayNames = {"monday", "tuesday",  "wednesday", "thursday",
+                                                           "friday", "saturday", "sunday"};
 
 // Full English name or its first three letters, ASCII case-insensitive.
 template <std::size_t N>
@@ -277,9 +275,7 @@ CivilDate civil_from_days(std::int64_t days) {
   return CivilDate{static_cast<std::int64_t>(y + (m <= 2 ? 1 : 0)), m, d};
 }
 
-bool is_leap_year(std::int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool is_leap_year(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 unsigned days_in_month(std::int64_t year, unsigned month) {
   static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -367,11 +363,19 @@ std::optional<std::int64_t> parse_date_cell_text(std::string_view text, const Da
   switch (*options.format) {
     case DateFormat::Friendly:
     case DateFormat::Weekday:
-    case DateFormat::WeekdayShort: parts = parse_friendly(text); break;
-    case DateFormat::Iso: parts = parse_iso_layout(text); break;
+    case DateFormat::WeekdayShort:
+      parts = parse_friendly(text);
+      break;
+    case DateFormat::Iso:
+      parts = parse_iso_layout(text);
+      break;
     case DateFormat::Us:
-    case DateFormat::Local: parts = parse_slash_layout(text, false); break;
-    case DateFormat::European: parts = parse_slash_layout(text, true); break;
+    case DateFormat::Local:
+      parts = parse_slash_layout(text, false);
+      break;
+    case DateFormat::European:
+      parts = parse_slash_layout(text, true);
+      break;
   }
   if (!parts || !parts->day || !parts->month || !parts->year) return std::nullopt;
   int year = *parts->year;
@@ -384,8 +388,7 @@ std::optional<std::int64_t> parse_date_cell_text(std::string_view text, const Da
     if (!t) return std::nullopt;
     time = *t;
   }
-  std::int64_t days = days_from_civil(year, static_cast<unsigned>(*parts->month),
-                                      static_cast<unsigned>(*parts->day));
+  std::int64_t days = days_from_civil(year, static_cast<unsigned>(*parts->month), static_cast<unsigned>(*parts->day));
   if (!options.include_time) return days * kMillisPerDay;
 
   std::int64_t local_ms = days * kMillisPerDay + time.hour * 3'600'000LL + time.minute * 60'000LL;

@@ -110,11 +110,16 @@ std::string date_part(const LocalDateTime& t, DateFormat format) {
   const std::string_view weekday = kWeekdayNames[t.weekday];
   switch (format) {
     case DateFormat::Local:
-    case DateFormat::Us: return fmt::format("{}/{}/{}", d.month, d.day, d.year);
-    case DateFormat::European: return fmt::format("{}/{}/{}", d.day, d.month, d.year);
-    case DateFormat::Iso: return iso_day(d);
-    case DateFormat::Friendly: return fmt::format("{} {}, {}", month, d.day, d.year);
-    case DateFormat::Weekday: return fmt::format("{}, {} {}, {}", weekday, month, d.day, d.year);
+    case DateFormat::Us:
+      return fmt::format("{}/{}/{}", d.month, d.day, d.year);
+    case DateFormat::European:
+      return fmt::format("{}/{}/{}", d.day, d.month, d.year);
+    case DateFormat::Iso:
+      return iso_day(d);
+    case DateFormat::Friendly:
+      return fmt::format("{} {}, {}", month, d.day, d.year);
+    case DateFormat::Weekday:
+      return fmt::format("{}, {} {}, {}", weekday, month, d.day, d.year);
     case DateFormat::WeekdayShort:
       return fmt::format("{}, {} {}, {}", weekday.substr(0, 3), month.substr(0, 3), d.day, d.year);
   }

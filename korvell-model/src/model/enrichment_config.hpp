@@ -13,10 +13,10 @@
 #include <set>
 #include <string>
 
-#include "platform/json/value.hpp"
 #include "model/custom_http/custom_http_method.hpp"
 #include "model/input_binding.hpp"
 #include "model/model_error.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::model {
 

@@ -15,8 +15,7 @@ constexpr std::string_view enum_name(const std::array<std::string_view, N>& name
 }
 
 template <typename E, std::size_t N>
-constexpr std::optional<E> enum_from_name(const std::array<std::string_view, N>& names,
-                                          std::string_view name) {
+constexpr std::optional<E> enum_from_name(const std::array<std::string_view, N>& names, std::string_view name) {
   for (std::size_t i = 0; i < N; ++i) {
     if (names[i] == name) return static_cast<E>(i);
   }

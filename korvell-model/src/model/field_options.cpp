@@ -5,10 +5,9 @@
 namespace korvell::model {
 
 namespace {
-constexpr std::array<std::string_view, 3> kSeparatorNames = {"comma_period", "period_comma",
-                                                             "space_comma"};
-constexpr std::array<std::string_view, 7> kDateFormatNames = {
-    "local", "friendly", "us", "european", "iso", "weekday", "weekday_short"};
+constexpr std::array<std::string_view, 3> kSeparatorNames = {"comma_period", "period_comma", "space_comma"};
+constexpr std::array<std::string_view, 7> kDateFormatNames = {"local", "friendly", "us",           "european",
+                                                              "iso",   "weekday",  "weekday_short"};
 }  // namespace
 
 std::string_view number_separators_name(NumberSeparators s) { return enum_name(kSeparatorNames, s); }

@@ -36,7 +36,7 @@ enum class DateFormat : std::uint8_t { Local, Friendly, Us, European, Iso, Weekd
 struct DateOptions {
   bool clock_24h = false;
   std::optional<DateFormat> format;
-  bool include_time = false;  // false: parsed values are cut to midnight UTC of their day
+  bool include_time = false;             // false: parsed values are cut to midnight UTC of their day
   std::optional<std::string> time_zone;  // IANA name used for display
 
   bool is_default() const { return *this == DateOptions{}; }

@@ -13,9 +13,9 @@ namespace korvell::model {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kFieldTypeNames = {
-    "Text", "Number", "Boolean", "Date",  "Json",         "Formula",
-    "Enrichment", "Url", "Email", "Phone", "SingleSelect", "MultiSelect"};
+constexpr std::array<std::string_view, 12> kFieldTypeNames = {"Text",  "Number",  "Boolean",      "Date",
+                                                              "Json",  "Formula", "Enrichment",   "Url",
+                                                              "Email", "Phone",   "SingleSelect", "MultiSelect"};
 
 constexpr std::size_t kMaxCurrencyBytes = 8;
 constexpr std::uint8_t kMaxDecimals = 8;
@@ -86,9 +86,8 @@ ModelResult<void> validate_select_choices(std::span<const SelectChoice> choices)
   std::size_t total_name_bytes = 0;
   for (const SelectChoice& choice : choices) {
     bool ok = is_valid_identifier(choice.id) && !choice.name.empty() &&
-              trim_unicode(choice.name).size() == choice.name.size() &&
-              choice.name.size() <= kMaxChoiceNameBytes && ids.insert(choice.id).second &&
-              names.insert(unicode_lower(trim_unicode(choice.name))).second;
+              trim_unicode(choice.name).size() == choice.name.size() && choice.name.size() <= kMaxChoiceNameBytes &&
+              ids.insert(choice.id).second && names.insert(unicode_lower(trim_unicode(choice.name))).second;
     if (ok) {
       total_name_bytes += choice.name.size();
       ok = total_name_bytes <= kMaxChoiceNamesTotalBytes;

@@ -41,17 +41,23 @@ enum class FieldTypeKind : std::uint8_t {
 
 class FieldType {
  public:
-  struct Text { bool operator==(const Text&) const = default; };
+  struct Text {
+    bool operator==(const Text&) const = default;
+  };
   struct Number {
     NumberFormat format;
     bool operator==(const Number&) const = default;
   };
-  struct Boolean { bool operator==(const Boolean&) const = default; };
+  struct Boolean {
+    bool operator==(const Boolean&) const = default;
+  };
   struct Date {
     DateOptions options;
     bool operator==(const Date&) const = default;
   };
-  struct Json { bool operator==(const Json&) const = default; };
+  struct Json {
+    bool operator==(const Json&) const = default;
+  };
   struct Formula {
     FormulaDefinition definition;
     bool operator==(const Formula&) const = default;
@@ -64,8 +70,12 @@ class FieldType {
     UrlOptions options;
     bool operator==(const Url&) const = default;
   };
-  struct Email { bool operator==(const Email&) const = default; };
-  struct Phone { bool operator==(const Phone&) const = default; };
+  struct Email {
+    bool operator==(const Email&) const = default;
+  };
+  struct Phone {
+    bool operator==(const Phone&) const = default;
+  };
   struct SingleSelect {
     SelectConfig config;
     bool operator==(const SingleSelect&) const = default;
@@ -75,32 +85,33 @@ class FieldType {
     bool operator==(const MultiSelect&) const = default;
   };
 
-  using Variant = std::variant<Text, Number, Boolean, Date, Json, Formula, Enrichment, Url, Email,
-                               Phone, SingleSelect, MultiSelect>;
+  using Variant = std::variant<Text, Number, Boolean, Date, Json, Formula, Enrichment, Url, Email, Phone, SingleSelect,
+                               MultiSelect>;
 
   FieldType() : v_(Text{}) {}
   template <typename V>
-    requires std::is_constructible_v<Variant, V&&> &&
-             (!std::is_same_v<std::remove_cvref_t<V>, FieldType>)
-  FieldType(V&& v) : v_(std::forward<V>(v)) {}
+  requires std::is_constructible_v<Variant, V&&> &&(!std::is_same_v<std::remove_cvref_t<V>, FieldType>)FieldType(V&& v)
+      : v_(std::forward<V>(v)) {}
 
   FieldTypeKind kind() const { return static_cast<FieldTypeKind>(v_.index()); }
   const Variant& variant() const { return v_; }
   Variant& variant() { return v_; }
   template <typename V>
-  const V* get_if() const { return std::get_if<V>(&v_); }
+  const V* get_if() const {
+    return std::get_if<V>(&v_);
+  }
   template <typename V>
-  V* get_if() { return std::get_if<V>(&v_); }
+  V* get_if() {
+    return std::get_if<V>(&v_);
+  }
   template <typename V>
-  bool is() const { return std::holds_alternative<V>(v_); }
+  bool is() const {
+    return std::holds_alternative<V>(v_);
+  }
 
   // Formula and Enrichment.
-  bool is_computed() const {
-    return kind() == FieldTypeKind::Formula || kind() == FieldTypeKind::Enrichment;
-  }
-  bool is_select() const {
-    return kind() == FieldTypeKind::SingleSelect || kind() == FieldTypeKind::MultiSelect;
-  }
+  bool is_computed() const { return kind() == FieldTypeKind::Formula || kind() == FieldTypeKind::Enrichment; }
+  bool is_select() const { return kind() == FieldTypeKind::SingleSelect || kind() == FieldTypeKind::MultiSelect; }
   // The choices of a select type; null for other types.
   const SelectConfig* select_config() const;
   SelectConfig* select_config();

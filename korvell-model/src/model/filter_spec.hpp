@@ -125,14 +125,17 @@ class FilterValue {
 
   FilterValue() : v_(None{}) {}
   template <typename V>
-    requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, FilterValue>)
-  FilterValue(V&& v) : v_(std::forward<V>(v)) {}
+  requires std::is_constructible_v<Variant, V&&> &&
+      (!std::is_same_v<std::remove_cvref_t<V>, FilterValue>)FilterValue(V&& v)
+      : v_(std::forward<V>(v)) {}
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   const Variant& variant() const { return v_; }
   Variant& variant() { return v_; }
   template <typename V>
-  const V* get_if() const { return std::get_if<V>(&v_); }
+  const V* get_if() const {
+    return std::get_if<V>(&v_);
+  }
 
   bool operator==(const FilterValue&) const = default;
 

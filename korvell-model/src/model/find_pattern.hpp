@@ -24,16 +24,16 @@ inline constexpr std::int64_t kMaxFindProgramBytes = 65'536;
 struct FindReplaceRequest {
   std::string find;
   std::string replace;
-  bool regex = false;             // the find text is a regular expression
+  bool regex = false;  // the find text is a regular expression
   bool case_insensitive = false;
-  bool whole_cell = false;        // must match the whole cell value
-  bool only_empty = false;        // fill empty cells; the find text is not used
+  bool whole_cell = false;  // must match the whole cell value
+  bool only_empty = false;  // fill empty cells; the find text is not used
 };
 
 struct FindMatcher {
   std::string replacement;
   std::shared_ptr<const re2::RE2> pattern;  // none in only-empty mode
-  bool regex = false;  // group references such as $1 expand only for regular expressions
+  bool regex = false;                       // group references such as $1 expand only for regular expressions
 };
 
 // InvalidValue "replacement", "find" or "find pattern".

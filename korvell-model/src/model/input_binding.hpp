@@ -19,9 +19,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/json/value.hpp"
 #include "model/cell_value.hpp"
 #include "model/model_error.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::model {
 

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/json/read.hpp"
 #include "model/date_time.hpp"
+#include "platform/json/read.hpp"
 #include "platform/unicode/utf8.hpp"
 
 namespace korvell::model {
@@ -96,12 +96,24 @@ std::pair<std::string, std::size_t> read_string(std::string_view text, std::size
       continue;
     }
     switch (e) {
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
-      default: out.push_back(e); break;  // '"', '\\', '/'
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      default:
+        out.push_back(e);
+        break;  // '"', '\\', '/'
     }
     i += 2;
   }
@@ -237,9 +249,12 @@ std::string cell_text_for_formula(const CellValue& value) {
 
 std::optional<json::Value> cell_to_json_value(const CellValue& value) {
   switch (value.kind()) {
-    case CellKind::Null: return std::nullopt;
-    case CellKind::Text: return json::Value(value.as_text());
-    case CellKind::Boolean: return json::Value(value.as_boolean());
+    case CellKind::Null:
+      return std::nullopt;
+    case CellKind::Text:
+      return json::Value(value.as_text());
+    case CellKind::Boolean:
+      return json::Value(value.as_boolean());
     case CellKind::Number: {
       auto number = json::Number::from_double(value.as_number());
       if (!number) return std::nullopt;

@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json/read.hpp"
-#include "platform/json/value.hpp"
 #include "model/cell_value.hpp"
 #include "model/model_error.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::model {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json/value.hpp"
 #include "model/model_error.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::model {
 

@@ -10,21 +10,31 @@ std::optional<KitValueType> kit_field_value_kind(const FieldType& type) {
     case FieldTypeKind::Url:
     case FieldTypeKind::Email:
     case FieldTypeKind::Phone:
-    case FieldTypeKind::SingleSelect: return KitValueType::Text;
+    case FieldTypeKind::SingleSelect:
+      return KitValueType::Text;
     case FieldTypeKind::MultiSelect:
-    case FieldTypeKind::Json: return KitValueType::Json;
-    case FieldTypeKind::Number: return KitValueType::Number;
-    case FieldTypeKind::Boolean: return KitValueType::Boolean;
-    case FieldTypeKind::Date: return KitValueType::Date;
-    case FieldTypeKind::Enrichment: return std::nullopt;
+    case FieldTypeKind::Json:
+      return KitValueType::Json;
+    case FieldTypeKind::Number:
+      return KitValueType::Number;
+    case FieldTypeKind::Boolean:
+      return KitValueType::Boolean;
+    case FieldTypeKind::Date:
+      return KitValueType::Date;
+    case FieldTypeKind::Enrichment:
+      return std::nullopt;
     case FieldTypeKind::Formula: {
       const auto& result = type.get_if<FieldType::Formula>()->definition.result_type;
       if (!result) return std::nullopt;
       switch (*result) {
-        case FormulaResultType::Number: return KitValueType::Number;
-        case FormulaResultType::Boolean: return KitValueType::Boolean;
-        case FormulaResultType::Text: return KitValueType::Text;
-        case FormulaResultType::Date: return KitValueType::Date;
+        case FormulaResultType::Number:
+          return KitValueType::Number;
+        case FormulaResultType::Boolean:
+          return KitValueType::Boolean;
+        case FormulaResultType::Text:
+          return KitValueType::Text;
+        case FormulaResultType::Date:
+          return KitValueType::Date;
       }
       return std::nullopt;
     }

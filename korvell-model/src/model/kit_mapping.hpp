@@ -57,8 +57,7 @@ std::optional<KitValueType> kit_field_value_kind(const FieldType& type);
 // Yields the problems one at a time, at most one per input, in input order.
 class KitMappingProblems {
  public:
-  KitMappingProblems(std::span<const KitInput> inputs, const KitMapping& mapping,
-                     std::span<const KitTableField> fields)
+  KitMappingProblems(std::span<const KitInput> inputs, const KitMapping& mapping, std::span<const KitTableField> fields)
       : inputs_(inputs), mapping_(mapping), fields_(fields) {}
   // The next problem; none when the inputs are exhausted.
   std::optional<KitMappingProblem> next();

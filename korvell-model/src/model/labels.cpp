@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include "model/identifier.hpp"
+#include "model/unicode_text.hpp"
+#include "model/validation/url_normalization.hpp"
 #include "platform/unicode/text_length.hpp"
 #include "platform/unicode/utf8.hpp"
-#include "model/validation/url_normalization.hpp"
-#include "model/unicode_text.hpp"
 
 namespace korvell::model {
 
@@ -18,9 +18,8 @@ namespace unicode = platform::unicode;
 namespace {
 
 bool is_forbidden_label_char(char32_t c) {
-  return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x61C ||
-         (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+  return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x61C || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
 }
 
 // Labels compare by their trimmed, lower-cased form.
@@ -95,8 +94,7 @@ ModelResult<std::string> unique_field_key(std::string_view label, std::span<cons
   std::string candidate = base;
   for (std::uint64_t n = 2; taken(candidate); ++n) candidate = fmt::format("{}_{}", base, n);
   const bool valid = !candidate.empty() && candidate.size() <= kMaxFieldKeyBytes &&
-                     std::all_of(candidate.begin(), candidate.end(),
-                                 [](char c) { return is_identifier_byte(c); });
+                     std::all_of(candidate.begin(), candidate.end(), [](char c) { return is_identifier_byte(c); });
   if (!valid) return std::unexpected(ModelError::invalid_value("field key"));
   return candidate;
 }
@@ -104,8 +102,7 @@ ModelResult<std::string> unique_field_key(std::string_view label, std::span<cons
 ModelResult<std::string> parse_user_id(std::string_view text) {
   const std::string_view trimmed = trim_unicode(text);
   const bool valid = trimmed.size() >= 5 && trimmed.size() <= kMaxUserIdBytes && trimmed.starts_with("user_") &&
-                     std::all_of(trimmed.begin(), trimmed.end(),
-                                 [](char c) { return is_identifier_byte(c); });
+                     std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return is_identifier_byte(c); });
   if (!valid) return std::unexpected(ModelError::invalid_value("user id"));
   return std::string(trimmed);
 }

@@ -58,7 +58,7 @@ struct ImportColumnEntry {
   };
   using Target = std::variant<Skip, ExistingField, NewField>;
 
-  std::size_t source_index = 0;                // column position in the file
+  std::size_t source_index = 0;               // column position in the file
   std::optional<std::string> proposed_label;  // set when the column proposes a new field
   Target target = Skip{};
   bool operator==(const ImportColumnEntry&) const = default;

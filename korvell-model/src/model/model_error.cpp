@@ -11,11 +11,9 @@ namespace korvell::model {
 namespace {
 
 constexpr std::array<std::string_view, 9> kTransportCodes = {
-    "provider_pre_dispatch_dns",      "provider_pre_dispatch_connect",
-    "provider_pre_dispatch_cancelled", "provider_post_dispatch_timeout",
-    "provider_post_dispatch_io",      "provider_post_dispatch_cancelled",
-    "provider_response_too_large",    "provider_invalid_success_body",
-    "provider_unknown_ambiguous",
+    "provider_pre_dispatch_dns",      "provider_pre_dispatch_connect", "provider_pre_dispatch_cancelled",
+    "provider_post_dispatch_timeout", "provider_post_dispatch_io",     "provider_post_dispatch_cancelled",
+    "provider_response_too_large",    "provider_invalid_success_body", "provider_unknown_ambiguous",
 };
 
 constexpr std::array<std::string_view, 24> kKindNames = {
@@ -78,9 +76,7 @@ std::optional<ProviderTransportFailure> parse_provider_transport_failure(std::st
   return std::nullopt;
 }
 
-std::string_view model_error_kind_name(ModelError::Kind kind) {
-  return kKindNames[static_cast<std::size_t>(kind)];
-}
+std::string_view model_error_kind_name(ModelError::Kind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 
 std::string_view ModelError::subject() const {
   if (auto* p = get_if<EmptyId>()) return p->subject;
@@ -101,44 +97,31 @@ std::string ModelError::message() const {
             }
             return fmt::format("invalid {}", e.subject);
           },
-          [](const InvalidFormulaExpression& e) {
-            return fmt::format("invalid formula expression: {}", e.reason);
-          },
-          [](const InvalidJsonCell& e) {
-            return fmt::format("invalid json cell at {}: {}", e.path, e.reason);
-          },
+          [](const InvalidFormulaExpression& e) { return fmt::format("invalid formula expression: {}", e.reason); },
+          [](const InvalidJsonCell& e) { return fmt::format("invalid json cell at {}: {}", e.path, e.reason); },
           [](const InvalidSchemaVersion& e) {
             return fmt::format("invalid schema version: expected {}, got {}", e.expected, e.actual);
           },
           [](const SchemaTooNew& e) {
-            return fmt::format(
-                "database schema version {} is newer than this app supports (max {})",
-                e.db_version, e.supported);
+            return fmt::format("database schema version {} is newer than this app supports (max {})", e.db_version,
+                               e.supported);
           },
           [](const StorageFailed&) { return std::string("storage failed"); },
-          [](const ProviderTransport& e) {
-            return std::string(provider_transport_failure_code(e.failure));
-          },
+          [](const ProviderTransport& e) { return std::string(provider_transport_failure_code(e.failure)); },
           [](const StorageRecoveryRequired&) { return std::string("storage recovery required"); },
           [](const IntegrationParameterMismatch&) {
-            return std::string(
-                "idempotency parameter mismatch: same intent id with different request body");
+            return std::string("idempotency parameter mismatch: same intent id with different request body");
           },
-          [](const IntegrationSpendCapExceeded&) {
-            return std::string("provider spend cap exceeded");
-          },
+          [](const IntegrationSpendCapExceeded&) { return std::string("provider spend cap exceeded"); },
           [](const AuthorizationRevoked&) { return std::string("authorization revoked"); },
           [](const CloudOnlyCredential&) { return std::string("provider key is cloud-only"); },
           [](const EntropyUnavailable&) { return std::string("secure randomness unavailable"); },
           [](const ParentMismatch& e) {
-            return fmt::format("commit parent mismatch: expected {}, got {}",
-                               debug_optional(e.expected_parent_id),
+            return fmt::format("commit parent mismatch: expected {}, got {}", debug_optional(e.expected_parent_id),
                                debug_optional(e.actual_parent_id));
           },
           [](const UnknownChoice&) { return std::string("unknown choice"); },
-          [](const FieldInUse& e) {
-            return fmt::format("field is read by {} column(s)", e.columns.size());
-          },
+          [](const FieldInUse& e) { return fmt::format("field is read by {} column(s)", e.columns.size()); },
           [](const FieldLabelTaken&) { return std::string("field label taken"); },
           [](const UpstreamNotRun& e) {
             return fmt::format("upstream_not_run: {} column(s) have not run", e.columns.size());
@@ -154,12 +137,11 @@ std::string ModelError::message() const {
 std::optional<std::string> ModelError::detail() const {
   if (auto* p = get_if<FieldInUse>()) {
     bool one = p->columns.size() == 1;
-    return fmt::format("{} {} this field. Edit or delete {} first.", joined_labels(p->columns),
-                       one ? "reads" : "read", one ? "it" : "them");
+    return fmt::format("{} {} this field. Edit or delete {} first.", joined_labels(p->columns), one ? "reads" : "read",
+                       one ? "it" : "them");
   }
   if (auto* p = get_if<UpstreamNotRun>()) {
-    return fmt::format("Run {} first, or run this column with its upstream.",
-                       joined_labels(p->columns));
+    return fmt::format("Run {} first, or run this column with its upstream.", joined_labels(p->columns));
   }
   if (auto* p = get_if<Kit>()) {
     if (p->kit.empty()) return std::nullopt;

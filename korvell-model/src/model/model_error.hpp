@@ -44,10 +44,8 @@ struct FieldColumnRef {
 };
 
 // The two reasons with which a Kit refuses a change.
-inline constexpr std::string_view kKitOwnsColumnReason =
-    "This column belongs to a Kit. Detach the Kit to edit it.";
-inline constexpr std::string_view kKitReadsFieldReason =
-    "A Kit reads this field. Remap or detach the Kit first.";
+inline constexpr std::string_view kKitOwnsColumnReason = "This column belongs to a Kit. Detach the Kit to edit it.";
+inline constexpr std::string_view kKitReadsFieldReason = "A Kit reads this field. Remap or detach the Kit first.";
 
 // The InvalidValue subject whose message is a sentence of its own.
 inline constexpr std::string_view kCustomHttpKeyOriginSubject = "custom http key origin";
@@ -56,9 +54,18 @@ class ModelError {
  public:
   // Payloads, one per kind, declared in kind order. Subjects, the missing
   // input and the Kit reason are fixed texts chosen by the raising code.
-  struct EmptyId { std::string subject; bool operator==(const EmptyId&) const = default; };
-  struct EmptyValue { std::string subject; bool operator==(const EmptyValue&) const = default; };
-  struct InvalidValue { std::string subject; bool operator==(const InvalidValue&) const = default; };
+  struct EmptyId {
+    std::string subject;
+    bool operator==(const EmptyId&) const = default;
+  };
+  struct EmptyValue {
+    std::string subject;
+    bool operator==(const EmptyValue&) const = default;
+  };
+  struct InvalidValue {
+    std::string subject;
+    bool operator==(const InvalidValue&) const = default;
+  };
   struct InvalidFormulaExpression {
     std::string reason;
     bool operator==(const InvalidFormulaExpression&) const = default;
@@ -78,21 +85,31 @@ class ModelError {
     std::uint32_t supported = 0;
     bool operator==(const SchemaTooNew&) const = default;
   };
-  struct StorageFailed { bool operator==(const StorageFailed&) const = default; };
+  struct StorageFailed {
+    bool operator==(const StorageFailed&) const = default;
+  };
   struct ProviderTransport {
     ProviderTransportFailure failure = ProviderTransportFailure::UnknownAmbiguous;
     bool operator==(const ProviderTransport&) const = default;
   };
-  struct StorageRecoveryRequired { bool operator==(const StorageRecoveryRequired&) const = default; };
+  struct StorageRecoveryRequired {
+    bool operator==(const StorageRecoveryRequired&) const = default;
+  };
   struct IntegrationParameterMismatch {
     bool operator==(const IntegrationParameterMismatch&) const = default;
   };
   struct IntegrationSpendCapExceeded {
     bool operator==(const IntegrationSpendCapExceeded&) const = default;
   };
-  struct AuthorizationRevoked { bool operator==(const AuthorizationRevoked&) const = default; };
-  struct CloudOnlyCredential { bool operator==(const CloudOnlyCredential&) const = default; };
-  struct EntropyUnavailable { bool operator==(const EntropyUnavailable&) const = default; };
+  struct AuthorizationRevoked {
+    bool operator==(const AuthorizationRevoked&) const = default;
+  };
+  struct CloudOnlyCredential {
+    bool operator==(const CloudOnlyCredential&) const = default;
+  };
+  struct EntropyUnavailable {
+    bool operator==(const EntropyUnavailable&) const = default;
+  };
   struct ParentMismatch {
     std::optional<std::string> expected_parent_id;
     std::optional<std::string> actual_parent_id;
@@ -163,29 +180,26 @@ class ModelError {
     Kit,
   };
 
-  using Payload = std::variant<EmptyId, EmptyValue, InvalidValue, InvalidFormulaExpression,
-                               InvalidJsonCell, InvalidSchemaVersion, SchemaTooNew, StorageFailed,
-                               ProviderTransport, StorageRecoveryRequired,
-                               IntegrationParameterMismatch, IntegrationSpendCapExceeded,
-                               AuthorizationRevoked, CloudOnlyCredential, EntropyUnavailable,
-                               ParentMismatch, UnknownChoice, FieldInUse, FieldLabelTaken,
-                               UpstreamNotRun, MissingInput, UnresolvedName, InvalidArgument, Kit>;
+  using Payload =
+      std::variant<EmptyId, EmptyValue, InvalidValue, InvalidFormulaExpression, InvalidJsonCell, InvalidSchemaVersion,
+                   SchemaTooNew, StorageFailed, ProviderTransport, StorageRecoveryRequired,
+                   IntegrationParameterMismatch, IntegrationSpendCapExceeded, AuthorizationRevoked, CloudOnlyCredential,
+                   EntropyUnavailable, ParentMismatch, UnknownChoice, FieldInUse, FieldLabelTaken, UpstreamNotRun,
+                   MissingInput, UnresolvedName, InvalidArgument, Kit>;
 
   // Implicit from any payload, so `return std::unexpected(ModelError::StorageFailed{});`
   // and `ModelError e = ModelError::InvalidValue{"field"};` both work.
   template <typename P>
-    requires std::is_constructible_v<Payload, P&&> &&
-             (!std::is_same_v<std::remove_cvref_t<P>, ModelError>)
-  ModelError(P&& payload) : payload_(std::forward<P>(payload)) {}
+  requires std::is_constructible_v<Payload, P&&> &&
+      (!std::is_same_v<std::remove_cvref_t<P>, ModelError>)ModelError(P&& payload)
+      : payload_(std::forward<P>(payload)) {}
 
   static ModelError empty_id(std::string subject) { return EmptyId{std::move(subject)}; }
   static ModelError empty_value(std::string subject) { return EmptyValue{std::move(subject)}; }
   static ModelError invalid_value(std::string subject) { return InvalidValue{std::move(subject)}; }
   static ModelError storage_failed() { return StorageFailed{}; }
   static ModelError entropy_unavailable() { return EntropyUnavailable{}; }
-  static ModelError invalid_formula(std::string reason) {
-    return InvalidFormulaExpression{std::move(reason)};
-  }
+  static ModelError invalid_formula(std::string reason) { return InvalidFormulaExpression{std::move(reason)}; }
   static ModelError invalid_json_cell(std::string path, std::string reason) {
     return InvalidJsonCell{std::move(path), std::move(reason)};
   }
@@ -193,9 +207,13 @@ class ModelError {
   Kind kind() const { return static_cast<Kind>(payload_.index()); }
   const Payload& payload() const { return payload_; }
   template <typename P>
-  const P* get_if() const { return std::get_if<P>(&payload_); }
+  const P* get_if() const {
+    return std::get_if<P>(&payload_);
+  }
   template <typename P>
-  bool is() const { return std::holds_alternative<P>(payload_); }
+  bool is() const {
+    return std::holds_alternative<P>(payload_);
+  }
 
   // The subject of EmptyId, EmptyValue and InvalidValue; empty for other kinds.
   std::string_view subject() const;

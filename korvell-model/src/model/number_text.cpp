@@ -79,8 +79,7 @@ std::optional<double> parse_decimal_f64(std::string_view text) {
   if (i != text.size()) return std::nullopt;
 
   double value = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                   std::chars_format::general);
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     if (!nonzero) return sign * 0.0;
     return order + exponent > 0 ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;

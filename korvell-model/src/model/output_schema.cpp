@@ -14,18 +14,32 @@ namespace json = platform::json;
 namespace {
 
 constexpr std::array<std::string_view, 7> kTypeNames = {"string", "number", "integer", "boolean",
-                                                         "object", "array",  "null"};
-constexpr std::array<std::string_view, 7> kAnswerWords = {"text",         "a number", "a whole number",
-                                                          "true or false", "an object", "a list",
-                                                          "null"};
-constexpr std::array<std::string_view, 21> kUnsupportedKeywords = {
-    "$ref",      "$defs",     "definitions",      "oneOf",            "allOf",    "not",      "pattern",
-    "format",    "minLength", "maxLength",        "minimum",          "maximum",  "exclusiveMinimum",
-    "exclusiveMaximum",       "minItems",         "maxItems",         "minProperties",        "maxProperties",
-    "multipleOf",             "const",            "default"};
-constexpr std::array<std::string_view, 7> kAllowedMembers = {"type",       "enum",        "items",
-                                                             "required",   "properties",  "description",
-                                                             "additionalProperties"};
+                                                        "object", "array",  "null"};
+constexpr std::array<std::string_view, 7> kAnswerWords = {
+    "text", "a number", "a whole number", "true or false", "an object", "a list", "null"};
+constexpr std::array<std::string_view, 21> kUnsupportedKeywords = {"$ref",
+                                                                   "$defs",
+                                                                   "definitions",
+                                                                   "oneOf",
+                                                                   "allOf",
+                                                                   "not",
+                                                                   "pattern",
+                                                                   "format",
+                                                                   "minLength",
+                                                                   "maxLength",
+                                                                   "minimum",
+                                                                   "maximum",
+                                                                   "exclusiveMinimum",
+                                                                   "exclusiveMaximum",
+                                                                   "minItems",
+                                                                   "maxItems",
+                                                                   "minProperties",
+                                                                   "maxProperties",
+                                                                   "multipleOf",
+                                                                   "const",
+                                                                   "default"};
+constexpr std::array<std::string_view, 7> kAllowedMembers = {
+    "type", "enum", "items", "required", "properties", "description", "additionalProperties"};
 
 ModelError schema_error(std::string reason) { return ModelError::InvalidArgument{"schema", std::move(reason)}; }
 ModelError answer_error(std::string reason) { return ModelError::InvalidArgument{"answer", std::move(reason)}; }
@@ -121,7 +135,8 @@ ModelResult<void> check_object(json::Value& node, const std::string& path, std::
       all_listed = std::find(list.begin(), list.end(), json::Value(name)) != list.end();
     }
     if (!all_listed) {
-      return std::unexpected(schema_error(w + ": required must list every property once; make an optional one nullable"));
+      return std::unexpected(
+          schema_error(w + ": required must list every property once; make an optional one nullable"));
     }
   } else {
     json::Array list;
@@ -270,8 +285,8 @@ ModelResult<void> validate_output_answer(const json::Value& schema_in, const jso
     }
   }
   const auto* type_value = schema->get("type");
-  const auto type = type_value != nullptr && type_value->is_string() ? schema_type_from_name(type_value->as_string())
-                                                                      : std::nullopt;
+  const auto type =
+      type_value != nullptr && type_value->is_string() ? schema_type_from_name(type_value->as_string()) : std::nullopt;
   if (!type) return std::unexpected(answer_error("the schema is not v1"));
   auto wrong_kind = [&] {
     return std::unexpected(
@@ -289,11 +304,14 @@ ModelResult<void> validate_output_answer(const json::Value& schema_in, const jso
       }
       return {};
     }
-    case SchemaType::Number: return answer.is_number() ? ModelResult<void>{} : wrong_kind();
+    case SchemaType::Number:
+      return answer.is_number() ? ModelResult<void>{} : wrong_kind();
     case SchemaType::Integer:
       return answer.is_number() && is_whole_number(answer.as_number()) ? ModelResult<void>{} : wrong_kind();
-    case SchemaType::Boolean: return answer.is_bool() ? ModelResult<void>{} : wrong_kind();
-    case SchemaType::Null: return answer.is_null() ? ModelResult<void>{} : wrong_kind();
+    case SchemaType::Boolean:
+      return answer.is_bool() ? ModelResult<void>{} : wrong_kind();
+    case SchemaType::Null:
+      return answer.is_null() ? ModelResult<void>{} : wrong_kind();
     case SchemaType::Object: {
       if (!answer.is_object()) return wrong_kind();
       static const json::Object kNoProperties;
@@ -335,10 +353,11 @@ ModelResult<json::Value> validate_output_schema_fields(const std::vector<OutputF
     const bool simple = field.kind == SchemaType::String || field.kind == SchemaType::Number ||
                         field.kind == SchemaType::Integer || field.kind == SchemaType::Boolean;
     if (!simple) {
-      return std::unexpected(schema_error("field " + field.name +
-                                          ": pick text, number, whole number or true/false; write nested fields as JSON"));
+      return std::unexpected(schema_error(
+          "field " + field.name + ": pick text, number, whole number or true/false; write nested fields as JSON"));
     }
-    if (properties.contains(field.name)) return std::unexpected(schema_error("field " + field.name + " is listed twice"));
+    if (properties.contains(field.name))
+      return std::unexpected(schema_error("field " + field.name + " is listed twice"));
     json::Value leaf = json::Object{{"type", schema_type_name(field.kind)}};
     if (!field.required) leaf = json::Object{{"anyOf", json::Array{std::move(leaf), json::Object{{"type", "null"}}}}};
     properties.append(field.name, std::move(leaf));

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json/value.hpp"
 #include "model/model_error.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::model {
 

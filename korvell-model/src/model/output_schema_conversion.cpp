@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "platform/json/read.hpp"
 #include "model/output_schema.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::model {
 
@@ -17,12 +17,31 @@ namespace {
 
 using Definitions = std::map<std::string, json::Value>;
 
-constexpr std::array<std::string_view, 25> kDroppedKeywords = {
-    "format",   "pattern",  "minLength", "maxLength",       "minimum",          "maximum",        "exclusiveMinimum",
-    "exclusiveMaximum",     "minItems",  "maxItems",        "uniqueItems",      "minProperties",  "maxProperties",
-    "multipleOf",           "default",   "title",           "examples",         "$schema",        "$id",
-    "$comment",             "readOnly",  "writeOnly",       "deprecated",       "contentEncoding",
-    "contentMediaType"};
+constexpr std::array<std::string_view, 25> kDroppedKeywords = {"format",
+                                                               "pattern",
+                                                               "minLength",
+                                                               "maxLength",
+                                                               "minimum",
+                                                               "maximum",
+                                                               "exclusiveMinimum",
+                                                               "exclusiveMaximum",
+                                                               "minItems",
+                                                               "maxItems",
+                                                               "uniqueItems",
+                                                               "minProperties",
+                                                               "maxProperties",
+                                                               "multipleOf",
+                                                               "default",
+                                                               "title",
+                                                               "examples",
+                                                               "$schema",
+                                                               "$id",
+                                                               "$comment",
+                                                               "readOnly",
+                                                               "writeOnly",
+                                                               "deprecated",
+                                                               "contentEncoding",
+                                                               "contentMediaType"};
 
 ModelError schema_error(std::string reason) { return ModelError::InvalidArgument{"schema", std::move(reason)}; }
 
@@ -128,11 +147,9 @@ void normalize_dialect(json::Value& node) {
   }
   if (!object.contains("type") && !object.contains("anyOf")) {
     const auto* choices = object.find("enum");
-    const bool text_choices =
-        choices != nullptr && choices->is_array() &&
-        std::all_of(choices->as_array().begin(), choices->as_array().end(), [](const json::Value& v) {
-          return v.is_string();
-        });
+    const bool text_choices = choices != nullptr && choices->is_array() &&
+                              std::all_of(choices->as_array().begin(), choices->as_array().end(),
+                                          [](const json::Value& v) { return v.is_string(); });
     if (text_choices) {
       object.set("type", "string");
     } else if (object.contains("properties")) {

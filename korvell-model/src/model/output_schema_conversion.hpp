@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/json/value.hpp"
 #include "model/input_binding.hpp"
 #include "model/model_error.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::model {
 

@@ -47,8 +47,8 @@ ModelResult<std::string> validate_workspace_time_zone(std::string_view name) {
   const std::string_view trimmed = trim_unicode(name);
   if (trimmed.empty()) return std::unexpected(ModelError::empty_value("workspace timezone"));
   if (trimmed == kDefaultTimeZone) return std::string(trimmed);
-  const bool well_formed = trimmed.find('/') != std::string_view::npos &&
-                           std::all_of(trimmed.begin(), trimmed.end(), is_zone_name_char);
+  const bool well_formed =
+      trimmed.find('/') != std::string_view::npos && std::all_of(trimmed.begin(), trimmed.end(), is_zone_name_char);
   if (!well_formed || find_time_zone(trimmed) == nullptr) {
     return std::unexpected(ModelError::invalid_value("IANA timezone id"));
   }

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::model {
 
@@ -37,7 +37,8 @@ ModelResult<void> validate_run_selection(const EnrichmentRunOptions& options) {
     }
     std::set<std::string_view> seen;
     for (const auto& id : ids) {
-      if (!is_valid_identifier(id) || !seen.insert(id).second) return std::unexpected(invalid("enrichment run records"));
+      if (!is_valid_identifier(id) || !seen.insert(id).second)
+        return std::unexpected(invalid("enrichment run records"));
     }
   }
   return {};

@@ -2,10 +2,10 @@
 
 #include <unordered_set>
 
-#include "platform/json/read.hpp"
-#include "platform/json/write.hpp"
 #include "model/new_id.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::model {
 
@@ -29,8 +29,8 @@ const SelectChoice* choice_with_id(std::span<const SelectChoice> choices, std::s
 
 }  // namespace
 
-std::expected<std::string, ModelError::UnknownChoice> find_choice_by_name(
-    std::span<const SelectChoice> choices, std::string_view text) {
+std::expected<std::string, ModelError::UnknownChoice> find_choice_by_name(std::span<const SelectChoice> choices,
+                                                                          std::string_view text) {
   std::string_view trimmed = trim_unicode(text);
   std::string key = unicode_lower(trimmed);
   for (const auto& c : choices) {
@@ -39,8 +39,7 @@ std::expected<std::string, ModelError::UnknownChoice> find_choice_by_name(
   return std::unexpected(ModelError::UnknownChoice{std::string(trimmed), all_names(choices)});
 }
 
-ModelResult<std::string> resolve_choice_token(std::span<const SelectChoice> choices,
-                                              std::string_view text) {
+ModelResult<std::string> resolve_choice_token(std::span<const SelectChoice> choices, std::string_view text) {
   if (const SelectChoice* c = choice_with_id(choices, text)) return c->id;
   auto found = find_choice_by_name(choices, text);
   if (!found) return std::unexpected(ModelError(std::move(found.error())));
@@ -53,8 +52,7 @@ std::optional<std::string> choice_id_for(std::span<const SelectChoice> choices, 
   return std::move(*id);
 }
 
-std::optional<std::string> choice_name_for_id(std::span<const SelectChoice> choices,
-                                              std::string_view id) {
+std::optional<std::string> choice_name_for_id(std::span<const SelectChoice> choices, std::string_view id) {
   if (const SelectChoice* c = choice_with_id(choices, id)) return c->name;
   return std::nullopt;
 }
@@ -77,8 +75,7 @@ std::vector<std::string> cell_choice_names(const CellValue& value) {
   return tokens;
 }
 
-std::optional<std::string> choice_names_text(std::span<const SelectChoice> choices,
-                                             const CellValue& value) {
+std::optional<std::string> choice_names_text(std::span<const SelectChoice> choices, const CellValue& value) {
   std::string out;
   bool any = false;
   for (const auto& token : cell_choice_names(value)) {

@@ -20,23 +20,20 @@ namespace korvell::model {
 // By name only: trimmed and lower-cased on both sides, first match in list
 // order. No match gives the UnknownChoice payload (the trimmed text and every
 // choice name).
-std::expected<std::string, ModelError::UnknownChoice> find_choice_by_name(
-    std::span<const SelectChoice> choices, std::string_view text);
+std::expected<std::string, ModelError::UnknownChoice> find_choice_by_name(std::span<const SelectChoice> choices,
+                                                                          std::string_view text);
 
 // An exact id first, then a name as find_choice_by_name matches it.
-ModelResult<std::string> resolve_choice_token(std::span<const SelectChoice> choices,
-                                              std::string_view text);
+ModelResult<std::string> resolve_choice_token(std::span<const SelectChoice> choices, std::string_view text);
 std::optional<std::string> choice_id_for(std::span<const SelectChoice> choices, std::string_view text);
-std::optional<std::string> choice_name_for_id(std::span<const SelectChoice> choices,
-                                              std::string_view id);
+std::optional<std::string> choice_name_for_id(std::span<const SelectChoice> choices, std::string_view id);
 
 // The tokens a select cell holds: a non-empty Text as itself, a Json array of
 // strings as its strings; anything else none.
 std::vector<std::string> cell_choice_names(const CellValue& value);
 // The names of the cell's ids that still have a choice, joined with ", ";
 // none when no id has one.
-std::optional<std::string> choice_names_text(std::span<const SelectChoice> choices,
-                                             const CellValue& value);
+std::optional<std::string> choice_names_text(std::span<const SelectChoice> choices, const CellValue& value);
 // Null for no ids, else Json holding the compact array of the ids.
 CellValue choice_ids_to_json(std::span<const std::string> ids);
 

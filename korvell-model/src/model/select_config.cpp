@@ -5,8 +5,8 @@
 namespace korvell::model {
 
 namespace {
-constexpr std::array<std::string_view, 10> kColorNames = {
-    "blue", "cyan", "teal", "green", "yellow", "orange", "red", "pink", "purple", "gray"};
+constexpr std::array<std::string_view, 10> kColorNames = {"blue",   "cyan", "teal", "green",  "yellow",
+                                                          "orange", "red",  "pink", "purple", "gray"};
 }  // namespace
 
 std::string_view choice_color_name(ChoiceColor c) { return enum_name(kColorNames, c); }

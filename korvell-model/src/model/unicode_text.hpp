@@ -21,9 +21,7 @@ inline bool contains_unicode_white_space(std::string_view text) {
   return false;
 }
 inline std::string_view trim_unicode(std::string_view text) { return platform::unicode::trim(text); }
-inline std::string_view trim_unicode_end(std::string_view text) {
-  return platform::unicode::trim_end(text);
-}
+inline std::string_view trim_unicode_end(std::string_view text) { return platform::unicode::trim_end(text); }
 inline std::string unicode_lower(std::string_view text) {
   // ASCII text lower-cases byte by byte, the same result without the round
   // trip through UTF-16.

@@ -6,17 +6,28 @@ std::string_view user_error_code_of(ModelError::Kind kind) {
   using K = ModelError::Kind;
   namespace code = user_error_code;
   switch (kind) {
-    case K::InvalidSchemaVersion: return code::kSchemaError;
-    case K::SchemaTooNew: return code::kSchemaTooNew;
-    case K::StorageFailed: return code::kStorageError;
-    case K::ProviderTransport: return code::kProviderTransportError;
-    case K::StorageRecoveryRequired: return code::kStorageRecoveryRequired;
-    case K::IntegrationParameterMismatch: return code::kIntegrationParameterMismatch;
-    case K::IntegrationSpendCapExceeded: return code::kSpendCapExceeded;
-    case K::AuthorizationRevoked: return code::kAuthUnauthorized;
-    case K::CloudOnlyCredential: return code::kCloudOnlyCredential;
-    case K::EntropyUnavailable: return code::kEntropyUnavailable;
-    case K::ParentMismatch: return code::kConflict;
+    case K::InvalidSchemaVersion:
+      return code::kSchemaError;
+    case K::SchemaTooNew:
+      return code::kSchemaTooNew;
+    case K::StorageFailed:
+      return code::kStorageError;
+    case K::ProviderTransport:
+      return code::kProviderTransportError;
+    case K::StorageRecoveryRequired:
+      return code::kStorageRecoveryRequired;
+    case K::IntegrationParameterMismatch:
+      return code::kIntegrationParameterMismatch;
+    case K::IntegrationSpendCapExceeded:
+      return code::kSpendCapExceeded;
+    case K::AuthorizationRevoked:
+      return code::kAuthUnauthorized;
+    case K::CloudOnlyCredential:
+      return code::kCloudOnlyCredential;
+    case K::EntropyUnavailable:
+      return code::kEntropyUnavailable;
+    case K::ParentMismatch:
+      return code::kConflict;
     case K::EmptyId:
     case K::EmptyValue:
     case K::InvalidValue:
@@ -29,7 +40,8 @@ std::string_view user_error_code_of(ModelError::Kind kind) {
     case K::MissingInput:
     case K::UnresolvedName:
     case K::InvalidArgument:
-    case K::Kit: return code::kInvalidInput;
+    case K::Kit:
+      return code::kInvalidInput;
   }
   return code::kInvalidInput;
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/json/refusals.hpp"
-#include "platform/json/typed_reader.hpp"
 #include "model/identifier.hpp"
 #include "model/input_binding.hpp"
 #include "model/output_schema.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/json/refusals.hpp"
+#include "platform/json/typed_reader.hpp"
 #include "platform/unicode/properties.hpp"
 
 namespace korvell::model {
@@ -32,7 +32,8 @@ auto name_reader(const std::array<std::string_view, N>& names) {
     if (const json::Value* payload = external->payload) {
       const bool unit = payload->is_null() || (context.held() && payload->is_object() && payload->as_object().empty());
       if (!unit) {
-        return std::unexpected(json::invalid_type(json::describe_unexpected(*payload), "unit", context.place_of(*payload)));
+        return std::unexpected(
+            json::invalid_type(json::describe_unexpected(*payload), "unit", context.place_of(*payload)));
       }
     }
     return static_cast<E>(external->variant);
@@ -52,8 +53,8 @@ std::expected<PageMode, json::Error> read_page(const json::Value& value, const j
 }
 
 std::expected<SearchChoice, json::Error> read_search(const json::Value& value, const json::ReadContext& context) {
-  auto tagged = json::read_tagged(value, "kind", {"managed", "own_key", "none"}, "internally tagged enum SearchChoice",
-                                  context);
+  auto tagged =
+      json::read_tagged(value, "kind", {"managed", "own_key", "none"}, "internally tagged enum SearchChoice", context);
   if (!tagged) return std::unexpected(std::move(tagged.error()));
   if (tagged->variant == 0) return SearchChoice{SearchChoice::Managed{}};
   if (tagged->variant == 2) return SearchChoice{SearchChoice::None{}};
@@ -115,7 +116,8 @@ ModelResult<void> validate_web_research_config(const WebResearchConfig& config,
     if (std::find(referenced.begin(), referenced.end(), exact->field_id) == referenced.end()) {
       return std::unexpected(argument_error("page", "the exact page is a field the prompt references"));
     }
-    if (!search_none) return std::unexpected(argument_error("search", "an exact page is read as given, so search is none"));
+    if (!search_none)
+      return std::unexpected(argument_error("search", "an exact page is read as given, so search is none"));
   } else if (const auto* own = std::get_if<SearchChoice::OwnKey>(&config.search.kind)) {
     if (own->credential_id && !is_valid_identifier(*own->credential_id)) {
       return std::unexpected(argument_error("search", "the key id is not valid"));

@@ -20,9 +20,9 @@
 #include <string>
 #include <variant>
 
-#include "platform/json/value.hpp"
 #include "model/enrichment_config.hpp"
 #include "model/model_error.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::model {
 

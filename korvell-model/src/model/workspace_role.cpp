@@ -7,7 +7,7 @@
 namespace korvell::model {
 
 namespace {
-constexpr std::array<std::string_view, 7> kRoleNames = {"owner", "admin", "editor", "viewer",
+constexpr std::array<std::string_view, 7> kRoleNames = {"owner",   "admin", "editor", "viewer",
                                                         "analyst", "agent", "client"};
 }  // namespace
 

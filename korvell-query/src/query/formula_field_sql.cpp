@@ -1,10 +1,10 @@
 #include "query/formula_field_sql.hpp"
 
-#include "query/filter/field_value_sql.hpp"
 #include "formula/formula_checks.hpp"
 #include "formula/formula_sql.hpp"
 #include "formula/parser.hpp"
 #include "model/formula_definition.hpp"
+#include "query/filter/field_value_sql.hpp"
 
 namespace korvell::query {
 

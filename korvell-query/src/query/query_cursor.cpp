@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "platform/encoding/base64.hpp"
-#include "query/filter/field_value_sql.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
+#include "query/filter/field_value_sql.hpp"
 
 namespace korvell::query {
 
@@ -149,9 +149,8 @@ ModelResult<std::optional<std::string>> encode_query_cursor(const QueryCursor& c
   // The length is known before encoding: 4 characters per 3 bytes, plus 2 or 3.
   const std::size_t chars = text.size() / 3 * 4 + (text.size() % 3 == 0 ? 0 : text.size() % 3 + 1);
   if (chars > kMaxCursorChars) return std::optional<std::string>();
-  return std::optional<std::string>(platform::encoding::base64_encode(
-      platform::as_bytes(text),
-      platform::encoding::Base64::url_safe_no_pad));
+  return std::optional<std::string>(
+      platform::encoding::base64_encode(platform::as_bytes(text), platform::encoding::Base64::url_safe_no_pad));
 }
 
 ModelResult<QueryCursor> read_query_cursor(std::string_view text) {

@@ -60,14 +60,18 @@ class WireValue {
 
   WireValue() : v_(Null{}) {}
   template <typename V>
-    requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, WireValue>)
-  WireValue(V&& v) : v_(std::forward<V>(v)) {}
+  requires std::is_constructible_v<Variant, V&&> &&(!std::is_same_v<std::remove_cvref_t<V>, WireValue>)WireValue(V&& v)
+      : v_(std::forward<V>(v)) {}
 
   const Variant& variant() const { return v_; }
   template <typename V>
-  const V* get_if() const { return std::get_if<V>(&v_); }
+  const V* get_if() const {
+    return std::get_if<V>(&v_);
+  }
   template <typename V>
-  bool is() const { return std::holds_alternative<V>(v_); }
+  bool is() const {
+    return std::holds_alternative<V>(v_);
+  }
   bool operator==(const WireValue&) const = default;
 
  private:

@@ -4,10 +4,10 @@
 #include <set>
 #include <utility>
 
+#include "platform/unicode/ascii_case.hpp"
 #include "query/filter/field_value_sql.hpp"
 #include "query/filter/filter_compiler.hpp"
 #include "query/formula_field_sql.hpp"
-#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::query {
 
@@ -59,8 +59,9 @@ struct Comparison {
 };
 
 SqlFragment anchored_column(std::string_view column, const std::string& record_id) {
-  return {"(r." + std::string(column) + " - (SELECT c." + std::string(column) + " FROM local_records c WHERE c.id = ?))",
-          {SqlParam::text(record_id)}};
+  return {
+      "(r." + std::string(column) + " - (SELECT c." + std::string(column) + " FROM local_records c WHERE c.id = ?))",
+      {SqlParam::text(record_id)}};
 }
 
 SqlFragment equality_of(const Comparison& c) {
@@ -130,8 +131,8 @@ ModelResult<SortTerm> sort_term_sql(const model::SortKey& key, std::span<const F
     term.order_expressions = {choice_rank(term.expression, select_choice_ids(field.type))};
     term.ranked = true;
   } else if (own == FieldTypeKind::MultiSelect) {
-    term.order_expressions = {choice_rank(wrap("json_extract(", term.expression, ", '$[0]')"),
-                                          select_choice_ids(field.type))};
+    term.order_expressions = {
+        choice_rank(wrap("json_extract(", term.expression, ", '$[0]')"), select_choice_ids(field.type))};
     term.ranked = true;
   } else if (accepts(own, {FieldTypeKind::Text, FieldTypeKind::Url, FieldTypeKind::Email, FieldTypeKind::Phone}) ||
              term.effective_type == FieldTypeKind::Text) {
@@ -225,12 +226,13 @@ ModelResult<SqlFragment> compile_keyset_condition(std::span<const model::SortKey
         return invalid("cursor");
       }
       if (term->case_folded) {
-        chain.push_back({wrap("lower(", term->expression, ")"), SqlParam::text(platform::unicode::ascii_lower(t->value)), key_op});
+        chain.push_back(
+            {wrap("lower(", term->expression, ")"), SqlParam::text(platform::unicode::ascii_lower(t->value)), key_op});
       }
       chain.push_back({term->expression, SqlParam::text(t->value), key_op});
     } else if (const auto* n = value.get_if<WireValue::Number>()) {
-      if (!accepts(type, {FieldTypeKind::Number, FieldTypeKind::Date, FieldTypeKind::Formula,
-                          FieldTypeKind::Enrichment}) ||
+      if (!accepts(type,
+                   {FieldTypeKind::Number, FieldTypeKind::Date, FieldTypeKind::Formula, FieldTypeKind::Enrichment}) ||
           !std::isfinite(n->value)) {
         return invalid("cursor");
       }

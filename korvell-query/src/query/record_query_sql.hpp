@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "query/filter/relative_date.hpp"
 #include "formula/field_def.hpp"
 #include "model/field_type.hpp"
 #include "model/filter_spec.hpp"
 #include "model/model_error.hpp"
 #include "model/sort_spec.hpp"
+#include "query/filter/relative_date.hpp"
 #include "query/query_cursor.hpp"
 #include "query/sql_fragment.hpp"
 

@@ -94,8 +94,8 @@ Result<void> rebuild_one(Connection& connection, const CommitRow& row) {
   }
   if (auto r = (*clear)->run(); !r) return r;
   for (const auto& table : tables) {
-    auto insert = connection.cached(
-        "INSERT INTO commit_table_scope (workspace_id, commit_id, table_id) VALUES (?1, ?2, ?3)");
+    auto insert =
+        connection.cached("INSERT INTO commit_table_scope (workspace_id, commit_id, table_id) VALUES (?1, ?2, ?3)");
     if (!insert) return std::unexpected(insert.error());
     if (!(*insert)->bind(1, std::string_view(row.workspace_id)) || !(*insert)->bind(2, std::string_view(row.id)) ||
         !(*insert)->bind(3, std::string_view(table))) {

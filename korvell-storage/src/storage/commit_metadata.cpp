@@ -15,10 +15,21 @@ namespace json = platform::json;
 namespace {
 
 constexpr std::array<std::string_view, 15> kKindTexts = {
-    "manual_edit_batch", "table_created",   "table_renamed",         "table_deleted",
-    "field_added",       "field_renamed",   "field_deleted",         "view_changed",
-    "import_applied",    "list_import_applied", "provider_results_applied", "sync_applied",
-    "local_undo",        "field_type_changed", "reverted_to_version",
+    "manual_edit_batch",
+    "table_created",
+    "table_renamed",
+    "table_deleted",
+    "field_added",
+    "field_renamed",
+    "field_deleted",
+    "view_changed",
+    "import_applied",
+    "list_import_applied",
+    "provider_results_applied",
+    "sync_applied",
+    "local_undo",
+    "field_type_changed",
+    "reverted_to_version",
 };
 
 constexpr std::array<std::string_view, 4> kTierTexts = {"primary", "minor", "machinery", "ephemeral"};
@@ -128,8 +139,7 @@ Result<CommitSummary> decode_commit_summary(std::string_view summary_json) {
   const auto& object = value->as_object();
   CommitSummary s;
   if (!read_counter(object, "rows_added", s.rows_added) || !read_counter(object, "rows_updated", s.rows_updated) ||
-      !read_counter(object, "rows_deleted", s.rows_deleted) ||
-      !read_counter(object, "fields_added", s.fields_added) ||
+      !read_counter(object, "rows_deleted", s.rows_deleted) || !read_counter(object, "fields_added", s.fields_added) ||
       !read_counter(object, "fields_updated", s.fields_updated) ||
       !read_counter(object, "cells_updated", s.cells_updated) ||
       !read_counter(object, "external_calls", s.external_calls)) {
@@ -146,8 +156,8 @@ DurabilityTier commit_durability_tier(CommitKind kind, std::string_view message,
       if (summary.rows_added != 0 || summary.rows_deleted != 0 || summary.cells_updated != 0) {
         return DurabilityTier::Primary;
       }
-      if (message == "Find and replace" || message == "Change deduplication" ||
-          message == "Turn on deduplication" || message == "Turn off deduplication") {
+      if (message == "Find and replace" || message == "Change deduplication" || message == "Turn on deduplication" ||
+          message == "Turn off deduplication") {
         return DurabilityTier::Primary;
       }
       return DurabilityTier::Minor;

@@ -144,8 +144,7 @@ Result<void> check_cipher_build(Connection& connection) {
   // read its schema.
   auto scratch = Connection::open(":memory:");
   if (!scratch) return storage_failed();
-  auto median = scratch->prepare(
-      "SELECT median(column1), median(NULL) FROM (VALUES (3), (NULL), (1), (10), (2))");
+  auto median = scratch->prepare("SELECT median(column1), median(NULL) FROM (VALUES (3), (NULL), (1), (10), (2))");
   if (!median) return storage_failed();
   auto row = median->step();
   if (!row || !*row || median->column_double(0) != 2.5 || !median->is_null(1)) return storage_failed();

@@ -16,8 +16,8 @@ namespace korvell::storage {
 
 namespace {
 
-using platform::files::FileError;
 using platform::files::file_error_from_errno;
+using platform::files::FileError;
 
 std::unexpected<model::UserError> export_file_failed() {
   return std::unexpected(model::user_error(model::user_error_code::kExportFile, model::user_error_text::kExportFile));
@@ -83,10 +83,9 @@ std::expected<ExportFileWriter, model::UserError> begin_export_file(const std::f
     return std::unexpected(
         model::user_error(model::user_error_code::kStorageError, model::user_error_text::kActionFailed));
   }
-  auto temporary = destination.parent_path() /
-                   ("." + name.string() + "." + platform::encoding::hex_encode(id) + ".part");
-  platform::files::UniqueFd fd(
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  auto temporary =
+      destination.parent_path() / ("." + name.string() + "." + platform::encoding::hex_encode(id) + ".part");
+  platform::files::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd) return export_file_failed();
   return ExportFileWriter(std::move(fd), std::move(temporary));
 }

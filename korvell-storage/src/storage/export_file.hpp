@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/user_error.hpp"
 #include "platform/files/file_error.hpp"
 #include "platform/files/unique_fd.hpp"
-#include "model/user_error.hpp"
 
 namespace korvell::storage {
 

@@ -88,8 +88,7 @@ Result<void> verify_descriptor_matches_path(const std::filesystem::path& path, i
 Result<void> verify_connection_file(Connection& connection, const std::filesystem::path& path, int fd) {
   if (auto r = verify_descriptor_matches_path(path, fd); !r) return r;
   int moved = 0;
-  if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
-      moved != 0) {
+  if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0) {
     return storage_failed();
   }
   return verify_descriptor_matches_path(path, fd);

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "storage/file_checks.hpp"
 #include "platform/unicode/utf8.hpp"
+#include "storage/file_checks.hpp"
 
 namespace korvell::storage {
 

@@ -193,8 +193,9 @@ Result<void> encrypt_plaintext_database(const std::filesystem::path& path, const
     text.reserve(512 + converted.native().size() * 2);
     text += indent + "ATTACH DATABASE " + sql_text_literal(converted) + " AS encrypted KEY ";
     text += literal.text();
-    text += ";" + indent + "SELECT sqlcipher_export('encrypted');" + indent + "PRAGMA encrypted.user_version = " +
-            std::to_string(*version) + ";" + indent + "COMMIT;" + indent + "DETACH DATABASE encrypted;" + indent;
+    text += ";" + indent + "SELECT sqlcipher_export('encrypted');" + indent +
+            "PRAGMA encrypted.user_version = " + std::to_string(*version) + ";" + indent + "COMMIT;" + indent +
+            "DETACH DATABASE encrypted;" + indent;
     if (auto r = plain->exec(batch.text()); !r) return r;
   }
   if (auto r = make_file_durable_and_private(converted); !r) return r;

@@ -3,16 +3,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-
 #include <fmt/format.h>
 
+#include "platform/unicode/utf8.hpp"
 #include "storage/clock.hpp"
 #include "storage/database_key.hpp"
 #include "storage/durable_files.hpp"
 #include "storage/schema_migrations.hpp"
 #include "storage/sql_literals.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 
@@ -67,14 +66,15 @@ std::filesystem::path pre_migration_backup_path(const std::filesystem::path& dat
                                                 long pid) {
   std::filesystem::path folder = database_path.parent_path();
   if (folder.empty()) folder = ".";
-  return folder / fmt::format("{}{}{}-{}.sqlite3", database_stem_or_project(database_path), kPreMigrationMarker,
-                              utc_ms, pid);
+  return folder /
+         fmt::format("{}{}{}-{}.sqlite3", database_stem_or_project(database_path), kPreMigrationMarker, utc_ms, pid);
 }
 
 Result<std::filesystem::path> create_pre_migration_backup(WorkspaceStore& store) {
   auto ms = now_utc_ms();
   if (!ms) return std::unexpected(ms.error());
-  std::filesystem::path backup = pre_migration_backup_path(store.path(), static_cast<std::uint64_t>(*ms), static_cast<long>(::getpid()));
+  std::filesystem::path backup =
+      pre_migration_backup_path(store.path(), static_cast<std::uint64_t>(*ms), static_cast<long>(::getpid()));
   auto copied = store.database_key() ? export_encrypted(store, backup) : copy_plain(store, backup);
   if (!copied) return std::unexpected(copied.error());
   if (auto r = make_file_durable_and_private(backup); !r) return std::unexpected(r.error());

@@ -4,10 +4,10 @@
 
 #include <date/tz.h>
 
-#include "platform/json/read.hpp"
-#include "platform/json/write.hpp"
 #include "model/date_time.hpp"
 #include "model/display_format.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -69,8 +69,12 @@ void calendar_function(sqlite3_context* ctx, int, sqlite3_value** argv, bool wee
   sqlite3_result_int64(ctx, week ? calendar_week(*settings, ms) : calendar_day(*settings, ms));
 }
 
-void calendar_day_sql(sqlite3_context* ctx, int argc, sqlite3_value** argv) { calendar_function(ctx, argc, argv, false); }
-void calendar_week_sql(sqlite3_context* ctx, int argc, sqlite3_value** argv) { calendar_function(ctx, argc, argv, true); }
+void calendar_day_sql(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  calendar_function(ctx, argc, argv, false);
+}
+void calendar_week_sql(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  calendar_function(ctx, argc, argv, true);
+}
 void free_settings(void* p) { delete static_cast<RegionalSettings*>(p); }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include "platform/crypto/sha256.hpp"
 #include "platform/encoding/hex.hpp"
 #include "platform/json/read.hpp"
+#include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/utf8.hpp"
 #include "storage/commit_derived_data.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/utf8.hpp"
-#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 
@@ -49,15 +49,15 @@ std::optional<std::vector<ManifestEntry>> parse_manifest(std::string_view text) 
     }
     auto v = version->as_number().as_u64();
     if (!v || *v > UINT32_MAX) return std::nullopt;
-    entries.push_back(ManifestEntry{static_cast<std::uint32_t>(*v), name->as_string(), file->as_string(),
-                                    checksum->as_string()});
+    entries.push_back(
+        ManifestEntry{static_cast<std::uint32_t>(*v), name->as_string(), file->as_string(), checksum->as_string()});
   }
   return entries;
 }
 
 Result<bool> column_exists(Connection& connection, std::string_view table, std::string_view column) {
-  auto probe = connection.prepare(fmt::format(
-      "SELECT EXISTS(SELECT 1 FROM pragma_table_info('{}') WHERE name = ?1)", table));
+  auto probe =
+      connection.prepare(fmt::format("SELECT EXISTS(SELECT 1 FROM pragma_table_info('{}') WHERE name = ?1)", table));
   if (!probe) return std::unexpected(probe.error());
   if (!probe->bind(1, column)) return storage_failed();
   auto row = probe->step();

@@ -15,13 +15,9 @@ using model::ModelError;
 template <typename T>
 using Result = model::ModelResult<T>;
 
-inline std::unexpected<ModelError> fail(ModelError error) {
-  return std::unexpected<ModelError>(std::move(error));
-}
+inline std::unexpected<ModelError> fail(ModelError error) { return std::unexpected<ModelError>(std::move(error)); }
 inline std::unexpected<ModelError> storage_failed() { return fail(ModelError::StorageFailed{}); }
-inline std::unexpected<ModelError> recovery_required() {
-  return fail(ModelError::StorageRecoveryRequired{});
-}
+inline std::unexpected<ModelError> recovery_required() { return fail(ModelError::StorageRecoveryRequired{}); }
 inline std::unexpected<ModelError> invalid_value(std::string subject) {
   return fail(ModelError::InvalidValue{std::move(subject)});
 }

@@ -61,11 +61,14 @@ Result<void> recover_interrupted_runs(WorkspaceStore& store) {
     if (is_running_run(run_id)) continue;
     auto recovered = services().recover_run(store, run_id);
     if (recovered) continue;
-    std::fputs(fmt::format("enrichment run {}: recovery failed, run marked failed: {}\n", run_id,
-                           recovered.error().message()).c_str(), stderr);
+    std::fputs(
+        fmt::format("enrichment run {}: recovery failed, run marked failed: {}\n", run_id, recovered.error().message())
+            .c_str(),
+        stderr);
     if (auto marked = mark_run_failed(store, run_id, *now); !marked) {
-      std::fputs(fmt::format("enrichment run {}: could not be marked failed: {}\n", run_id,
-                             marked.error().message()).c_str(), stderr);
+      std::fputs(
+          fmt::format("enrichment run {}: could not be marked failed: {}\n", run_id, marked.error().message()).c_str(),
+          stderr);
     }
   }
   return {};

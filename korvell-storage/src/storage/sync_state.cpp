@@ -36,9 +36,9 @@ Result<void> set_workspace_data_mode(WorkspaceStore& store, std::string_view wor
 }
 
 Result<std::optional<NativeCloudScope>> recorded_native_cloud_scope(Connection& connection,
-                                                                   std::optional<std::string_view> workspace_id) {
-  auto text = query_optional_string(connection, "SELECT value FROM storage_metadata WHERE key = ?1",
-                                    kNativeCloudScopeKey);
+                                                                    std::optional<std::string_view> workspace_id) {
+  auto text =
+      query_optional_string(connection, "SELECT value FROM storage_metadata WHERE key = ?1", kNativeCloudScopeKey);
   if (!text) return std::unexpected(text.error());
   if (!*text) return std::optional<NativeCloudScope>();
   auto value = json::parse(**text, json::ReadOptions{.duplicates = json::DuplicateMembers::Refuse});

@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/crypto/random_bytes.hpp"
-#include "platform/encoding/hex.hpp"
 #include "model/identifier.hpp"
 #include "model/labels.hpp"
+#include "platform/crypto/random_bytes.hpp"
+#include "platform/encoding/hex.hpp"
+#include "platform/unicode/utf8.hpp"
 #include "storage/clock.hpp"
 #include "storage/fault_injection.hpp"
 #include "storage/file_checks.hpp"
@@ -19,7 +20,6 @@
 #include "storage/pre_migration_backup.hpp"
 #include "storage/sql_functions/formula_sql_functions.hpp"
 #include "storage/store_open_services.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 
@@ -199,8 +199,7 @@ Result<bool> starts_with_sqlite_header(const std::filesystem::path& path) {
 
 Result<WorkspaceStore> open_prepared(const std::filesystem::path& path, const DatabaseKey& key,
                                      const OpenOverrides& overrides) {
-  Sequence sequence{&key, true, VersionRule::RefuseNewer, -1,
-                    overrides.migrations ? &*overrides.migrations : nullptr};
+  Sequence sequence{&key, true, VersionRule::RefuseNewer, -1, overrides.migrations ? &*overrides.migrations : nullptr};
   if (auto r = prepare_database_file(path, key); !r) return std::unexpected(r.error());
   if (!status_readable(path)) return connection_sequence(path, sequence);
   auto first = connection_sequence(path, sequence);
@@ -247,8 +246,7 @@ Result<WorkspaceStore> reopen_workspace_store(WorkspaceStore& old) {
   } duplicate_guard{duplicate};
   if (!old.database_key()) return storage_failed();
   DatabaseKey key = *old.database_key();
-  auto store = connection_sequence(old.path(), Sequence{&key, false, VersionRule::RequireLatest, duplicate,
-                                                        nullptr});
+  auto store = connection_sequence(old.path(), Sequence{&key, false, VersionRule::RequireLatest, duplicate, nullptr});
   if (!store) return store;
   if (auto r = verify_database_file(old); !r) return std::unexpected(r.error());
   store->set_held_descriptor(duplicate);
@@ -260,8 +258,8 @@ Result<WorkspaceStore> reopen_workspace_store(WorkspaceStore& old) {
 Result<void> apply_read_tuning(Connection& connection) { return connection.exec(kReadTuning); }
 
 Result<std::string> ensure_workspace_row(WorkspaceStore& store) {
-  auto existing = store.connection().query_optional_text(
-      "SELECT id FROM workspaces ORDER BY created_at_utc_ms, id LIMIT 1");
+  auto existing =
+      store.connection().query_optional_text("SELECT id FROM workspaces ORDER BY created_at_utc_ms, id LIMIT 1");
   if (!existing) return std::unexpected(existing.error());
   if (existing->has_value()) return **existing;
   std::array<std::uint8_t, 16> random{};

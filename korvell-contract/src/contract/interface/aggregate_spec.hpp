@@ -110,9 +110,9 @@ struct AggregateSpec {
 };
 
 // Stored texts of the enumerations above.
-std::string_view time_bucket_name(TimeBucket bucket);            // "day" ... "year"
+std::string_view time_bucket_name(TimeBucket bucket);               // "day" ... "year"
 std::string_view metric_operation_name(MetricOperation operation);  // "count" ... "calculated"
-std::string_view binary_operator_name(BinaryOperator op);        // "add" ... "divide"
-std::string_view aggregate_order_by_name(AggregateOrderBy by);   // "group", "metric"
+std::string_view binary_operator_name(BinaryOperator op);           // "add" ... "divide"
+std::string_view aggregate_order_by_name(AggregateOrderBy by);      // "group", "metric"
 
 }  // namespace korvell::contract

@@ -37,8 +37,8 @@ struct BlockDisplay {
   bool operator==(const BlockDisplay&) const = default;
 };
 
-std::string_view chart_kind_name(ChartKind kind);      // "kpi" ... "pie"
-std::string_view color_style_name(ColorStyle style);   // "korvell" ... "blues"
-std::string_view series_axis_name(SeriesAxis axis);    // "left", "right"
+std::string_view chart_kind_name(ChartKind kind);     // "kpi" ... "pie"
+std::string_view color_style_name(ColorStyle style);  // "korvell" ... "blues"
+std::string_view series_axis_name(SeriesAxis axis);   // "left", "right"
 
 }  // namespace korvell::contract

@@ -33,9 +33,8 @@ const model::FilterCondition* FilterConditionWalk::nth(std::size_t n) {
 FilterConditionWalk all_filter_conditions(const model::FilterGroup& group) { return FilterConditionWalk(group); }
 
 bool filter_is_empty(const model::FilterGroup& group) {
-  return group.items.empty() &&
-         std::all_of(group.groups.begin(), group.groups.end(),
-                     [](const model::FilterGroup& sub) { return filter_is_empty(sub); });
+  return group.items.empty() && std::all_of(group.groups.begin(), group.groups.end(),
+                                            [](const model::FilterGroup& sub) { return filter_is_empty(sub); });
 }
 
 bool filter_is_empty(const model::FilterSpec& filter) { return filter_is_empty(filter.root); }

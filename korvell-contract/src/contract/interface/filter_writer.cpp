@@ -12,9 +12,7 @@ json::Value optional_text(const std::optional<std::string>& text) {
   return text ? json::Value(*text) : json::Value(nullptr);
 }
 
-json::Array texts(const std::vector<std::string>& values) {
-  return json::Array(values.begin(), values.end());
-}
+json::Array texts(const std::vector<std::string>& values) { return json::Array(values.begin(), values.end()); }
 
 json::Value write_filter_condition(const model::FilterCondition& condition) {
   return json::Object{

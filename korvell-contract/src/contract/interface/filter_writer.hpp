@@ -19,9 +19,9 @@
 
 #include <optional>
 
-#include "platform/json/value.hpp"
 #include "model/filter_spec.hpp"
 #include "model/sort_spec.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::contract {
 

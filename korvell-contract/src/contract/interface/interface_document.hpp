@@ -14,8 +14,8 @@
 
 #include "contract/interface/aggregate_spec.hpp"
 #include "contract/interface/block_display.hpp"
-#include "platform/json/value.hpp"
 #include "model/filter_spec.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::contract {
 

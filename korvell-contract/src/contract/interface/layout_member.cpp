@@ -15,9 +15,7 @@ bool is_i64(const json::Value& value) {
 }
 
 // Position 0-3 are the sizes, 4 is new_row.
-bool member_fits(std::size_t slot, const json::Value& value) {
-  return slot < 4 ? is_i64(value) : value.is_bool();
-}
+bool member_fits(std::size_t slot, const json::Value& value) { return slot < 4 ? is_i64(value) : value.is_bool(); }
 
 int slot_of(std::string_view name) {
   static constexpr std::array<std::string_view, 4> kSizes = {"column", "row", "width", "height"};

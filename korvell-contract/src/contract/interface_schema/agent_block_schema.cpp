@@ -20,9 +20,7 @@ json::Value agent_layout_schema() {
   };
 }
 
-json::Value block_id_reference() {
-  return json::Object{{"type", "string"}, {"minLength", 1}, {"maxLength", 64}};
-}
+json::Value block_id_reference() { return json::Object{{"type", "string"}, {"minLength", 1}, {"maxLength", 64}}; }
 
 void adapt_alternative(json::Object& alternative, const json::Value& layout) {
   if (json::Value* properties = alternative.find("properties"); properties != nullptr && properties->is_object()) {

@@ -72,17 +72,16 @@ std::string known_block() {
       {kId, kTitle, kPosition, kSectionId, kSectionIdDeprecated, kLayout, kUsePageFilter, kUsePageFilterDeprecated,
        table_kind, R"json("source": {"$ref": "#/components/schemas/TableBlockSource"})json"},
       R"json(["id", "title", "position", "kind", "source"])json");
-  const std::string text = block_alternative(
-      {kId, kTitle, kPosition, kSectionId, kSectionIdDeprecated, kLayout, text_kind,
-       R"json("text": {"type": "string", "maxLength": 16384})json"},
-      R"json(["id", "title", "position", "kind", "text"])json");
-  const std::string filter_control = block_alternative(
-      {kId, kTitle, kPosition, kSectionId, kSectionIdDeprecated, kLayout, filter_control_kind,
-       R"json("bindings": {
+  const std::string text = block_alternative({kId, kTitle, kPosition, kSectionId, kSectionIdDeprecated, kLayout,
+                                              text_kind, R"json("text": {"type": "string", "maxLength": 16384})json"},
+                                             R"json(["id", "title", "position", "kind", "text"])json");
+  const std::string filter_control =
+      block_alternative({kId, kTitle, kPosition, kSectionId, kSectionIdDeprecated, kLayout, filter_control_kind,
+                         R"json("bindings": {
          "type": "array", "items": {"$ref": "#/components/schemas/InterfaceFilterBinding"}, "minItems": 1, "maxItems": 24
        })json",
-       R"json("filter": {"$ref": "#/components/schemas/FilterSpec"})json"},
-      R"json(["id", "title", "position", "kind", "bindings", "filter"])json");
+                         R"json("filter": {"$ref": "#/components/schemas/FilterSpec"})json"},
+                        R"json(["id", "title", "position", "kind", "bindings", "filter"])json");
   const std::string section = block_alternative(
       {kId, kTitle, kPosition, kLayout, section_kind, R"json("description": {"type": "string", "maxLength": 280})json",
        R"json("filter": {"$ref": "#/components/schemas/FilterSpec"})json"},

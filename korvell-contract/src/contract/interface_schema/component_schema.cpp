@@ -1,7 +1,7 @@
 #include "contract/interface_schema/component_schema.hpp"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "contract/interface_schema/component_refs.hpp"
 #include "contract/interface_schema/component_sources.hpp"
@@ -21,8 +21,8 @@ void add_sources(json::Object& map, std::vector<schema_sources::ComponentSource>
     if (!parsed) {
       // The texts are compiled in and covered by tests; a broken one is a
       // programming error that must not reach agents as a partial schema.
-      std::fprintf(stderr, "interface schema component %.*s does not parse: %s\n",
-                   static_cast<int>(source.name.size()), source.name.data(), parsed.error().to_string().c_str());
+      std::fprintf(stderr, "interface schema component %.*s does not parse: %s\n", static_cast<int>(source.name.size()),
+                   source.name.data(), parsed.error().to_string().c_str());
       std::abort();
     }
     map.set(std::string(source.name), std::move(*parsed));

@@ -19,15 +19,15 @@ constexpr std::size_t kMixedTokenMinLength = 32;
 
 // Well-known starts of access tokens and API keys, tested in this order.
 constexpr std::array<std::string_view, 18> kVendorPrefixes = {
-    "sk-",                                              // OpenAI-style secret keys
-    "sk_live_",    "sk_test_", "rk_live_",              // Stripe
-    "ghp_",        "gho_",     "ghu_",     "ghs_", "ghr_",  // GitHub tokens
-    "github_pat_",                                      // GitHub fine-grained tokens
-    "glpat-",                                           // GitLab
-    "xoxb-",       "xoxp-",    "xoxa-",    "xoxr-",     // Slack
-    "AKIA",                                             // AWS access key ids
-    "AIza",                                             // Google API keys
-    "eyJ",                                              // JSON web tokens
+    "sk-",                                                   // OpenAI-style secret keys
+    "sk_live_",    "sk_test_", "rk_live_",                   // Stripe
+    "ghp_",        "gho_",     "ghu_",     "ghs_",  "ghr_",  // GitHub tokens
+    "github_pat_",                                           // GitHub fine-grained tokens
+    "glpat-",                                                // GitLab
+    "xoxb-",       "xoxp-",    "xoxa-",    "xoxr-",          // Slack
+    "AKIA",                                                  // AWS access key ids
+    "AIza",                                                  // Google API keys
+    "eyJ",                                                   // JSON web tokens
 };
 
 constexpr std::string_view kKeyBlockMarker = "-----BEGIN";

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "formula/parser.hpp"
-#include "platform/json/read.hpp"
 #include "model/cell_override.hpp"
 #include "model/json_path.hpp"
 #include "model/json_pointer_lookup.hpp"
 #include "model/select_choices.hpp"
+#include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
 
 namespace korvell::formula {
@@ -112,8 +112,7 @@ class Computation {
   // requested field's own result need not be kept.
   FieldComputation compute(std::string_view field_id, bool memoise_top = true) {
     if (state_.steps >= kRowFormulaBudget) {
-      return std::unexpected(
-          FormulaFieldError::failed(FormulaEvalError::budget_exceeded(state_.steps).to_string()));
+      return std::unexpected(FormulaFieldError::failed(FormulaEvalError::budget_exceeded(state_.steps).to_string()));
     }
     ++state_.steps;
 
@@ -168,7 +167,8 @@ class Computation {
       const FormulaValue* source = row.find(entry.json_lookup->source_field_id);
       if (source != nullptr && source->is_json()) {
         auto document = cached_json_document(state_, entry.json_lookup->source_field_id, source->as_json());
-        if (!*document) return std::unexpected(FormulaFieldError::failed(FormulaEvalError::invalid_json_lookup().to_string()));
+        if (!*document)
+          return std::unexpected(FormulaFieldError::failed(FormulaEvalError::invalid_json_lookup().to_string()));
         const json::Value* found = model::lookup_json_pointer(**document, entry.json_lookup->pointer);
         FormulaValue value = FormulaValue::null();
         if (found != nullptr) {
@@ -215,9 +215,12 @@ bool cycle_walk(const std::string& id, const FormulaReferenceGraph& graph, std::
 
 std::string FormulaFieldError::cell_text() const {
   switch (kind) {
-    case Kind::Cycle: return "#ERROR!cycle";
-    case Kind::MissingField: return "#ERROR!missing:" + text;
-    case Kind::Failed: return "#ERROR!" + text;
+    case Kind::Cycle:
+      return "#ERROR!cycle";
+    case Kind::MissingField:
+      return "#ERROR!missing:" + text;
+    case Kind::Failed:
+      return "#ERROR!" + text;
   }
   return "#ERROR!";
 }
@@ -290,7 +293,8 @@ FormulaEvalResult eval_formula_value(const FormulaExpr& expr, const FormulaRow& 
   return eval_formula_value(expr, FormulaRowMapView(row));
 }
 
-void fill_formula_cells(const FormulaPlan& plan, FormulaRow& record, const std::optional<std::vector<std::string>>& only) {
+void fill_formula_cells(const FormulaPlan& plan, FormulaRow& record,
+                        const std::optional<std::vector<std::string>>& only) {
   RowEvalState state;
   for (const auto& field : plan.fields()) {
     if (plan.entry(field.id) == nullptr) continue;

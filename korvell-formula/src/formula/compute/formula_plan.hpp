@@ -58,9 +58,9 @@ struct FormulaPlanEntry;
 // A reference of a formula resolved against the plan once, so computing a
 // record looks nothing up by name.
 struct ResolvedReference {
-  const std::string* id = nullptr;             // into the entry's references
-  const FormulaPlanEntry* formula = nullptr;   // the referenced formula field, if any
-  const FieldDef* field = nullptr;             // the table's field, if any
+  const std::string* id = nullptr;            // into the entry's references
+  const FormulaPlanEntry* formula = nullptr;  // the referenced formula field, if any
+  const FieldDef* field = nullptr;            // the table's field, if any
 };
 
 struct FormulaPlanEntry {

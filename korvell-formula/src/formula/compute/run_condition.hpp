@@ -12,9 +12,9 @@
 namespace korvell::formula {
 
 enum class ConditionOutcome : std::uint8_t {
-  Met,     // true
-  NotMet,  // false, blank or NaN
-  Invalid, // did not parse, named a field the table lacks, failed, or gave another value
+  Met,      // true
+  NotMet,   // false, blank or NaN
+  Invalid,  // did not parse, named a field the table lacks, failed, or gave another value
 };
 
 ConditionOutcome evaluate_run_condition(std::string_view condition, std::span<const FieldDef> fields,

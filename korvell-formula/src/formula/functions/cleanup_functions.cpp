@@ -42,7 +42,8 @@ FormulaEvalResult eval_company_name(FormulaArgs args) {
 }
 
 FormulaEvalResult eval_domain(FormulaArgs args) {
-  return run_text_core("DOMAIN", args, [](std::string_view text) { return text_or_blank(domain_of(text).value_or("")); });
+  return run_text_core("DOMAIN", args,
+                       [](std::string_view text) { return text_or_blank(domain_of(text).value_or("")); });
 }
 
 FormulaEvalResult eval_linkedin_url(FormulaArgs args) {

@@ -6,11 +6,11 @@
 #include "formula/functions/cleanup_cores.hpp"
 #include "formula/functions/cleanup_word_lists.hpp"
 #include "model/field_options.hpp"
+#include "model/validation/url_normalization.hpp"
+#include "platform/unicode/ascii_case.hpp"
 #include "platform/unicode/properties.hpp"
 #include "platform/unicode/trim.hpp"
 #include "platform/unicode/utf8.hpp"
-#include "model/validation/url_normalization.hpp"
-#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -27,8 +27,8 @@ bool is_invisible(char32_t c) {
 
 bool is_symbol(char32_t c) {
   return in(c, 0x2190, 0x21FF) || in(c, 0x2300, 0x23FF) || in(c, 0x2460, 0x24FF) || in(c, 0x25A0, 0x27BF) ||
-         in(c, 0x2900, 0x297F) || in(c, 0x2B00, 0x2BFF) || c == 0x3030 || c == 0x303D || c == 0x3297 ||
-         c == 0x3299 || in(c, 0xFE00, 0xFE0F) || in(c, 0x1F000, 0x1FAFF) || in(c, 0xE0020, 0xE007F);
+         in(c, 0x2900, 0x297F) || in(c, 0x2B00, 0x2BFF) || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299 ||
+         in(c, 0xFE00, 0xFE0F) || in(c, 0x1F000, 0x1FAFF) || in(c, 0xE0020, 0xE007F);
 }
 
 bool is_cleanup_white_space(char32_t c) {

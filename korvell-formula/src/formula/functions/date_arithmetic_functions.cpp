@@ -58,8 +58,12 @@ FormulaEvalResult eval_dateadd(FormulaArgs args) {
 
   std::optional<std::int64_t> result;
   switch (*unit) {
-    case ShiftUnit::Minute: result = in_range(*ms + count * kMillisPerMinute); break;
-    case ShiftUnit::Hour: result = in_range(*ms + count * kMillisPerHour); break;
+    case ShiftUnit::Minute:
+      result = in_range(*ms + count * kMillisPerMinute);
+      break;
+    case ShiftUnit::Hour:
+      result = in_range(*ms + count * kMillisPerHour);
+      break;
     case ShiftUnit::Day:
     case ShiftUnit::Week:
     case ShiftUnit::Month:

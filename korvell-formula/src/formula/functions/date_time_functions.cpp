@@ -53,11 +53,16 @@ FormulaEvalResult eval_date_part(FormulaArgs args) {
   if (!zoned) return blank();
   const auto& civil = zoned->civil;
   switch (Part) {
-    case DatePart::Year: return FormulaValue::number(static_cast<double>(civil.year));
-    case DatePart::Month: return FormulaValue::number(civil.month);
-    case DatePart::Day: return FormulaValue::number(civil.day);
-    case DatePart::Quarter: return FormulaValue::number((civil.month - 1) / 3 + 1);
-    case DatePart::Week: return FormulaValue::number(iso_week_of_day(zoned->day).week);
+    case DatePart::Year:
+      return FormulaValue::number(static_cast<double>(civil.year));
+    case DatePart::Month:
+      return FormulaValue::number(civil.month);
+    case DatePart::Day:
+      return FormulaValue::number(civil.day);
+    case DatePart::Quarter:
+      return FormulaValue::number((civil.month - 1) / 3 + 1);
+    case DatePart::Week:
+      return FormulaValue::number(iso_week_of_day(zoned->day).week);
   }
   return blank();
 }
@@ -82,14 +87,18 @@ FormulaEvalResult eval_period(FormulaArgs args) {
   if (!zoned) return blank();
   const auto& c = zoned->civil;
   switch (*unit) {
-    case PeriodUnit::Year: return FormulaValue::text(fmt::format("{}", c.year));
-    case PeriodUnit::Quarter: return FormulaValue::text(fmt::format("{}-Q{}", c.year, (c.month - 1) / 3 + 1));
-    case PeriodUnit::Month: return FormulaValue::text(fmt::format("{}-{:02}", c.year, c.month));
+    case PeriodUnit::Year:
+      return FormulaValue::text(fmt::format("{}", c.year));
+    case PeriodUnit::Quarter:
+      return FormulaValue::text(fmt::format("{}-Q{}", c.year, (c.month - 1) / 3 + 1));
+    case PeriodUnit::Month:
+      return FormulaValue::text(fmt::format("{}-{:02}", c.year, c.month));
     case PeriodUnit::Week: {
       const IsoWeek week = iso_week_of_day(zoned->day);
       return FormulaValue::text(fmt::format("{}-W{:02}", week.year, week.week));
     }
-    case PeriodUnit::Day: return FormulaValue::text(fmt::format("{}-{:02}-{:02}", c.year, c.month, c.day));
+    case PeriodUnit::Day:
+      return FormulaValue::text(fmt::format("{}-{:02}-{:02}", c.year, c.month, c.day));
   }
   return blank();
 }
@@ -108,8 +117,7 @@ FormulaEvalResult eval_datetime_format(FormulaArgs args) {
   } else if (style == "friendly") {
     options.format = model::DateFormat::Friendly;
   } else {
-    return std::unexpected(
-        type_mismatch("DATETIME_FORMAT", "\"iso\", \"us\", \"european\" or \"friendly\"", args[1]));
+    return std::unexpected(type_mismatch("DATETIME_FORMAT", "\"iso\", \"us\", \"european\" or \"friendly\"", args[1]));
   }
   auto ms = date_argument_ms(args[0]);
   if (!ms) return blank();

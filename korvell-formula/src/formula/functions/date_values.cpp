@@ -78,18 +78,22 @@ std::expected<PeriodUnit, FormulaEvalError> parse_period_unit(std::string_view f
   if (word == "month") return PeriodUnit::Month;
   if (word == "week") return PeriodUnit::Week;
   if (word == "day") return PeriodUnit::Day;
-  return std::unexpected(
-      type_mismatch(function, "\"year\", \"quarter\", \"month\", \"week\" or \"day\"", argument));
+  return std::unexpected(type_mismatch(function, "\"year\", \"quarter\", \"month\", \"week\" or \"day\"", argument));
 }
 
 std::int64_t period_first_day(std::int64_t day, PeriodUnit unit) {
   const model::CivilDate civil = model::civil_from_days(day);
   switch (unit) {
-    case PeriodUnit::Year: return model::days_from_civil(civil.year, 1, 1);
-    case PeriodUnit::Quarter: return model::days_from_civil(civil.year, 3 * ((civil.month - 1) / 3) + 1, 1);
-    case PeriodUnit::Month: return model::days_from_civil(civil.year, civil.month, 1);
-    case PeriodUnit::Week: return day - (iso_weekday(day) - 1);
-    case PeriodUnit::Day: return day;
+    case PeriodUnit::Year:
+      return model::days_from_civil(civil.year, 1, 1);
+    case PeriodUnit::Quarter:
+      return model::days_from_civil(civil.year, 3 * ((civil.month - 1) / 3) + 1, 1);
+    case PeriodUnit::Month:
+      return model::days_from_civil(civil.year, civil.month, 1);
+    case PeriodUnit::Week:
+      return day - (iso_weekday(day) - 1);
+    case PeriodUnit::Day:
+      return day;
   }
   return day;
 }

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "formula/functions/argument_text.hpp"
-#include "platform/json/read.hpp"
 #include "model/cell_value.hpp"
 #include "model/json_path.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -98,8 +98,8 @@ FormulaEvalResult eval_run_state(FormulaArgs args) {
 
 FormulaEvalResult eval_has_run(FormulaArgs args) {
   const std::string_view state = enrichment_run_state(args[0]);
-  const bool not_sent = state == "not_run" || state == "missing_input" || state == "condition_not_met" ||
-                        state == "cap_reached";
+  const bool not_sent =
+      state == "not_run" || state == "missing_input" || state == "condition_not_met" || state == "cap_reached";
   return FormulaValue::boolean(!not_sent);
 }
 

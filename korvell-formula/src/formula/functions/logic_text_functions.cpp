@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "formula/functions/argument_text.hpp"
+#include "model/unicode_text.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
-#include "model/unicode_text.hpp"
-#include "platform/unicode/text_length.hpp"
 #include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/text_length.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -20,10 +20,14 @@ FormulaEvalResult blank() { return FormulaValue::null(); }
 
 std::expected<bool, FormulaEvalError> condition_truth(std::string_view function, const FormulaValue& value) {
   switch (value.kind()) {
-    case model::CellKind::Null: return false;
-    case model::CellKind::Number: return value.as_number() != 0.0;
-    case model::CellKind::Boolean: return value.as_boolean();
-    default: return std::unexpected(type_mismatch(function, "true or false", value));
+    case model::CellKind::Null:
+      return false;
+    case model::CellKind::Number:
+      return value.as_number() != 0.0;
+    case model::CellKind::Boolean:
+      return value.as_boolean();
+    default:
+      return std::unexpected(type_mismatch(function, "true or false", value));
   }
 }
 
@@ -83,12 +87,18 @@ bool switch_match(const FormulaValue& value, const FormulaValue& candidate) {
   if (is_formula_blank(value) && is_formula_blank(candidate)) return true;
   if (value.kind() != candidate.kind()) return false;
   switch (value.kind()) {
-    case model::CellKind::Null: return true;
-    case model::CellKind::Text: return value.as_text() == candidate.as_text();
-    case model::CellKind::Json: return value.as_json() == candidate.as_json();
-    case model::CellKind::Boolean: return value.as_boolean() == candidate.as_boolean();
-    case model::CellKind::Date: return value.as_date() == candidate.as_date();
-    case model::CellKind::Number: return false;
+    case model::CellKind::Null:
+      return true;
+    case model::CellKind::Text:
+      return value.as_text() == candidate.as_text();
+    case model::CellKind::Json:
+      return value.as_json() == candidate.as_json();
+    case model::CellKind::Boolean:
+      return value.as_boolean() == candidate.as_boolean();
+    case model::CellKind::Date:
+      return value.as_date() == candidate.as_date();
+    case model::CellKind::Number:
+      return false;
   }
   return false;
 }
@@ -184,9 +194,7 @@ FormulaEvalResult eval_len(FormulaArgs args) {
   return FormulaValue::number(static_cast<double>(platform::unicode::char_count(text_form_view(args[0], scratch))));
 }
 
-std::size_t saturating_add(std::size_t a, std::size_t b) {
-  return a > SIZE_MAX - b ? SIZE_MAX : a + b;
-}
+std::size_t saturating_add(std::size_t a, std::size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
 std::size_t saturating_mul(std::size_t a, std::size_t b) {
   if (a != 0 && b > SIZE_MAX / a) return SIZE_MAX;
   return a * b;

@@ -5,10 +5,10 @@
 #include "formula/functions/argument_text.hpp"
 #include "formula/functions/cleanup_cores.hpp"
 #include "formula/functions/cleanup_word_lists.hpp"
+#include "platform/unicode/ascii_case.hpp"
 #include "platform/unicode/properties.hpp"
 #include "platform/unicode/text_length.hpp"
 #include "platform/unicode/utf8.hpp"
-#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -25,8 +25,7 @@ bool is_ascii_alnum(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && 
 
 // ASCII letters and digits, and Unicode letters and numbers.
 bool is_word_char(char32_t c) {
-  return is_ascii_alnum(c) ||
-         (c >= 0x80 && (platform::unicode::is_alphabetic(c) || platform::unicode::is_numeric(c)));
+  return is_ascii_alnum(c) || (c >= 0x80 && (platform::unicode::is_alphabetic(c) || platform::unicode::is_numeric(c)));
 }
 
 bool is_lower_letter(char32_t c) { return platform::unicode::is_lowercase(c); }
@@ -96,7 +95,8 @@ bool is_pronoun_word(std::string_view word) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = word.find('/', start);
-    const std::string part = lower_text(word.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    const std::string part =
+        lower_text(word.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (!listed(cleanup_lists::kPronouns, part)) return false;
     if (end == std::string_view::npos) return true;
     start = end + 1;
@@ -166,7 +166,7 @@ void append_place_char(std::string& out, char32_t c) {
     std::u32string_view from;
     char to;
   };
-  static constexpr Fold kFolds[] = {{U"àáâãäå", 'a'}, {U"ç", 'c'}, {U"èéêë", 'e'}, {U"ìíîï", 'i'},
+  static constexpr Fold kFolds[] = {{U"àáâãäå", 'a'}, {U"ç", 'c'},      {U"èéêë", 'e'}, {U"ìíîï", 'i'},
                                     {U"ñ", 'n'},      {U"òóôõöø", 'o'}, {U"ùúûü", 'u'}};
   for (const auto& fold : kFolds) {
     if (fold.from.find(c) != std::u32string_view::npos) {

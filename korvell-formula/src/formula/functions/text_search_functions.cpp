@@ -6,9 +6,9 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formula/functions/argument_text.hpp"
 #include "platform/unicode/text_length.hpp"
@@ -80,15 +80,20 @@ int pattern_nesting(std::string_view pattern) {
         in_class = true;
         if (i + 1 < pattern.size() && pattern[i + 1] == ']') ++i;
         break;
-      case '(': deepest = std::max(deepest, ++depth); break;
+      case '(':
+        deepest = std::max(deepest, ++depth);
+        break;
       case ')':
         if (depth > 0) --depth;
         break;
       case '*':
       case '+':
       case '?':
-      case '{': deepest = std::max(deepest, depth + 1); break;
-      default: break;
+      case '{':
+        deepest = std::max(deepest, depth + 1);
+        break;
+      default:
+        break;
     }
   }
   return deepest;
@@ -211,7 +216,7 @@ std::optional<std::string> prepare_pattern(std::string_view pattern) {
 }
 
 std::expected<std::unique_ptr<RE2>, FormulaEvalError> compile_regex_argument(std::string_view function,
-                                                                            const FormulaValue& argument) {
+                                                                             const FormulaValue& argument) {
   std::string scratch;
   std::string_view pattern = text_form_view(argument, scratch);
   if (pattern.size() > kMaxPatternBytes) {

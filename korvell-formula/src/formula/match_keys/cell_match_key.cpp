@@ -6,9 +6,9 @@
 #include "model/number_text.hpp"
 #include "model/select_choices.hpp"
 #include "model/unicode_text.hpp"
-#include "platform/unicode/utf8.hpp"
 #include "model/validation/email_address.hpp"
 #include "model/validation/url_normalization.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -101,12 +101,18 @@ std::optional<std::string> cell_match_key(model::FieldTypeKind type, const model
     return choice_key(value);
   }
   switch (value.kind()) {
-    case model::CellKind::Number: return model::number_to_shortest_text(value.as_number());
-    case model::CellKind::Boolean: return std::string(value.as_boolean() ? "true" : "false");
-    case model::CellKind::Date: return std::to_string(value.as_date());
-    case model::CellKind::Json: return value.as_json();
-    case model::CellKind::Text: return text_key_for_field(type, value.as_text());
-    case model::CellKind::Null: break;
+    case model::CellKind::Number:
+      return model::number_to_shortest_text(value.as_number());
+    case model::CellKind::Boolean:
+      return std::string(value.as_boolean() ? "true" : "false");
+    case model::CellKind::Date:
+      return std::to_string(value.as_date());
+    case model::CellKind::Json:
+      return value.as_json();
+    case model::CellKind::Text:
+      return text_key_for_field(type, value.as_text());
+    case model::CellKind::Null:
+      break;
   }
   return std::nullopt;
 }

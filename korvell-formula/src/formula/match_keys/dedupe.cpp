@@ -13,9 +13,8 @@ namespace {
 
 bool tier_counts_valid(std::span<const DedupeTier> tiers) {
   if (tiers.empty() || tiers.size() > kMaxDedupeTiers) return false;
-  return std::all_of(tiers.begin(), tiers.end(), [](const DedupeTier& tier) {
-    return !tier.empty() && tier.size() <= kMaxDedupeTierFields;
-  });
+  return std::all_of(tiers.begin(), tiers.end(),
+                     [](const DedupeTier& tier) { return !tier.empty() && tier.size() <= kMaxDedupeTierFields; });
 }
 
 bool is_blank_for_fill(const model::CellValue& value) {
@@ -62,7 +61,8 @@ std::optional<DedupeSpec> active_dedupe_spec(const TableDedupe& setting, const D
   DedupeSpec spec;
   spec.keep_newest = setting.keep_newest;
   for (const auto& tier : setting.tiers) {
-    const bool known = std::all_of(tier.begin(), tier.end(), [&](const std::string& id) { return fields.contains(id); });
+    const bool known =
+        std::all_of(tier.begin(), tier.end(), [&](const std::string& id) { return fields.contains(id); });
     if (known) spec.tiers.push_back(tier);
   }
   return spec;
@@ -122,8 +122,7 @@ model::ModelResult<std::vector<DuplicateGroup>> dedupe(std::span<const DedupeRec
       const auto& x = records[a];
       const auto& y = records[b];
       if (x.created_at_utc_ms != y.created_at_utc_ms) {
-        return spec.keep_newest ? x.created_at_utc_ms > y.created_at_utc_ms
-                                : x.created_at_utc_ms < y.created_at_utc_ms;
+        return spec.keep_newest ? x.created_at_utc_ms > y.created_at_utc_ms : x.created_at_utc_ms < y.created_at_utc_ms;
       }
       return x.id < y.id;
     });

@@ -50,7 +50,7 @@ struct DedupeRecord {
 
 struct DuplicateGroup {
   std::string keep_id;
-  std::vector<std::string> remove_ids;  // in survivor order
+  std::vector<std::string> remove_ids;            // in survivor order
   std::map<std::string, model::CellValue> fills;  // values the kept record takes over
   bool operator==(const DuplicateGroup&) const = default;
 };

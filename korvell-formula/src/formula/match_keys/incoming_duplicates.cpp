@@ -8,8 +8,9 @@
 
 namespace korvell::formula {
 
-IncomingDedupePlan plan_incoming_duplicates(const std::map<std::string, std::vector<std::string>, std::less<>>& stored_matches,
-                                            std::span<const std::vector<std::string>> row_keys, bool keep_newest) {
+IncomingDedupePlan plan_incoming_duplicates(
+    const std::map<std::string, std::vector<std::string>, std::less<>>& stored_matches,
+    std::span<const std::vector<std::string>> row_keys, bool keep_newest) {
   IncomingDedupePlan plan;
   std::unordered_map<std::string_view, std::size_t> registered;
   std::set<std::size_t> dropped;

@@ -26,7 +26,7 @@ struct IncomingDuplicate {
 using DuplicateTarget = std::variant<StoredDuplicate, IncomingDuplicate>;
 
 struct IncomingDedupePlan {
-  std::vector<std::size_t> rows_to_drop;       // ascending, each once
+  std::vector<std::size_t> rows_to_drop;        // ascending, each once
   std::vector<std::string> records_to_replace;  // each once, in the order first met
   std::map<std::size_t, DuplicateTarget> duplicate_of;
   bool operator==(const IncomingDedupePlan&) const = default;
@@ -35,7 +35,8 @@ struct IncomingDedupePlan {
 // `stored_matches`: dedupe key to the ids of stored records carrying it, each
 // list in ascending id order. `row_keys`: each incoming row's dedupe keys in
 // tier order.
-IncomingDedupePlan plan_incoming_duplicates(const std::map<std::string, std::vector<std::string>, std::less<>>& stored_matches,
-                                            std::span<const std::vector<std::string>> row_keys, bool keep_newest);
+IncomingDedupePlan plan_incoming_duplicates(
+    const std::map<std::string, std::vector<std::string>, std::less<>>& stored_matches,
+    std::span<const std::vector<std::string>> row_keys, bool keep_newest);
 
 }  // namespace korvell::formula

@@ -1,13 +1,13 @@
 #include "formula/semantic/semantic_kinds.hpp"
 
-#include "formula/functions/cleanup_cores.hpp"
 #include "formula/functions/argument_text.hpp"
+#include "formula/functions/cleanup_cores.hpp"
 #include "model/unicode_text.hpp"
-#include "platform/unicode/properties.hpp"
-#include "platform/unicode/utf8.hpp"
 #include "model/validation/email_address.hpp"
 #include "model/validation/url_normalization.hpp"
 #include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::formula {
 namespace {
@@ -52,16 +52,18 @@ std::string bare_domain_form(std::string_view text) {
 }  // namespace
 
 bool is_address_like(S kind) {
-  return kind == S::Email || kind == S::Phone || kind == S::Domain || kind == S::Url ||
-         kind == S::LinkedinUrl || kind == S::CompanyLinkedinUrl || kind == S::State || kind == S::Country;
+  return kind == S::Email || kind == S::Phone || kind == S::Domain || kind == S::Url || kind == S::LinkedinUrl ||
+         kind == S::CompanyLinkedinUrl || kind == S::State || kind == S::Country;
 }
 
 std::optional<S> semantic_kind_of_field(const FieldDef& field) {
   const auto m = model::match_field_semantic(field.label);
   switch (field.type.kind()) {
-    case FieldTypeKind::Formula: return std::nullopt;
+    case FieldTypeKind::Formula:
+      return std::nullopt;
     case FieldTypeKind::Text:
-    case FieldTypeKind::SingleSelect: return m ? m : model::guess_field_semantic(field.label);
+    case FieldTypeKind::SingleSelect:
+      return m ? m : model::guess_field_semantic(field.label);
     case FieldTypeKind::Number:
       if (m == S::Headcount || m == S::Zip) return m;
       return model::guess_field_semantic(field.label);
@@ -72,8 +74,10 @@ std::optional<S> semantic_kind_of_field(const FieldDef& field) {
       if (m && is_address_like(*m)) return m;
       return S::Url;
     }
-    case FieldTypeKind::Email: return S::Email;
-    case FieldTypeKind::Phone: return S::Phone;
+    case FieldTypeKind::Email:
+      return S::Email;
+    case FieldTypeKind::Phone:
+      return S::Phone;
     case FieldTypeKind::Boolean:
     case FieldTypeKind::Date:
     case FieldTypeKind::Json:

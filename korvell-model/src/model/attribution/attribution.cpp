@@ -18,11 +18,16 @@ std::int64_t now_or_zero() {
 
 std::string_view AttributionChannel::commit_source() const {
   switch (v_.index()) {
-    case 1: return "agent";
-    case 2: return "api";
-    case 3: return "mcp";
-    case 6: return "cloud_worker";
-    default: return "desktop";
+    case 1:
+      return "agent";
+    case 2:
+      return "api";
+    case 3:
+      return "mcp";
+    case 6:
+      return "cloud_worker";
+    default:
+      return "desktop";
   }
 }
 

@@ -21,7 +21,9 @@ inline constexpr std::string_view kLocalActor = "local";
 
 class AttributionChannel {
  public:
-  struct Desktop { bool operator==(const Desktop&) const = default; };
+  struct Desktop {
+    bool operator==(const Desktop&) const = default;
+  };
   struct Agent {
     std::optional<std::string> provider_kind;
     std::optional<std::string> session_id;
@@ -43,23 +45,30 @@ class AttributionChannel {
     std::optional<std::string> text;
     bool operator==(const Automation&) const = default;
   };
-  struct CloudWorker { bool operator==(const CloudWorker&) const = default; };
-  struct System { bool operator==(const System&) const = default; };
-  struct Unscoped { bool operator==(const Unscoped&) const = default; };
+  struct CloudWorker {
+    bool operator==(const CloudWorker&) const = default;
+  };
+  struct System {
+    bool operator==(const System&) const = default;
+  };
+  struct Unscoped {
+    bool operator==(const Unscoped&) const = default;
+  };
 
-  using Variant =
-      std::variant<Desktop, Agent, Api, Mcp, Script, Automation, CloudWorker, System, Unscoped>;
+  using Variant = std::variant<Desktop, Agent, Api, Mcp, Script, Automation, CloudWorker, System, Unscoped>;
 
   AttributionChannel() : v_(Unscoped{}) {}
   template <typename V>
-    requires std::is_constructible_v<Variant, V&&> &&
-             (!std::is_same_v<std::remove_cvref_t<V>, AttributionChannel>)
-  AttributionChannel(V&& v) : v_(std::forward<V>(v)) {}
+  requires std::is_constructible_v<Variant, V&&> &&
+      (!std::is_same_v<std::remove_cvref_t<V>, AttributionChannel>)AttributionChannel(V&& v)
+      : v_(std::forward<V>(v)) {}
 
   std::size_t index() const { return v_.index(); }
   const Variant& variant() const { return v_; }
   template <typename V>
-  const V* get_if() const { return std::get_if<V>(&v_); }
+  const V* get_if() const {
+    return std::get_if<V>(&v_);
+  }
 
   // The commit source under which the commit layer records the change:
   // "desktop", "agent", "api", "mcp" or "cloud_worker".

@@ -32,8 +32,7 @@ ModelResult<std::int64_t> utc_ms_from_reading(const ClockReading& reading) {
   if (reading.before_epoch) {
     return std::unexpected(ModelError::invalid_value("system clock before unix epoch"));
   }
-  unsigned __int128 ms = static_cast<unsigned __int128>(reading.seconds) * 1000 +
-                         reading.nanoseconds / 1'000'000;
+  unsigned __int128 ms = static_cast<unsigned __int128>(reading.seconds) * 1000 + reading.nanoseconds / 1'000'000;
   if (ms > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max())) {
     return std::unexpected(ModelError::invalid_value("utc timestamp millis"));
   }
@@ -48,9 +47,7 @@ ModelResult<std::int64_t> now_utc_ms() {
 ScopedClockOverride::ScopedClockOverride(std::function<ClockReading()> source)
     : source_(std::move(source)), previous_(g_override.exchange(&source_, std::memory_order_acq_rel)) {}
 
-ScopedClockOverride::~ScopedClockOverride() {
-  g_override.store(previous_, std::memory_order_release);
-}
+ScopedClockOverride::~ScopedClockOverride() { g_override.store(previous_, std::memory_order_release); }
 
 ClockReading ScopedClockOverride::reading_at_ms(std::int64_t utc_ms) {
   ClockReading r;

@@ -1,9 +1,9 @@
 #include "model/custom_http/custom_auth_headers.hpp"
 
-#include "platform/json/read.hpp"
-#include "platform/json/write.hpp"
 #include "model/custom_http/custom_http_method.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::model {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/url/url.hpp"
 #include "model/validation/outbound_address.hpp"
+#include "platform/url/url.hpp"
 
 namespace korvell::model {
 

@@ -19,8 +19,8 @@ namespace korvell::model {
 inline constexpr std::array<std::string_view, 2> kMakerServiceDomains = {"korvell.com", "korvell.app"};
 
 // InvalidValue("custom http endpoint") for any refused endpoint.
-ModelResult<void> validate_custom_http_endpoint(std::string_view endpoint,
-                                                std::span<const std::string_view> service_domains = kMakerServiceDomains);
+ModelResult<void> validate_custom_http_endpoint(
+    std::string_view endpoint, std::span<const std::string_view> service_domains = kMakerServiceDomains);
 
 // "https://host" with ":port" only when not 443.
 ModelResult<std::string> custom_http_endpoint_origin(

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "platform/json/write.hpp"
 #include "model/custom_http/custom_http_endpoint.hpp"
 #include "model/identifier.hpp"
 #include "model/json_path.hpp"
 #include "model/labels.hpp"
+#include "platform/json/write.hpp"
 
 namespace korvell::model {
 

@@ -1,7 +1,7 @@
 #include "model/custom_http/request_values.hpp"
 
-#include "platform/json/read.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::model {
 
@@ -13,8 +13,8 @@ std::string encode_path_segment(std::string_view text) {
   out.reserve(text.size());
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
     if (unreserved) {
       out.push_back(ch);
     } else {
@@ -29,7 +29,8 @@ std::string encode_path_segment(std::string_view text) {
 std::optional<json::Value> cell_value_to_request_json(const std::optional<CellValue>& value) {
   if (!value) return std::nullopt;
   switch (value->kind()) {
-    case CellKind::Null: return std::nullopt;
+    case CellKind::Null:
+      return std::nullopt;
     case CellKind::Text:
       if (trim_unicode(value->as_text()).empty()) return std::nullopt;
       return json::Value(value->as_text());
@@ -38,8 +39,10 @@ std::optional<json::Value> cell_value_to_request_json(const std::optional<CellVa
       if (!number) return std::nullopt;
       return json::Value(std::move(*number));
     }
-    case CellKind::Boolean: return json::Value(value->as_boolean());
-    case CellKind::Date: return json::Value(value->as_date());
+    case CellKind::Boolean:
+      return json::Value(value->as_boolean());
+    case CellKind::Date:
+      return json::Value(value->as_date());
     case CellKind::Json: {
       auto parsed = json::parse(value->as_json());
       if (!parsed) return std::nullopt;

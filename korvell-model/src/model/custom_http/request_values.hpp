@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json/value.hpp"
 #include "model/cell_value.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::model {
 

@@ -62,8 +62,8 @@ std::optional<FieldMatch> score_field(const Query& q, const FieldCandidate& fiel
   if (q.kind && field.semantic) {
     const auto k = *q.kind;
     const auto f = *field.semantic;
-    const auto kind_reason = "\"" + q.name + "\" means " + std::string(field_semantic_label(k)) + "; this field holds " +
-                             std::string(field_semantic_label(f));
+    const auto kind_reason = "\"" + q.name + "\" means " + std::string(field_semantic_label(k)) +
+                             "; this field holds " + std::string(field_semantic_label(f));
     if (k == f) {
       score = kSameKindScore;
       match.reason = kind_reason;
@@ -85,9 +85,8 @@ std::optional<FieldMatch> score_field(const Query& q, const FieldCandidate& fiel
     }
     shared = shared_words.size();
     if (shared > 0) {
-      const double word_score =
-          kSharedWordWeight * static_cast<double>(shared) /
-          static_cast<double>(q.words.size() + label_words.size() - shared);
+      const double word_score = kSharedWordWeight * static_cast<double>(shared) /
+                                static_cast<double>(q.words.size() + label_words.size() - shared);
       if (word_score > score) {
         score = word_score;
         match.reason = shared > 1 ? "shares the words " : "shares the word ";

@@ -32,22 +32,22 @@ constexpr std::string_view kCompanyName[] = {"company",      "companyname", "org
 constexpr std::string_view kDomain[] = {"domain", "companydomain", "websitedomain", "emaildomain", "rootdomain"};
 constexpr std::string_view kUrl[] = {"website", "companywebsite", "websiteurl", "url",
                                      "web",     "homepage",       "site",       "companyurl"};
-constexpr std::string_view kLinkedinUrl[] = {"linkedin",      "linkedinurl",       "linkedinprofile",
+constexpr std::string_view kLinkedinUrl[] = {"linkedin",           "linkedinurl",    "linkedinprofile",
                                              "linkedinprofileurl", "personlinkedin", "personlinkedinurl",
-                                             "liprofile",     "linkedinbio",       "profileurl"};
+                                             "liprofile",          "linkedinbio",    "profileurl"};
 constexpr std::string_view kCompanyLinkedinUrl[] = {"companylinkedin", "companylinkedinurl", "linkedincompanyurl",
                                                     "linkedincompany"};
-constexpr std::string_view kJobTitle[] = {"jobtitle", "title",       "position",   "role", "jobrole",
-                                          "designation", "occupation", "cargo"};
+constexpr std::string_view kJobTitle[] = {"jobtitle", "title",       "position",   "role",
+                                          "jobrole",  "designation", "occupation", "cargo"};
 constexpr std::string_view kSeniority[] = {"seniority", "level", "senioritylevel"};
 constexpr std::string_view kDepartment[] = {"department", "function", "jobfunction", "team"};
 constexpr std::string_view kIndustry[] = {"industry", "sector", "vertical", "companyindustry"};
-constexpr std::string_view kHeadcount[] = {"headcount",        "employees",    "employeecount", "companyheadcount",
+constexpr std::string_view kHeadcount[] = {"headcount",         "employees",    "employeecount", "companyheadcount",
                                            "numberofemployees", "numemployees", "companysize",   "size"};
 constexpr std::string_view kCity[] = {"city", "town", "locality", "municipio", "ciudad", "cidade"};
 constexpr std::string_view kState[] = {"state", "stateregion", "province", "region", "estado"};
-constexpr std::string_view kCountry[] = {"country", "countryregion", "countrycode", "nation",
-                                         "pa\xC3\xADs", "pais", "land"};
+constexpr std::string_view kCountry[] = {"country",     "countryregion", "countrycode", "nation",
+                                         "pa\xC3\xADs", "pais",          "land"};
 constexpr std::string_view kLocation[] = {"location", "address", "geo", "hq", "headquarters", "place"};
 constexpr std::string_view kZip[] = {"zip", "zipcode", "postalcode", "postcode", "postal"};
 

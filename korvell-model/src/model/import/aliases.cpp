@@ -2,22 +2,21 @@
 
 #include <array>
 
-#include "platform/json/read.hpp"
 #include "model/date_time.hpp"
 #include "model/unicode_text.hpp"
-#include "platform/unicode/properties.hpp"
-#include "platform/unicode/ascii_case.hpp"
 #include "model/validation/cell_checks.hpp"
 #include "model/validation/email_address.hpp"
 #include "model/validation/url_normalization.hpp"
+#include "platform/json/read.hpp"
+#include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/properties.hpp"
 
 namespace korvell::model {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kIdentifierWords = {"sic",         "naics",      "postal",
-                                                              "zip",         "place_id",   "placeid",
-                                                              "linkedin_id", "account_id", "apollo_account"};
+constexpr std::array<std::string_view, 9> kIdentifierWords = {
+    "sic", "naics", "postal", "zip", "place_id", "placeid", "linkedin_id", "account_id", "apollo_account"};
 
 using platform::unicode::ascii_lower;
 
@@ -118,7 +117,8 @@ std::string clean_header_label(std::string_view header) {
   const auto trimmed = trim_unicode(header);
   std::string out;
   for (const auto& s : platform::unicode::Utf8Scalars(trimmed)) {
-    std::string piece = s.valid && is_control(s.value) ? std::string(" ") : std::string(trimmed.substr(s.offset, s.length));
+    std::string piece =
+        s.valid && is_control(s.value) ? std::string(" ") : std::string(trimmed.substr(s.offset, s.length));
     if (out.size() + piece.size() > kMaxImportLabelBytes) break;
     out += piece;
   }
@@ -165,8 +165,7 @@ FieldType infer_type_from_samples(const std::vector<std::string>& samples, std::
   DateOptions slash_options;
   slash_options.format = slash_format(date_order);
 
-  std::size_t count = 0, booleans = 0, numbers = 0, non_boolean_numbers = 0, dates = 0, emails = 0, urls = 0,
-              jsons = 0;
+  std::size_t count = 0, booleans = 0, numbers = 0, non_boolean_numbers = 0, dates = 0, emails = 0, urls = 0, jsons = 0;
   bool saw_grouped = false, saw_date_time = false, saw_slash_date = false;
   for (const auto& raw : samples) {
     const auto s = trim_unicode(raw);
@@ -174,8 +173,8 @@ FieldType infer_type_from_samples(const std::vector<std::string>& samples, std::
     ++count;
     const bool is_boolean = parse_boolean_text(s).has_value();
     const bool plain = is_plain_import_number(s);
-    const bool grouped = !plain && grouping_possible && contains(s, ",") &&
-                         parse_formatted_number(s, grouped_format).has_value();
+    const bool grouped =
+        !plain && grouping_possible && contains(s, ",") && parse_formatted_number(s, grouped_format).has_value();
     const bool is_number = plain || grouped;
     saw_grouped = saw_grouped || grouped;
     booleans += is_boolean;

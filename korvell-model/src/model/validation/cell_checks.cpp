@@ -5,18 +5,18 @@
 #include <set>
 #include <vector>
 
-#include "platform/json/read.hpp"
 #include "model/cell_override.hpp"
 #include "model/date_time.hpp"
 #include "model/identifier.hpp"
 #include "model/number_text.hpp"
 #include "model/select_choices.hpp"
 #include "model/unicode_text.hpp"
-#include "platform/unicode/ascii_case.hpp"
-#include "platform/unicode/utf8.hpp"
 #include "model/validation/email_address.hpp"
 #include "model/validation/phone_text.hpp"
 #include "model/validation/url_normalization.hpp"
+#include "platform/json/read.hpp"
+#include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace korvell::model {
 
@@ -27,8 +27,8 @@ namespace {
 ModelError invalid(std::string_view subject) { return ModelError::invalid_value(std::string(subject)); }
 
 bool is_removed_mark(char32_t c) {
-  return c == 0x200B || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF || c == 0x061C;
+  return c == 0x200B || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+         c == 0xFEFF || c == 0x061C;
 }
 
 using platform::unicode::ascii_iequal;
@@ -66,11 +66,16 @@ ModelResult<CellValue> multi_select_value(std::string_view text, const SelectCon
 // The value of one cell as text for a change of type; none means Empty.
 std::optional<std::string> value_as_conversion_text(const CellValue& value) {
   switch (value.kind()) {
-    case CellKind::Null: return std::nullopt;
-    case CellKind::Text: return value.as_text();
-    case CellKind::Number: return number_to_shortest_text(value.as_number());
-    case CellKind::Boolean: return std::string(value.as_boolean() ? "true" : "false");
-    case CellKind::Date: return format_utc_ms_iso8601(value.as_date());
+    case CellKind::Null:
+      return std::nullopt;
+    case CellKind::Text:
+      return value.as_text();
+    case CellKind::Number:
+      return number_to_shortest_text(value.as_number());
+    case CellKind::Boolean:
+      return std::string(value.as_boolean() ? "true" : "false");
+    case CellKind::Date:
+      return format_utc_ms_iso8601(value.as_date());
     case CellKind::Json: {
       auto parsed = json::parse(value.as_json());
       if (parsed && parsed->is_null()) return std::nullopt;
@@ -186,10 +191,23 @@ std::optional<double> parse_formatted_number(std::string_view text, const Number
   }
   if (!s.empty()) {
     switch (s.back()) {
-      case 'K': case 'k': multiplier *= 1e3; s.remove_suffix(1); break;
-      case 'M': case 'm': multiplier *= 1e6; s.remove_suffix(1); break;
-      case 'B': case 'b': multiplier *= 1e9; s.remove_suffix(1); break;
-      default: break;
+      case 'K':
+      case 'k':
+        multiplier *= 1e3;
+        s.remove_suffix(1);
+        break;
+      case 'M':
+      case 'm':
+        multiplier *= 1e6;
+        s.remove_suffix(1);
+        break;
+      case 'B':
+      case 'b':
+        multiplier *= 1e9;
+        s.remove_suffix(1);
+        break;
+      default:
+        break;
     }
   }
 
@@ -223,8 +241,8 @@ std::optional<double> parse_formatted_number(std::string_view text, const Number
 ModelResult<double> parse_number_text(std::string_view text, const NumberFormat& format) {
   std::string_view trimmed = trim_unicode(text);
   std::optional<double> value;
-  bool comma_decimal = format.separators == NumberSeparators::PeriodComma ||
-                       format.separators == NumberSeparators::SpaceComma;
+  bool comma_decimal =
+      format.separators == NumberSeparators::PeriodComma || format.separators == NumberSeparators::SpaceComma;
   if (comma_decimal && text.find(',') != std::string_view::npos) {
     value = parse_formatted_number(text, format);
     if (!value) value = parse_decimal_f64(trimmed);
@@ -302,7 +320,8 @@ ModelResult<CellValue> check_cell_value(std::string_view input, const FieldType&
       if (!result) return result;
       break;
     case FieldTypeKind::Formula:
-    case FieldTypeKind::Enrichment: return std::unexpected(invalid("cell type"));
+    case FieldTypeKind::Enrichment:
+      return std::unexpected(invalid("cell type"));
   }
 
   if (const std::string* s = result->if_text_or_json(); s && s->size() > kMaxCellTextBytes) {
@@ -371,7 +390,9 @@ ModelResult<CellValue> convert_cell_edit(const CellEditValue& edit, const FieldT
     std::string_view trimmed = trim_unicode(typed->text);
     if (trimmed.empty()) return CellValue::null();
     switch (type.kind()) {
-      case FieldTypeKind::Text: result = CellValue::text(typed->text); break;
+      case FieldTypeKind::Text:
+        result = CellValue::text(typed->text);
+        break;
       case FieldTypeKind::Number: {
         auto number = parse_number_text(typed->text, type.get_if<FieldType::Number>()->format);
         if (!number) return std::unexpected(invalid("cell"));
@@ -393,9 +414,12 @@ ModelResult<CellValue> convert_cell_edit(const CellEditValue& edit, const FieldT
         result = CellValue::date(*ms);
         break;
       }
-      case FieldTypeKind::Json: result = CellValue::json(typed->text); break;
+      case FieldTypeKind::Json:
+        result = CellValue::json(typed->text);
+        break;
       case FieldTypeKind::Formula:
-      case FieldTypeKind::Enrichment: return std::unexpected(invalid("cell"));
+      case FieldTypeKind::Enrichment:
+        return std::unexpected(invalid("cell"));
       default:
         result = check_cell_value(typed->text, type);
         if (!result) return result;
@@ -455,12 +479,15 @@ ModelResult<void> check_cell_json_type(const CellValue& value, const FieldType& 
     case FieldTypeKind::Enrichment:
       switch (value.kind()) {
         case CellKind::Text:
-        case CellKind::Boolean: return {};
+        case CellKind::Boolean:
+          return {};
         case CellKind::Number:
           if (!std::isfinite(value.as_number())) return mismatch();
           return {};
-        case CellKind::Json: return json_must_parse();
-        default: return mismatch();
+        case CellKind::Json:
+          return json_must_parse();
+        default:
+          return mismatch();
       }
     case FieldTypeKind::Formula:
       if (!parse_override_cell(value)) return std::unexpected(invalid("formula cell"));

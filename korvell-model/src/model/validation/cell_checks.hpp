@@ -30,21 +30,37 @@ inline constexpr std::size_t kMaxCellTextBytes = 100'000;
 
 // The outcome of converting one value to another field type.
 struct CellCoercion {
-  struct Empty { bool operator==(const Empty&) const = default; };
-  struct NotConvertible { bool operator==(const NotConvertible&) const = default; };
+  struct Empty {
+    bool operator==(const Empty&) const = default;
+  };
+  struct NotConvertible {
+    bool operator==(const NotConvertible&) const = default;
+  };
   std::variant<CellValue, Empty, NotConvertible> outcome;
   bool operator==(const CellCoercion&) const = default;
 };
 
 // One cell edit from the window or an agent.
 struct CellEditValue {
-  struct TypedText { std::string text; };  // to be read by the field's type
+  struct TypedText {
+    std::string text;
+  };  // to be read by the field's type
   struct Empty {};
-  struct Text { std::string text; };
-  struct Number { double value = 0; };
-  struct Boolean { bool value = false; };
-  struct DateText { std::string text; };  // year-month-day
-  struct JsonText { std::string text; };
+  struct Text {
+    std::string text;
+  };
+  struct Number {
+    double value = 0;
+  };
+  struct Boolean {
+    bool value = false;
+  };
+  struct DateText {
+    std::string text;
+  };  // year-month-day
+  struct JsonText {
+    std::string text;
+  };
   std::variant<TypedText, Empty, Text, Number, Boolean, DateText, JsonText> value;
 };
 

@@ -12,9 +12,7 @@ constexpr std::string_view kMailtoPrefix = "mailto:";
 constexpr std::string_view kLocalPartSymbols = ".!#$%&'*+/=?^_{|}~-`";
 constexpr std::size_t kMaxLabelChars = 63;
 
-bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && platform::unicode::ascii_iequal(text.substr(0, prefix.size()), prefix);

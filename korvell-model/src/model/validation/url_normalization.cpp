@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "model/unicode_text.hpp"
-#include "platform/url/url.hpp"
 #include "model/validation/registrable_domain.hpp"
+#include "platform/url/url.hpp"
 
 namespace korvell::model {
 
@@ -53,8 +53,7 @@ std::optional<std::string> normalize_url(std::string_view text, const UrlOptions
     out += "://";
   }
   std::string_view shown_host = host;
-  if (options.strip_www && shown_host.starts_with("www.") &&
-      registrable_domain(shown_host.substr(4))) {
+  if (options.strip_www && shown_host.starts_with("www.") && registrable_domain(shown_host.substr(4))) {
     shown_host.remove_prefix(4);
   }
   out += shown_host;

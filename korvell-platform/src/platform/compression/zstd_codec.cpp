@@ -22,8 +22,8 @@ std::unexpected<CompressionError> fail(Kind kind, std::string message) {
 
 std::expected<Bytes, CompressionError> zstd_compress(ByteView data, int level) {
   if (level < ZSTD_minCLevel() || level > ZSTD_maxCLevel()) {
-    return fail(Kind::invalid_level, fmt::format("zstd level {} is outside {}..{}", level, ZSTD_minCLevel(),
-                                                 ZSTD_maxCLevel()));
+    return fail(Kind::invalid_level,
+                fmt::format("zstd level {} is outside {}..{}", level, ZSTD_minCLevel(), ZSTD_maxCLevel()));
   }
   Bytes out(ZSTD_compressBound(data.size()));
   std::size_t written = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), level);

@@ -13,11 +13,11 @@ namespace korvell::platform::compression {
 
 struct CompressionError {
   enum class Kind {
-    invalid_level,    // level outside zstd's range
-    limit_exceeded,   // the output would be larger than allowed
-    corrupt,          // not zstd data, or damaged
-    truncated,        // the data stops inside a frame
-    internal,         // zstd could not allocate its state
+    invalid_level,   // level outside zstd's range
+    limit_exceeded,  // the output would be larger than allowed
+    corrupt,         // not zstd data, or damaged
+    truncated,       // the data stops inside a frame
+    internal,        // zstd could not allocate its state
   };
   Kind kind;
   std::string message;

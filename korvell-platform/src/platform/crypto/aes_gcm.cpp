@@ -35,8 +35,7 @@ std::expected<CipherCtx, CryptoError> start(bool encrypt, ByteView key, ByteView
 
 }  // namespace
 
-std::expected<Bytes, CryptoError> aes256_gcm_seal(ByteView key, ByteView nonce, ByteView plaintext,
-                                                  ByteView aad) {
+std::expected<Bytes, CryptoError> aes256_gcm_seal(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad) {
   if (auto ok = check_sizes(key, nonce); !ok) return std::unexpected(ok.error());
   auto ctx = start(true, key, nonce, aad);
   if (!ctx) return std::unexpected(ctx.error());

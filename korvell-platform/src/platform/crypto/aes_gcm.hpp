@@ -17,11 +17,9 @@ inline constexpr std::size_t kAes256KeySize = 32;
 inline constexpr std::size_t kAesGcmNonceSize = 12;
 inline constexpr std::size_t kAesGcmTagSize = 16;
 
-std::expected<Bytes, CryptoError> aes256_gcm_seal(ByteView key, ByteView nonce, ByteView plaintext,
-                                                  ByteView aad = {});
+std::expected<Bytes, CryptoError> aes256_gcm_seal(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad = {});
 // Refuses (with an error, never partial plaintext) when the key, nonce, aad or
 // sealed bytes do not match.
-std::expected<Bytes, CryptoError> aes256_gcm_open(ByteView key, ByteView nonce, ByteView sealed,
-                                                  ByteView aad = {});
+std::expected<Bytes, CryptoError> aes256_gcm_open(ByteView key, ByteView nonce, ByteView sealed, ByteView aad = {});
 
 }  // namespace korvell::platform::crypto

@@ -34,8 +34,6 @@ Blake3Digest Blake3Hasher::finalize() const {
 
 Blake3Digest blake3(ByteView data) { return Blake3Hasher().update(data).finalize(); }
 
-Blake3Digest blake3_keyed(const Blake3Key& key, ByteView data) {
-  return Blake3Hasher(key).update(data).finalize();
-}
+Blake3Digest blake3_keyed(const Blake3Key& key, ByteView data) { return Blake3Hasher(key).update(data).finalize(); }
 
 }  // namespace korvell::platform::crypto

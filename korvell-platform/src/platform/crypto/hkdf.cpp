@@ -9,15 +9,13 @@
 namespace korvell::platform::crypto {
 
 std::expected<SecretBytes, CryptoError> hkdf_sha256(ByteView input_key, ByteView salt, ByteView info,
-                                                     std::size_t length) {
+                                                    std::size_t length) {
   if (length == 0 || length > kHkdfSha256MaxLength) {
     return std::unexpected(CryptoError{"HKDF-SHA256 output length must be between 1 and 8160 bytes"});
   }
-  std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr),
-                                                        &EVP_KDF_free);
+  std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr), &EVP_KDF_free);
   if (!kdf) return std::unexpected(CryptoError{"HKDF is not available"});
-  std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> ctx(EVP_KDF_CTX_new(kdf.get()),
-                                                                &EVP_KDF_CTX_free);
+  std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> ctx(EVP_KDF_CTX_new(kdf.get()), &EVP_KDF_CTX_free);
   if (!ctx) return std::unexpected(CryptoError{"HKDF context could not be created"});
 
   // OpenSSL reads these buffers only; the casts drop const for its C API.

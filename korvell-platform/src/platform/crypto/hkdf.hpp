@@ -15,6 +15,6 @@ inline constexpr std::size_t kHkdfSha256MaxLength = 255 * 32;
 
 // REQUIRES: 0 < length <= kHkdfSha256MaxLength (else an error).
 std::expected<SecretBytes, CryptoError> hkdf_sha256(ByteView input_key, ByteView salt, ByteView info,
-                                                     std::size_t length);
+                                                    std::size_t length);
 
 }  // namespace korvell::platform::crypto

@@ -7,8 +7,7 @@
 
 namespace korvell::platform::crypto {
 
-SecretBytes::SecretBytes(std::size_t size)
-    : data_(size == 0 ? nullptr : new std::uint8_t[size]()), size_(size) {}
+SecretBytes::SecretBytes(std::size_t size) : data_(size == 0 ? nullptr : new std::uint8_t[size]()), size_(size) {}
 
 SecretBytes SecretBytes::copy_of(ByteView bytes) {
   SecretBytes out(bytes.size());

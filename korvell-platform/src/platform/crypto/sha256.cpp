@@ -21,8 +21,7 @@ void require(bool ok) {
 Sha256Digest sha256(ByteView data) {
   Sha256Digest out{};
   unsigned int len = 0;
-  require(EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha256(), nullptr) == 1 &&
-          len == out.size());
+  require(EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha256(), nullptr) == 1 && len == out.size());
   return out;
 }
 
@@ -32,8 +31,8 @@ Sha256Digest hmac_sha256(ByteView key, ByteView data) {
   // HMAC() wants a non-null key pointer even for an empty key.
   static const std::uint8_t kEmpty = 0;
   const std::uint8_t* key_data = key.empty() ? &kEmpty : key.data();
-  require(HMAC(EVP_sha256(), key_data, static_cast<int>(key.size()), data.data(), data.size(),
-               out.data(), &len) != nullptr &&
+  require(HMAC(EVP_sha256(), key_data, static_cast<int>(key.size()), data.data(), data.size(), out.data(), &len) !=
+              nullptr &&
           len == out.size());
   return out;
 }

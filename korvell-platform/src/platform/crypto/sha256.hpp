@@ -27,7 +27,9 @@ class Sha256Hasher {
   Sha256Digest finalize();
 
  private:
-  struct Free { void operator()(EVP_MD_CTX* ctx) const; };
+  struct Free {
+    void operator()(EVP_MD_CTX* ctx) const;
+  };
   std::unique_ptr<EVP_MD_CTX, Free> ctx_;
 };
 

@@ -28,13 +28,15 @@ std::unexpected<DecodeError> fail(std::string message, std::size_t offset) {
 std::string base64_encode(ByteView bytes, Base64 form) {
   if (bytes.empty()) return {};
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                static_cast<int>(bytes.size()));
+  int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
   out.resize(static_cast<std::size_t>(written));
   if (is_url_safe(form)) {
     for (char& c : out) {
-      if (c == '+') c = '-';
-      else if (c == '/') c = '_';
+      if (c == '+')
+        c = '-';
+      else if (c == '/')
+        c = '_';
     }
   }
   if (!is_padded(form)) {
@@ -61,8 +63,10 @@ std::expected<Bytes, DecodeError> base64_decode(std::string_view text, Base64 fo
       return fail(fmt::format("invalid base64 character at offset {}", i), i);
     }
     if (url_safe) {
-      if (c == '-') standard[i] = '+';
-      else if (c == '_') standard[i] = '/';
+      if (c == '-')
+        standard[i] = '+';
+      else if (c == '_')
+        standard[i] = '/';
     }
   }
   std::size_t tail = body % 4;  // characters in the last, partial group

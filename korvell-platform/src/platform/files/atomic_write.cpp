@@ -34,8 +34,8 @@ std::expected<void, FileError> write_all(int fd, ByteView bytes, const std::file
 
 // Creates a fresh temporary file beside the target; a random suffix keeps
 // concurrent writers (and leftovers of a crash) from colliding.
-std::expected<std::pair<UniqueFd, std::filesystem::path>, FileError> create_temporary(
-    const std::filesystem::path& path, mode_t mode) {
+std::expected<std::pair<UniqueFd, std::filesystem::path>, FileError> create_temporary(const std::filesystem::path& path,
+                                                                                      mode_t mode) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     auto suffix = crypto::random_bytes(6);
     if (!suffix) return std::unexpected(FileError{FileError::Kind::io, 0, suffix.error().message});
@@ -57,8 +57,7 @@ std::expected<void, FileError> sync_folder(const std::filesystem::path& folder) 
   return {};
 }
 
-std::expected<void, FileError> write_file_atomically(const std::filesystem::path& path, ByteView bytes,
-                                                     mode_t mode) {
+std::expected<void, FileError> write_file_atomically(const std::filesystem::path& path, ByteView bytes, mode_t mode) {
   auto created = create_temporary(path, mode);
   if (!created) return std::unexpected(created.error());
   auto& [fd, temp] = *created;

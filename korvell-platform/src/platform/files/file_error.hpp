@@ -10,10 +10,10 @@ namespace korvell::platform::files {
 
 struct FileError {
   enum class Kind {
-    not_found,    // the file or folder does not exist
-    lock_held,    // another holder has the lock (non-blocking try only)
-    too_large,    // the file exceeds the caller's size limit
-    io,           // any other failure; see errno_value
+    not_found,  // the file or folder does not exist
+    lock_held,  // another holder has the lock (non-blocking try only)
+    too_large,  // the file exceeds the caller's size limit
+    io,         // any other failure; see errno_value
   };
   Kind kind = Kind::io;
   int errno_value = 0;

@@ -11,8 +11,7 @@ namespace korvell::platform::files {
 namespace {
 
 std::unexpected<FileError> wrong_type(const std::filesystem::path& path, const char* expected) {
-  return std::unexpected(FileError{FileError::Kind::io, ENOTDIR,
-                                   path.string() + " exists but is not " + expected});
+  return std::unexpected(FileError{FileError::Kind::io, ENOTDIR, path.string() + " exists but is not " + expected});
 }
 
 // Narrows an open file or folder to `mode` unless it already has it.

@@ -112,9 +112,7 @@ std::optional<Number> Number::from_double(double v) {
   return from_text(std::move(out));
 }
 
-bool Number::is_integer_text() const {
-  return text_.find_first_of(".eE") == std::string::npos;
-}
+bool Number::is_integer_text() const { return text_.find_first_of(".eE") == std::string::npos; }
 
 std::optional<std::int64_t> Number::as_i64() const {
   if (!is_integer_text()) return std::nullopt;

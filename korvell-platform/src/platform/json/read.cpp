@@ -170,8 +170,7 @@ class Builder {
   bool key(std::string& name) {
     Frame& f = stack_.back();
     const Position at = lines_.at(consumed());
-    const std::size_t existing =
-        options_.duplicates == DuplicateMembers::KeepAll ? kNone : find_member(f, name);
+    const std::size_t existing = options_.duplicates == DuplicateMembers::KeepAll ? kNone : find_member(f, name);
     if (existing != kNone && options_.duplicates == DuplicateMembers::Refuse) {
       failure_ = duplicate_field(name, at);
       return false;
@@ -372,7 +371,8 @@ Error syntax_error(const LexerFailure& f, std::string_view text, Builder& b) {
     return {"invalid number", token_at};
   }
   const bool closing = first == ']' || first == '}';
-  if (contains(what, "while parsing object key")) return {closing ? "trailing comma" : "key must be a string", token_at};
+  if (contains(what, "while parsing object key"))
+    return {closing ? "trailing comma" : "key must be a string", token_at};
   if (contains(what, "while parsing object separator")) return {"expected `:`", token_at};
   if (in_object) return {"expected `,` or `}`", token_at};
   if (in_array) return {"expected `,` or `]`", token_at};
@@ -408,9 +408,9 @@ std::expected<Value, Error> parse(std::string_view text, ReadOptions options) {
     const std::string_view input = patched.empty() ? text : std::string_view(patched);
     const char* cursor = input.data();
     Builder builder(input, &cursor, options, kept);
-    const bool ok = Json::sax_parse(CountingIterator(input.data(), &cursor),
-                                    CountingIterator(input.data() + input.size(), &cursor), &builder,
-                                    Json::input_format_t::json, /*strict=*/false);
+    const bool ok =
+        Json::sax_parse(CountingIterator(input.data(), &cursor), CountingIterator(input.data() + input.size(), &cursor),
+                        &builder, Json::input_format_t::json, /*strict=*/false);
     if (builder.failure()) return std::unexpected(*builder.failure());
     if (!ok) {
       const LexerFailure& f = builder.lexer_failure();
@@ -425,8 +425,8 @@ std::expected<Value, Error> parse(std::string_view text, ReadOptions options) {
     for (std::size_t i = root_end; i < input.size(); ++i) {
       if (is_white_space(input[i])) continue;
       // "01": serde_json refuses the leading zero rather than the trailing digit.
-      const bool digit_after_number = i == root_end && i > 0 && is_number_char(input[i - 1]) &&
-                                      input[i] >= '0' && input[i] <= '9';
+      const bool digit_after_number =
+          i == root_end && i > 0 && is_number_char(input[i - 1]) && input[i] >= '0' && input[i] <= '9';
       return std::unexpected(Error{digit_after_number ? "invalid number" : "trailing characters", builder.at(i + 1)});
     }
     return builder.take_root();

@@ -25,13 +25,9 @@ std::string expected_names(std::span<const std::string_view> names) {
   return out;
 }
 
-Error missing_field(std::string_view name, Position at) {
-  return {fmt::format("missing field `{}`", name), at};
-}
+Error missing_field(std::string_view name, Position at) { return {fmt::format("missing field `{}`", name), at}; }
 
-Error duplicate_field(std::string_view name, Position at) {
-  return {fmt::format("duplicate field `{}`", name), at};
-}
+Error duplicate_field(std::string_view name, Position at) { return {fmt::format("duplicate field `{}`", name), at}; }
 
 Error unknown_field(std::string_view name, std::span<const std::string_view> accepted, Position at) {
   return {unknown_name("field", name, accepted, "fields"), at};
@@ -74,7 +70,8 @@ std::string describe_integer(std::string_view digits) { return fmt::format("inte
 
 std::string describe_float(double value) {
   auto text = Number::from_double(value);
-  if (!text) return value != value ? "floating point `NaN`" : value > 0 ? "floating point `inf`" : "floating point `-inf`";
+  if (!text)
+    return value != value ? "floating point `NaN`" : value > 0 ? "floating point `inf`" : "floating point `-inf`";
   return fmt::format("floating point `{}`", text->text());
 }
 
@@ -83,15 +80,29 @@ std::string debug_quoted(std::string_view text) {
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
-        if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
-        else out += ch;
+        if (c < 0x20 || c == 0x7f)
+          out += fmt::format("\\u{{{:x}}}", c);
+        else
+          out += ch;
     }
   }
   out += '"';
@@ -102,13 +113,19 @@ std::string describe_string(std::string_view text) { return "string " + debug_qu
 
 std::string describe_unexpected(const Value& value) {
   switch (value.kind()) {
-    case Kind::Null: return "null";
-    case Kind::Boolean: return value.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Kind::Null:
+      return "null";
+    case Kind::Boolean:
+      return value.as_bool() ? "boolean `true`" : "boolean `false`";
     // Numbers keep their text, and serde_json names such numbers this way.
-    case Kind::Number: return "number";
-    case Kind::String: return describe_string(value.as_string());
-    case Kind::Array: return "sequence";
-    case Kind::Object: return "map";
+    case Kind::Number:
+      return "number";
+    case Kind::String:
+      return describe_string(value.as_string());
+    case Kind::Array:
+      return "sequence";
+    case Kind::Object:
+      return "map";
   }
   return "value";
 }

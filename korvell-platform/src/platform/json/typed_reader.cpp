@@ -136,7 +136,8 @@ std::expected<std::int32_t, Error> read_i32(const Value& value, const ReadContex
 
 std::expected<double, Error> read_f64(const Value& value, const ReadContext& context) {
   const Number* number = value.if_number();
-  if (number == nullptr) return std::unexpected(invalid_type(describe_unexpected(value), "f64", context.place_of(value)));
+  if (number == nullptr)
+    return std::unexpected(invalid_type(describe_unexpected(value), "f64", context.place_of(value)));
   const double d = number->as_f64();
   if (context.source == Source::Text && !std::isfinite(d)) {
     return std::unexpected(Error{"number out of range", context.place(value.position())});
@@ -147,7 +148,8 @@ std::expected<double, Error> read_f64(const Value& value, const ReadContext& con
 std::expected<std::size_t, Error> read_variant_name(const Value& value, std::span<const std::string_view> names,
                                                     const ReadContext& context, std::string_view expected) {
   const std::string* name = value.if_string();
-  if (name == nullptr) return std::unexpected(invalid_type(describe_unexpected(value), expected, context.place_of(value)));
+  if (name == nullptr)
+    return std::unexpected(invalid_type(describe_unexpected(value), expected, context.place_of(value)));
   auto it = std::find(names.begin(), names.end(), *name);
   if (it == names.end()) return std::unexpected(unknown_variant(*name, names, context.place(value.position())));
   return static_cast<std::size_t>(it - names.begin());
@@ -171,7 +173,8 @@ std::expected<External, Error> read_external(const Value& value, std::span<const
     auto it = std::find(variants.begin(), variants.end(), name);
     if (it == variants.end()) {
       const auto& positions = object->name_positions();
-      return std::unexpected(unknown_variant(name, variants, context.place(positions.empty() ? Position{} : positions[0])));
+      return std::unexpected(
+          unknown_variant(name, variants, context.place(positions.empty() ? Position{} : positions[0])));
     }
     return External{static_cast<std::size_t>(it - variants.begin()), &payload};
   }
@@ -213,7 +216,8 @@ std::expected<Tagged, Error> read_tagged(const Value& value, std::string_view ta
     return out;
   }
   const Object* object = value.if_object();
-  if (object == nullptr) return std::unexpected(invalid_type(describe_unexpected(value), expected, context.place_of(value)));
+  if (object == nullptr)
+    return std::unexpected(invalid_type(describe_unexpected(value), expected, context.place_of(value)));
 
   const auto& positions = object->name_positions();
   std::optional<std::size_t> variant;

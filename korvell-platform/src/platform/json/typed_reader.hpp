@@ -134,9 +134,9 @@ struct Read;
 template <typename T>
 using ReadFunction = std::function<std::expected<T, Error>(const Value&, const ReadContext&)>;
 
-#define KORVELL_JSON_SCALAR_READ(T, fn)                                                   \
-  template <>                                                                             \
-  struct Read<T> {                                                                        \
+#define KORVELL_JSON_SCALAR_READ(T, fn)                                                            \
+  template <>                                                                                      \
+  struct Read<T> {                                                                                 \
     static std::expected<T, Error> read(const Value& v, const ReadContext& c) { return fn(v, c); } \
   };
 KORVELL_JSON_SCALAR_READ(std::string, read_string)
@@ -174,7 +174,8 @@ struct Read<std::optional<T>> {
 template <typename T, typename F>
 std::expected<std::vector<T>, Error> read_array(const Value& value, const ReadContext& context, F element) {
   const Array* array = value.if_array();
-  if (array == nullptr) return std::unexpected(invalid_type(describe_unexpected(value), "a sequence", context.place_of(value)));
+  if (array == nullptr)
+    return std::unexpected(invalid_type(describe_unexpected(value), "a sequence", context.place_of(value)));
   std::vector<T> out;
   out.reserve(array->size());
   for (const Value& v : *array) {
@@ -198,7 +199,8 @@ struct Read<std::vector<T>> {
 template <typename T, typename F>
 std::expected<std::map<std::string, T>, Error> read_map(const Value& value, const ReadContext& context, F member) {
   const Object* object = value.if_object();
-  if (object == nullptr) return std::unexpected(invalid_type(describe_unexpected(value), "a map", context.place_of(value)));
+  if (object == nullptr)
+    return std::unexpected(invalid_type(describe_unexpected(value), "a map", context.place_of(value)));
   std::map<std::string, T> out;
   for (const auto& [name, v] : *object) {
     auto item = member(v, context);

@@ -32,7 +32,11 @@ class Number {
  public:
   Number() : text_("0") {}
   // REQUIRES: text is a valid JSON number.
-  static Number from_text(std::string text) { Number n; n.text_ = std::move(text); return n; }
+  static Number from_text(std::string text) {
+    Number n;
+    n.text_ = std::move(text);
+    return n;
+  }
   // The number when text follows the JSON number grammar, else nullopt.
   static std::optional<Number> parse(std::string_view text);
   static bool is_valid_text(std::string_view text);
@@ -44,10 +48,10 @@ class Number {
   static std::optional<Number> from_double(double v);
 
   const std::string& text() const { return text_; }
-  bool is_integer_text() const;  // no fraction and no exponent
+  bool is_integer_text() const;                 // no fraction and no exponent
   std::optional<std::int64_t> as_i64() const;   // only integer text in range
   std::optional<std::uint64_t> as_u64() const;  // only integer text in range
-  double as_f64() const;  // nearest double; infinite when the magnitude is beyond double
+  double as_f64() const;                        // nearest double; infinite when the magnitude is beyond double
 
   bool operator==(const Number& o) const { return text_ == o.text_; }
 

@@ -10,10 +10,18 @@ constexpr char kHex[] = "0123456789abcdef";
 
 void write_compact(std::string& out, const Value& value) {
   switch (value.kind()) {
-    case Kind::Null: out += "null"; return;
-    case Kind::Boolean: out += value.as_bool() ? "true" : "false"; return;
-    case Kind::Number: out += value.as_number().text(); return;
-    case Kind::String: write_string(out, value.as_string()); return;
+    case Kind::Null:
+      out += "null";
+      return;
+    case Kind::Boolean:
+      out += value.as_bool() ? "true" : "false";
+      return;
+    case Kind::Number:
+      out += value.as_number().text();
+      return;
+    case Kind::String:
+      write_string(out, value.as_string());
+      return;
     case Kind::Array: {
       out += '[';
       bool first = true;
@@ -107,13 +115,27 @@ void write_string(std::string& out, std::string_view text) {
     out.append(text, run, i - run);
     run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         out += "\\u00";
         out += kHex[c >> 4];

@@ -70,7 +70,8 @@ std::expected<std::vector<Item>, SecretError> parse(std::string_view text, const
     auto account = encoding::base64_decode(line.substr(a + 1, b - a - 1), Base64::url_safe_no_pad);
     auto secret = encoding::base64_decode(line.substr(b + 1), Base64::url_safe_no_pad);
     if (!service || !account || !secret || service->empty() || account->empty()) return damaged(line_no);
-    items.push_back({std::string(as_text(*service)), std::string(as_text(*account)), crypto::SecretBytes::copy_of(*secret)});
+    items.push_back(
+        {std::string(as_text(*service)), std::string(as_text(*account)), crypto::SecretBytes::copy_of(*secret)});
     OPENSSL_cleanse(secret->data(), secret->size());
   }
   if (line_no == 0) return damaged(1);  // an empty file lost even its header

@@ -18,15 +18,21 @@ namespace {
 constexpr const char* kBusName = "org.freedesktop.secrets";
 
 const SecretSchema* schema() {
-  static const SecretSchema kSchema = {
-      "app.korvell.GenericPassword",
-      SECRET_SCHEMA_NONE,
-      {
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema kSchema = {"app.korvell.GenericPassword",
+                                       SECRET_SCHEMA_NONE,
+                                       {
+                                           {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       },
+                                       0,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
   return &kSchema;
 }
 
@@ -67,9 +73,9 @@ bool bus_offers_secret_service() {
     g_variant_unref(owned);
   }
   if (!offered) {
-    GVariant* names = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "ListActivatableNames", nullptr,
-                                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    GVariant* names = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames", nullptr,
+        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     if (names != nullptr) {
       GVariantIter* iter = nullptr;
       const gchar* name = nullptr;
@@ -101,8 +107,8 @@ std::expected<std::optional<crypto::SecretBytes>, SecretError> LibsecretStore::d
                                                                                       std::string_view account) {
   const std::string s(service), a(account);
   GError* error = nullptr;
-  gchar* password = secret_password_lookup_sync(schema(), nullptr, &error, "service", s.c_str(), "account", a.c_str(),
-                                                nullptr);
+  gchar* password =
+      secret_password_lookup_sync(schema(), nullptr, &error, "service", s.c_str(), "account", a.c_str(), nullptr);
   if (error != nullptr) return std::unexpected(take_error(error, "Secret Service lookup failed"));
   if (password == nullptr) return std::optional<crypto::SecretBytes>{};
   auto secret = crypto::SecretBytes::copy_of(std::string_view(password));
@@ -128,8 +134,8 @@ std::expected<void, SecretError> LibsecretStore::do_set(std::string_view service
 std::expected<bool, SecretError> LibsecretStore::do_remove(std::string_view service, std::string_view account) {
   const std::string s(service), a(account);
   GError* error = nullptr;
-  gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "service", s.c_str(), "account", a.c_str(),
-                                                nullptr);
+  gboolean removed =
+      secret_password_clear_sync(schema(), nullptr, &error, "service", s.c_str(), "account", a.c_str(), nullptr);
   if (error != nullptr) return std::unexpected(take_error(error, "Secret Service delete failed"));
   return removed != FALSE;
 }

@@ -13,11 +13,12 @@ bool is_storable_text(std::string_view text) {
 
 std::expected<void, SecretError> check_item(std::string_view service, std::string_view account) {
   if (service.empty() || account.empty()) {
-    return std::unexpected(SecretError{SecretError::Kind::invalid_argument, "secret service and account must not be empty"});
+    return std::unexpected(
+        SecretError{SecretError::Kind::invalid_argument, "secret service and account must not be empty"});
   }
   if (!is_storable_text(service) || !is_storable_text(account)) {
-    return std::unexpected(SecretError{SecretError::Kind::invalid_argument,
-                                       "secret service and account must be UTF-8 text without NUL"});
+    return std::unexpected(
+        SecretError{SecretError::Kind::invalid_argument, "secret service and account must be UTF-8 text without NUL"});
   }
   return {};
 }

@@ -32,8 +32,7 @@ class SecretStore {
   std::expected<std::optional<crypto::SecretBytes>, SecretError> get(std::string_view service,
                                                                      std::string_view account);
   // Adds the item or replaces its secret.
-  std::expected<void, SecretError> set(std::string_view service, std::string_view account,
-                                       std::string_view secret);
+  std::expected<void, SecretError> set(std::string_view service, std::string_view account, std::string_view secret);
   // True when an item was removed, false when there was none.
   std::expected<bool, SecretError> remove(std::string_view service, std::string_view account);
 

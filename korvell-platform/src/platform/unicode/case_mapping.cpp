@@ -46,11 +46,12 @@ std::string map_piece(std::string_view text, CaseFunction fn) {
   std::vector<UChar> mapped = with_buffer<UChar>(utf16.size(), [&](UChar* dest, int32_t cap, UErrorCode* st) {
     return fn(dest, cap, utf16.data(), static_cast<int32_t>(utf16.size()), kRootLocale, st);
   });
-  std::vector<char> utf8 = with_buffer<char>(text.size() + text.size() / 2, [&](char* dest, int32_t cap, UErrorCode* st) {
-    int32_t len = 0;
-    u_strToUTF8(dest, cap, &len, mapped.data(), static_cast<int32_t>(mapped.size()), st);
-    return len;
-  });
+  std::vector<char> utf8 =
+      with_buffer<char>(text.size() + text.size() / 2, [&](char* dest, int32_t cap, UErrorCode* st) {
+        int32_t len = 0;
+        u_strToUTF8(dest, cap, &len, mapped.data(), static_cast<int32_t>(mapped.size()), st);
+        return len;
+      });
   return std::string(utf8.begin(), utf8.end());
 }
 

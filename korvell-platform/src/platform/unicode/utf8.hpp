@@ -16,10 +16,10 @@ inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 
 // One decoded unit of a UTF-8 text.
 struct Scalar {
-  char32_t value = 0;       // the scalar, or U+FFFD for an invalid sequence
-  std::size_t offset = 0;   // byte offset of the first byte
-  std::size_t length = 0;   // bytes taken (1..4)
-  bool valid = true;        // false for an ill-formed sequence
+  char32_t value = 0;      // the scalar, or U+FFFD for an invalid sequence
+  std::size_t offset = 0;  // byte offset of the first byte
+  std::size_t length = 0;  // bytes taken (1..4)
+  bool valid = true;       // false for an ill-formed sequence
 };
 
 // Decodes the unit that starts at `offset`. REQUIRES: offset < text.size().

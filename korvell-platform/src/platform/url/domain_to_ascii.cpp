@@ -23,8 +23,8 @@ struct IdnaCloser {
 using IdnaHandle = std::unique_ptr<UIDNA, IdnaCloser>;
 
 IdnaHandle open_idna(bool std3_rules) {
-  uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                     UIDNA_NONTRANSITIONAL_TO_UNICODE;
+  uint32_t options =
+      UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
   if (std3_rules) options |= UIDNA_USE_STD3_RULES;
   UErrorCode status = U_ZERO_ERROR;
   UIDNA* idna = uidna_openUTS46(options, &status);
@@ -38,7 +38,6 @@ const UIDNA* idna_for(bool be_strict) {
   static const IdnaHandle strict = open_idna(true);
   return be_strict ? strict.get() : lenient.get();
 }
-
 
 // For ASCII text with no "xn--" label, UTS #46 without STD3 rules only lower-cases.
 bool ascii_lowering_suffices(std::string_view domain) {

@@ -6,8 +6,23 @@ namespace korvell::platform::url {
 
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -22,15 +37,22 @@ HostKind host_kind(const Host& host) { return static_cast<HostKind>(host.index()
 
 void append_host(std::string& out, const Host& host) {
   switch (host_kind(host)) {
-    case HostKind::Domain: out += std::get<DomainHost>(host).name; break;
-    case HostKind::Ipv4: append_ipv4(out, std::get<Ipv4Host>(host).address); break;
+    case HostKind::Domain:
+      out += std::get<DomainHost>(host).name;
+      break;
+    case HostKind::Ipv4:
+      append_ipv4(out, std::get<Ipv4Host>(host).address);
+      break;
     case HostKind::Ipv6:
       out.push_back('[');
       append_ipv6(out, std::get<Ipv6Host>(host).pieces);
       out.push_back(']');
       break;
-    case HostKind::Opaque: out += std::get<OpaqueHost>(host).text; break;
-    case HostKind::Empty: break;
+    case HostKind::Opaque:
+      out += std::get<OpaqueHost>(host).text;
+      break;
+    case HostKind::Empty:
+      break;
   }
 }
 

@@ -63,9 +63,7 @@ int hex_value(char c) {
 
 }  // namespace
 
-bool in_encode_set(unsigned char byte, EncodeSet set) {
-  return kTables.bits[static_cast<int>(set)][byte];
-}
+bool in_encode_set(unsigned char byte, EncodeSet set) { return kTables.bits[static_cast<int>(set)][byte]; }
 
 void percent_encode_to(std::string& out, std::string_view text, EncodeSet set) {
   const auto& bits = kTables.bits[static_cast<int>(set)];

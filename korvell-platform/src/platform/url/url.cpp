@@ -21,8 +21,8 @@ std::optional<HostKind> Url::host_kind() const {
 
 std::string Url::href() const {
   std::string out;
-  out.reserve(scheme_.size() + username_.size() + password_.size() + path_.size() + 32 +
-              (query_ ? query_->size() : 0) + (fragment_ ? fragment_->size() : 0));
+  out.reserve(scheme_.size() + username_.size() + password_.size() + path_.size() + 32 + (query_ ? query_->size() : 0) +
+              (fragment_ ? fragment_->size() : 0));
   out += scheme_;
   out.push_back(':');
   if (host_) {

@@ -45,7 +45,7 @@ class Url {
 
   // The serialisation and its parts, as browsers expose them.
   std::string href() const;
-  std::string origin() const;  // "scheme://host[:port]" or "null"
+  std::string origin() const;    // "scheme://host[:port]" or "null"
   std::string protocol() const;  // scheme and ':'
   std::string host() const;      // host and ":port" when there is a port
   std::string hostname() const;

@@ -43,9 +43,7 @@ bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 
-bool is_normalized_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && s[1] == ':';
-}
+bool is_normalized_windows_drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && s[1] == ':'; }
 
 bool starts_with_windows_drive_letter(std::string_view s) {
   if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
@@ -59,9 +57,7 @@ bool is_dot_encoded(std::string_view s, std::size_t i) {
   return s.size() >= i + 3 && s[i] == '%' && s[i + 1] == '2' && (s[i + 2] == 'e' || s[i + 2] == 'E');
 }
 
-bool is_single_dot_segment(std::string_view s) {
-  return s == "." || (s.size() == 3 && is_dot_encoded(s, 0));
-}
+bool is_single_dot_segment(std::string_view s) { return s == "." || (s.size() == 3 && is_dot_encoded(s, 0)); }
 
 bool is_double_dot_segment(std::string_view s) {
   if (s == "..") return true;
@@ -110,8 +106,9 @@ class UrlParser {
 
  private:
   int at(std::ptrdiff_t i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < in_.size() ? static_cast<unsigned char>(in_[static_cast<std::size_t>(i)])
-                                                               : kEof;
+    return i >= 0 && static_cast<std::size_t>(i) < in_.size()
+               ? static_cast<unsigned char>(in_[static_cast<std::size_t>(i)])
+               : kEof;
   }
   std::string_view rest_from(std::ptrdiff_t i) const {
     auto from = static_cast<std::size_t>(i);
@@ -158,7 +155,7 @@ class UrlParser {
 
 std::expected<Url, UrlError> UrlParser::run() {
   State state = State::SchemeStart;
-  std::size_t buffer_begin = kNone;  // the buffer is always a run of input bytes
+  std::size_t buffer_begin = kNone;   // the buffer is always a run of input bytes
   std::size_t segment_begin = kNone;  // where the current path segment's '/' sits in the path
   bool at_sign_seen = false;
   bool inside_brackets = false;
@@ -168,7 +165,8 @@ std::expected<Url, UrlError> UrlParser::run() {
   for (std::ptrdiff_t p = 0;; ++p) {
     const int c = at(p);
     auto buffer = [&]() -> std::string_view {
-      return buffer_begin == kNone ? std::string_view() : in_.substr(buffer_begin, static_cast<std::size_t>(p) - buffer_begin);
+      return buffer_begin == kNone ? std::string_view()
+                                   : in_.substr(buffer_begin, static_cast<std::size_t>(p) - buffer_begin);
     };
     auto extend_buffer = [&]() {
       if (buffer_begin == kNone) buffer_begin = static_cast<std::size_t>(p);

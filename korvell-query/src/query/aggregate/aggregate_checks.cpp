@@ -1,11 +1,11 @@
 #include "query/aggregate/aggregate_checks.hpp"
 
+#include "formula/formula_checks.hpp"
+#include "model/json_path.hpp"
 #include "query/aggregate/aggregate_expression.hpp"
 #include "query/aggregate/time_buckets.hpp"
 #include "query/filter/field_value_sql.hpp"
 #include "query/filter/waterfall.hpp"
-#include "formula/formula_checks.hpp"
-#include "model/json_path.hpp"
 
 namespace korvell::query {
 
@@ -94,13 +94,16 @@ ModelResult<void> validate_metric(const contract::Metric& metric, std::span<cons
     auto result = formula::formula_result_kind(*field, fields);
     if (!result) return std::unexpected(result.error());
     switch (*result) {
-      case formula::ExprKind::Number: return {};
+      case formula::ExprKind::Number:
+        return {};
       case formula::ExprKind::Date:
       case formula::ExprKind::DateTime:
         if (ordering) return {};
         return invalid("metric field type");
-      case formula::ExprKind::Blank: return invalid("formula blank");
-      default: return invalid("metric field type");
+      case formula::ExprKind::Blank:
+        return invalid("formula blank");
+      default:
+        return invalid("metric field type");
     }
   }
   if (kind == FieldTypeKind::Number) return {};

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "formula/field_def.hpp"
 #include "contract/interface/aggregate_spec.hpp"
+#include "formula/field_def.hpp"
 #include "model/model_error.hpp"
 #include "query/sql_fragment.hpp"
 

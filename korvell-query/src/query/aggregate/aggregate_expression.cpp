@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "query/aggregate/aggregate_checks.hpp"
 #include "formula/token.hpp"
-#include "platform/json/write.hpp"
 #include "model/number_text.hpp"
+#include "platform/json/write.hpp"
+#include "query/aggregate/aggregate_checks.hpp"
 
 namespace korvell::query {
 
@@ -57,15 +57,24 @@ struct Parser {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     MetricOperation op;
-    if (name == "COUNT") op = MetricOperation::Count;
-    else if (name == "COUNT_NON_EMPTY") op = MetricOperation::CountNonEmpty;
-    else if (name == "COUNT_DISTINCT") op = MetricOperation::CountDistinct;
-    else if (name == "SUM") op = MetricOperation::Sum;
-    else if (name == "AVG" || name == "AVERAGE") op = MetricOperation::Average;
-    else if (name == "MIN") op = MetricOperation::Min;
-    else if (name == "MAX") op = MetricOperation::Max;
-    else if (name == "MEDIAN") op = MetricOperation::Median;
-    else return refuse();
+    if (name == "COUNT")
+      op = MetricOperation::Count;
+    else if (name == "COUNT_NON_EMPTY")
+      op = MetricOperation::CountNonEmpty;
+    else if (name == "COUNT_DISTINCT")
+      op = MetricOperation::CountDistinct;
+    else if (name == "SUM")
+      op = MetricOperation::Sum;
+    else if (name == "AVG" || name == "AVERAGE")
+      op = MetricOperation::Average;
+    else if (name == "MIN")
+      op = MetricOperation::Min;
+    else if (name == "MAX")
+      op = MetricOperation::Max;
+    else if (name == "MEDIAN")
+      op = MetricOperation::Median;
+    else
+      return refuse();
     if (!peek() || peek()->kind != TokenKind::LParen) return refuse();
     ++next;
     AggregateLeaf leaf{op, std::nullopt, std::nullopt};
@@ -137,11 +146,24 @@ struct Parser {
       BinaryOperator op;
       int precedence = 0;
       switch (t->op) {
-        case formula::BinOp::Add: op = BinaryOperator::Add; precedence = 1; break;
-        case formula::BinOp::Sub: op = BinaryOperator::Subtract; precedence = 1; break;
-        case formula::BinOp::Mul: op = BinaryOperator::Multiply; precedence = 2; break;
-        case formula::BinOp::Div: op = BinaryOperator::Divide; precedence = 2; break;
-        default: return refuse();
+        case formula::BinOp::Add:
+          op = BinaryOperator::Add;
+          precedence = 1;
+          break;
+        case formula::BinOp::Sub:
+          op = BinaryOperator::Subtract;
+          precedence = 1;
+          break;
+        case formula::BinOp::Mul:
+          op = BinaryOperator::Multiply;
+          precedence = 2;
+          break;
+        case formula::BinOp::Div:
+          op = BinaryOperator::Divide;
+          precedence = 2;
+          break;
+        default:
+          return refuse();
       }
       if (precedence < min_precedence) break;
       ++next;
@@ -155,15 +177,24 @@ struct Parser {
 
 std::string_view operation_call_name(MetricOperation op) {
   switch (op) {
-    case MetricOperation::Count: return "COUNT";
-    case MetricOperation::CountNonEmpty: return "COUNT_NON_EMPTY";
-    case MetricOperation::CountDistinct: return "COUNT_DISTINCT";
-    case MetricOperation::Sum: return "SUM";
-    case MetricOperation::Average: return "AVERAGE";
-    case MetricOperation::Min: return "MIN";
-    case MetricOperation::Max: return "MAX";
-    case MetricOperation::Median: return "MEDIAN";
-    case MetricOperation::Calculated: return "CALCULATED";
+    case MetricOperation::Count:
+      return "COUNT";
+    case MetricOperation::CountNonEmpty:
+      return "COUNT_NON_EMPTY";
+    case MetricOperation::CountDistinct:
+      return "COUNT_DISTINCT";
+    case MetricOperation::Sum:
+      return "SUM";
+    case MetricOperation::Average:
+      return "AVERAGE";
+    case MetricOperation::Min:
+      return "MIN";
+    case MetricOperation::Max:
+      return "MAX";
+    case MetricOperation::Median:
+      return "MEDIAN";
+    case MetricOperation::Calculated:
+      return "CALCULATED";
   }
   return "";
 }

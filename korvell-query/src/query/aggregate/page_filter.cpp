@@ -1,7 +1,7 @@
 #include "query/aggregate/page_filter.hpp"
 
-#include "query/filter/filter_model.hpp"
 #include "contract/interface/filter_walk.hpp"
+#include "query/filter/filter_model.hpp"
 
 namespace korvell::query {
 
@@ -24,8 +24,10 @@ contract::AggregateSpec block_query_with_page_filter(const contract::AggregateSp
   std::optional<model::FilterGroup> block;
   if (spec.filter) block = spec.filter->root;
   auto combined = combine_filter_groups(block, page_filter);
-  if (combined) out.filter = model::FilterSpec{std::move(*combined)};
-  else out.filter.reset();
+  if (combined)
+    out.filter = model::FilterSpec{std::move(*combined)};
+  else
+    out.filter.reset();
   return out;
 }
 

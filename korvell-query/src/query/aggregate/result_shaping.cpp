@@ -4,10 +4,10 @@
 #include <map>
 #include <set>
 
-#include "query/filter/field_value_sql.hpp"
 #include "platform/json/read.hpp"
 #include "platform/unicode/case_mapping.hpp"
 #include "platform/unicode/trim.hpp"
+#include "query/filter/field_value_sql.hpp"
 
 namespace korvell::query {
 
@@ -17,7 +17,9 @@ using formula::FieldDef;
 namespace {
 
 bool group_folded(AggregateRowKind k) { return k == AggregateRowKind::OtherGroups || k == AggregateRowKind::OtherBoth; }
-bool series_folded(AggregateRowKind k) { return k == AggregateRowKind::OtherSeries || k == AggregateRowKind::OtherBoth; }
+bool series_folded(AggregateRowKind k) {
+  return k == AggregateRowKind::OtherSeries || k == AggregateRowKind::OtherBoth;
+}
 
 std::string normalised_key(const std::optional<std::string>& key) {
   return platform::unicode::to_lower(platform::unicode::trim(key ? std::string_view(*key) : std::string_view("Empty")));

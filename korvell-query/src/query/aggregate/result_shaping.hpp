@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "query/aggregate/aggregate_rows.hpp"
-#include "formula/field_def.hpp"
 #include "contract/interface/aggregate_spec.hpp"
+#include "formula/field_def.hpp"
 #include "model/select_config.hpp"
+#include "query/aggregate/aggregate_rows.hpp"
 
 namespace korvell::query {
 

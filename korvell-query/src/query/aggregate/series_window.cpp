@@ -47,13 +47,21 @@ std::string series_window_sql(const SeriesWindowSpec& spec) {
     const std::size_t n = keys + i;
     kept.push_back(a(n) + " AS _o" + std::to_string(n));
     switch (spec.combine[i]) {
-      case CombineKind::Sum: other.push_back("sum(" + a(n) + ")"); break;
-      case CombineKind::Min: other.push_back("min(" + a(n) + ")"); break;
-      case CombineKind::Max: other.push_back("max(" + a(n) + ")"); break;
+      case CombineKind::Sum:
+        other.push_back("sum(" + a(n) + ")");
+        break;
+      case CombineKind::Min:
+        other.push_back("min(" + a(n) + ")");
+        break;
+      case CombineKind::Max:
+        other.push_back("max(" + a(n) + ")");
+        break;
       case CombineKind::Average:
         other.push_back("sum(_hs" + std::to_string(i) + ") * 1.0 / NULLIF(sum(_hc" + std::to_string(i) + "), 0)");
         break;
-      case CombineKind::None: other.push_back("NULL"); break;
+      case CombineKind::None:
+        other.push_back("NULL");
+        break;
     }
   }
   return "WITH _g AS (" + spec.inner_sql + "), _w AS (SELECT _g.*, row_number() OVER (ORDER BY " + spec.row_order +

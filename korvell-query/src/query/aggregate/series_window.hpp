@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "query/aggregate/aggregate_rows.hpp"
 #include "contract/interface/aggregate_spec.hpp"
 #include "model/model_error.hpp"
+#include "query/aggregate/aggregate_rows.hpp"
 
 namespace korvell::query {
 

@@ -1,8 +1,8 @@
 #include "query/aggregate/spec_diagnostics.hpp"
 
+#include "formula/formula_checks.hpp"
 #include "query/aggregate/aggregate_checks.hpp"
 #include "query/aggregate/time_buckets.hpp"
-#include "formula/formula_checks.hpp"
 
 namespace korvell::query {
 
@@ -11,10 +11,9 @@ using formula::FieldDef;
 
 namespace {
 
-constexpr MetricOperation kOperations[] = {MetricOperation::Count, MetricOperation::CountNonEmpty,
-                                           MetricOperation::CountDistinct, MetricOperation::Sum,
-                                           MetricOperation::Average, MetricOperation::Min,
-                                           MetricOperation::Max, MetricOperation::Median};
+constexpr MetricOperation kOperations[] = {
+    MetricOperation::Count,   MetricOperation::CountNonEmpty, MetricOperation::CountDistinct, MetricOperation::Sum,
+    MetricOperation::Average, MetricOperation::Min,           MetricOperation::Max,           MetricOperation::Median};
 
 std::vector<std::string> all_field_ids(std::span<const FieldDef> fields) {
   std::vector<std::string> out;
@@ -52,25 +51,42 @@ std::string describe_field_kind(const FieldDef& field, std::span<const FieldDef>
       auto kind = formula::formula_result_kind(field, fields);
       if (!kind) return "a formula whose output type is unknown";
       switch (*kind) {
-        case formula::ExprKind::Number: return "a formula with number output";
-        case formula::ExprKind::Boolean: return "a formula with boolean output";
-        case formula::ExprKind::Text: return "a formula with text output";
-        case formula::ExprKind::Date: case formula::ExprKind::DateTime: return "a formula with date output";
-        case formula::ExprKind::Blank: return "a formula whose output type is unknown";
+        case formula::ExprKind::Number:
+          return "a formula with number output";
+        case formula::ExprKind::Boolean:
+          return "a formula with boolean output";
+        case formula::ExprKind::Text:
+          return "a formula with text output";
+        case formula::ExprKind::Date:
+        case formula::ExprKind::DateTime:
+          return "a formula with date output";
+        case formula::ExprKind::Blank:
+          return "a formula whose output type is unknown";
       }
       return "a formula whose output type is unknown";
     }
-    case K::Text: return "a text field";
-    case K::Number: return "a number field";
-    case K::Boolean: return "a boolean field";
-    case K::Date: return field.type.get_if<model::FieldType::Date>()->options.include_time ? "a datetime field" : "a date field";
-    case K::Json: return "a json field";
-    case K::Enrichment: return "a enrichment field";
-    case K::Url: return "a url field";
-    case K::Email: return "a email field";
-    case K::Phone: return "a phone field";
-    case K::SingleSelect: return "a single_select field";
-    case K::MultiSelect: return "a multi_select field";
+    case K::Text:
+      return "a text field";
+    case K::Number:
+      return "a number field";
+    case K::Boolean:
+      return "a boolean field";
+    case K::Date:
+      return field.type.get_if<model::FieldType::Date>()->options.include_time ? "a datetime field" : "a date field";
+    case K::Json:
+      return "a json field";
+    case K::Enrichment:
+      return "a enrichment field";
+    case K::Url:
+      return "a url field";
+    case K::Email:
+      return "a email field";
+    case K::Phone:
+      return "a phone field";
+    case K::SingleSelect:
+      return "a single_select field";
+    case K::MultiSelect:
+      return "a multi_select field";
   }
   return "a field";
 }
@@ -85,11 +101,13 @@ std::vector<std::string> valid_operations_for_field(const contract::Metric& metr
   return out;
 }
 
-std::optional<AggregateIssue> explain_aggregate_spec(const contract::AggregateSpec& spec, std::span<const FieldDef> fields) {
+std::optional<AggregateIssue> explain_aggregate_spec(const contract::AggregateSpec& spec,
+                                                     std::span<const FieldDef> fields) {
   auto verdict = validate_aggregate_spec(spec, fields);
   if (verdict) return std::nullopt;
   if (spec.limit < 1 || spec.limit > kMaxAggregateRows) return AggregateIssue{"limit", "limit must be 1 to 1000", {}};
-  if (spec.metrics.empty() || spec.metrics.size() > kMaxAggregateMetrics) return AggregateIssue{"metrics", "1 to 8 metrics", {}};
+  if (spec.metrics.empty() || spec.metrics.size() > kMaxAggregateMetrics)
+    return AggregateIssue{"metrics", "1 to 8 metrics", {}};
   for (std::size_t i = 0; i < spec.metrics.size(); ++i) {
     const auto& m = spec.metrics[i];
     auto ok = validate_metric(m, fields);
@@ -113,7 +131,8 @@ std::optional<AggregateIssue> explain_aggregate_spec(const contract::AggregateSp
   }
   if (!fields.empty()) {
     if (spec.group_by) {
-      if (auto issue = key_issue("groupBy", spec.group_by->field_id, spec.group_by->json_path, true, fields)) return issue;
+      if (auto issue = key_issue("groupBy", spec.group_by->field_id, spec.group_by->json_path, true, fields))
+        return issue;
     }
     if (spec.series) {
       if (auto issue = key_issue("series", spec.series->field_id, spec.series->json_path, false, fields)) return issue;
@@ -137,7 +156,9 @@ std::optional<AggregateIssue> explain_aggregate_spec(const contract::AggregateSp
                          group ? spec.group_by->field_id : spec.series->field_id, {});
   }
   const auto subject = verdict.error().subject();
-  const std::string param = subject == "aggregate order" ? "order" : subject == "series limit" ? "series.limit" : "spec";
+  const std::string param = subject == "aggregate order" ? "order"
+                            : subject == "series limit"  ? "series.limit"
+                                                         : "spec";
   return AggregateIssue{param, issue_reason_text(verdict.error()), {}};
 }
 

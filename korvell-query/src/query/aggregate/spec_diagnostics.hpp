@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "formula/field_def.hpp"
 #include "contract/interface/aggregate_spec.hpp"
+#include "formula/field_def.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::query {

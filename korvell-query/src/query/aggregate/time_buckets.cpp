@@ -48,11 +48,16 @@ std::string time_bucket_label(std::string_view key, contract::TimeBucket bucket)
   }
   const std::string_view name = kMonths[month - 1];
   switch (bucket) {
-    case contract::TimeBucket::Day: return fmt::format("{} {}", name, day);
-    case contract::TimeBucket::Week: return fmt::format("Week of {} {}", name, day);
-    case contract::TimeBucket::Month: return fmt::format("{} {}", name, year);
-    case contract::TimeBucket::Quarter: return fmt::format("Q{} {}", (month - 1) / 3 + 1, year);
-    case contract::TimeBucket::Year: return fmt::format("{}", year);
+    case contract::TimeBucket::Day:
+      return fmt::format("{} {}", name, day);
+    case contract::TimeBucket::Week:
+      return fmt::format("Week of {} {}", name, day);
+    case contract::TimeBucket::Month:
+      return fmt::format("{} {}", name, year);
+    case contract::TimeBucket::Quarter:
+      return fmt::format("Q{} {}", (month - 1) / 3 + 1, year);
+    case contract::TimeBucket::Year:
+      return fmt::format("{}", year);
   }
   return std::string(key);
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "formula/field_def.hpp"
 #include "contract/interface/aggregate_spec.hpp"
+#include "formula/field_def.hpp"
 #include "model/field_type.hpp"
 #include "model/model_error.hpp"
 

@@ -121,13 +121,26 @@ std::string result_cell_export_text(std::string_view stored) {
 ExportColumn export_column_of_field(const formula::FieldDef& field) {
   ExportColumnKind kind = ExportColumnKind::Text;
   switch (field.type.kind()) {
-    case model::FieldTypeKind::Number: kind = ExportColumnKind::Number; break;
-    case model::FieldTypeKind::Boolean: kind = ExportColumnKind::Boolean; break;
-    case model::FieldTypeKind::Date: kind = ExportColumnKind::Date; break;
-    case model::FieldTypeKind::Json: kind = ExportColumnKind::Json; break;
-    case model::FieldTypeKind::Formula: kind = ExportColumnKind::Formula; break;
-    case model::FieldTypeKind::Enrichment: kind = ExportColumnKind::Enrichment; break;
-    default: break;
+    case model::FieldTypeKind::Number:
+      kind = ExportColumnKind::Number;
+      break;
+    case model::FieldTypeKind::Boolean:
+      kind = ExportColumnKind::Boolean;
+      break;
+    case model::FieldTypeKind::Date:
+      kind = ExportColumnKind::Date;
+      break;
+    case model::FieldTypeKind::Json:
+      kind = ExportColumnKind::Json;
+      break;
+    case model::FieldTypeKind::Formula:
+      kind = ExportColumnKind::Formula;
+      break;
+    case model::FieldTypeKind::Enrichment:
+      kind = ExportColumnKind::Enrichment;
+      break;
+    default:
+      break;
   }
   return ExportColumn{field.id, field.key, field.label, kind};
 }
@@ -136,8 +149,8 @@ std::string export_file_name(std::string_view table_name, bool json) {
   std::string name;
   for (unicode::Scalar s : unicode::Utf8Scalars(table_name)) {
     const char32_t c = s.value;
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_';
+    const bool keep =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
     name += keep ? static_cast<char>(c) : '_';
   }
   const std::size_t first = name.find_first_not_of('_');
@@ -149,9 +162,9 @@ std::string export_file_name(std::string_view table_name, bool json) {
   for (char& c : stem) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  const bool reserved = stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" ||
-                        ((stem.starts_with("COM") || stem.starts_with("LPT")) && stem.size() == 4 && stem[3] >= '1' &&
-                         stem[3] <= '9');
+  const bool reserved =
+      stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" ||
+      ((stem.starts_with("COM") || stem.starts_with("LPT")) && stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9');
   if (reserved) {
     const std::string rest = dot == std::string::npos ? "" : name.substr(dot);
     return name.substr(0, dot) + "_" + rest + "." + extension;

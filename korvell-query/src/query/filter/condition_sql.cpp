@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <set>
 
-#include "query/filter/field_value_sql.hpp"
-#include "query/filter/relative_date.hpp"
 #include "formula/formula_checks.hpp"
-#include "query/formula_field_sql.hpp"
+#include "platform/unicode/ascii_case.hpp"
 #include "platform/unicode/properties.hpp"
 #include "platform/unicode/trim.hpp"
 #include "platform/unicode/utf8.hpp"
-#include "platform/unicode/ascii_case.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "query/filter/relative_date.hpp"
+#include "query/formula_field_sql.hpp"
 
 namespace korvell::query {
 
@@ -224,8 +224,14 @@ ModelResult<std::string> normalize_filter_domain(std::string_view text) {
   for (platform::unicode::Scalar s : platform::unicode::Utf8Scalars(d)) {
     if (platform::unicode::is_white_space(s.value)) return invalid("filter domain");
     switch (s.value) {
-      case U'/': case U':': case U'?': case U'#': case U'@': return invalid("filter domain");
-      default: break;
+      case U'/':
+      case U':':
+      case U'?':
+      case U'#':
+      case U'@':
+        return invalid("filter domain");
+      default:
+        break;
     }
   }
   return std::string(d);
@@ -273,18 +279,22 @@ ModelResult<SqlFragment> compile_condition_sql(const model::FilterCondition& c, 
     const SqlParam pattern = SqlParam::text(escape_like_pattern(text->value));
     const bool like_equality = type == FieldTypeKind::Text && o.text_like;
     switch (c.op) {
-      case Op::Contains: return b.e().t(" LIKE '%' || ? || '%'").t(kEscape).p(pattern).done();
+      case Op::Contains:
+        return b.e().t(" LIKE '%' || ? || '%'").t(kEscape).p(pattern).done();
       case Op::DoesNotContain:
         return b.e().t(" IS NULL OR ").e().t(" NOT LIKE '%' || ? || '%'").t(kEscape).p(pattern).done();
-      case Op::StartsWith: return b.e().t(" LIKE ? || '%'").t(kEscape).p(pattern).done();
-      case Op::EndsWith: return b.e().t(" LIKE '%' || ?").t(kEscape).p(pattern).done();
+      case Op::StartsWith:
+        return b.e().t(" LIKE ? || '%'").t(kEscape).p(pattern).done();
+      case Op::EndsWith:
+        return b.e().t(" LIKE '%' || ?").t(kEscape).p(pattern).done();
       case Op::Is:
         if (like_equality) return b.e().t(" LIKE ?").t(kEscape).p(pattern).done();
         return b.e().t(" = ?").p(SqlParam::text(text->value)).done();
       case Op::IsNot:
         if (like_equality) return b.e().t(" IS NULL OR ").e().t(" NOT LIKE ?").t(kEscape).p(pattern).done();
         return b.e().t(" IS NULL OR ").e().t(" != ?").p(SqlParam::text(text->value)).done();
-      default: return invalid("filter condition");
+      default:
+        return invalid("filter condition");
     }
   }
 
@@ -292,13 +302,20 @@ ModelResult<SqlFragment> compile_condition_sql(const model::FilterCondition& c, 
     if (type != FieldTypeKind::Number && type != FieldTypeKind::Date) return invalid("filter condition");
     const SqlParam v = SqlParam::real(number->value);
     switch (c.op) {
-      case Op::Eq: return b.e().t(" = ?").p(v).done();
-      case Op::Lt: return b.e().t(" < ?").p(v).done();
-      case Op::Lte: return b.e().t(" <= ?").p(v).done();
-      case Op::Gt: return b.e().t(" > ?").p(v).done();
-      case Op::Gte: return b.e().t(" >= ?").p(v).done();
-      case Op::Ne: return b.e().t(" IS NULL OR ").e().t(" != ?").p(v).done();
-      default: return invalid("filter condition");
+      case Op::Eq:
+        return b.e().t(" = ?").p(v).done();
+      case Op::Lt:
+        return b.e().t(" < ?").p(v).done();
+      case Op::Lte:
+        return b.e().t(" <= ?").p(v).done();
+      case Op::Gt:
+        return b.e().t(" > ?").p(v).done();
+      case Op::Gte:
+        return b.e().t(" >= ?").p(v).done();
+      case Op::Ne:
+        return b.e().t(" IS NULL OR ").e().t(" != ?").p(v).done();
+      default:
+        return invalid("filter condition");
     }
   }
 
@@ -313,13 +330,16 @@ ModelResult<SqlFragment> compile_condition_sql(const model::FilterCondition& c, 
   if (const auto* list = c.value.get_if<FilterValue::TextList>()) {
     const bool in_op = c.op == Op::IsAnyOf || c.op == Op::IsNoneOf;
     if (in_op && is_text_type(type)) {
-      if (c.op == Op::IsNoneOf) b.e().t(" IS NULL OR ").e().t(" NOT IN (");
-      else b.e().t(" IN (");
+      if (c.op == Op::IsNoneOf)
+        b.e().t(" IS NULL OR ").e().t(" NOT IN (");
+      else
+        b.e().t(" IN (");
       b.t(marks(list->values.size())).t(")");
       for (const auto& v : list->values) b.p(SqlParam::text(v));
       return b.done();
     }
-    const bool array_op = c.op == Op::HasAnyOf || c.op == Op::HasAllOf || c.op == Op::HasNoneOf || c.op == Op::IsExactly;
+    const bool array_op =
+        c.op == Op::HasAnyOf || c.op == Op::HasAllOf || c.op == Op::HasNoneOf || c.op == Op::IsExactly;
     if (array_op && type == FieldTypeKind::Json) return json_array_sql(c.op, o.expr, list->values);
     return invalid("filter condition");
   }
@@ -328,8 +348,10 @@ ModelResult<SqlFragment> compile_condition_sql(const model::FilterCondition& c, 
     if (type != FieldTypeKind::Number || (c.op != Op::IsAnyOf && c.op != Op::IsNoneOf)) {
       return invalid("filter condition");
     }
-    if (c.op == Op::IsNoneOf) b.e().t(" IS NULL OR ").e().t(" NOT IN (");
-    else b.e().t(" IN (");
+    if (c.op == Op::IsNoneOf)
+      b.e().t(" IS NULL OR ").e().t(" NOT IN (");
+    else
+      b.e().t(" IN (");
     b.t(marks(list->values.size())).t(")");
     for (double v : list->values) b.p(SqlParam::real(v));
     return b.done();
@@ -337,7 +359,14 @@ ModelResult<SqlFragment> compile_condition_sql(const model::FilterCondition& c, 
 
   if (const auto* range = c.value.get_if<FilterValue::NumberRange>()) {
     if (type != FieldTypeKind::Number || c.op != Op::Between) return invalid("filter condition");
-    return b.e().t(" >= ?").p(SqlParam::real(range->start)).t(" AND ").e().t(" <= ?").p(SqlParam::real(range->end)).done();
+    return b.e()
+        .t(" >= ?")
+        .p(SqlParam::real(range->start))
+        .t(" AND ")
+        .e()
+        .t(" <= ?")
+        .p(SqlParam::real(range->end))
+        .done();
   }
 
   if (kind == K::Date || kind == K::DateRange) {

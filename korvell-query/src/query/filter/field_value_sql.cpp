@@ -44,11 +44,13 @@ const std::vector<Op>& text_ops() {
   return v;
 }
 
-std::vector<Op> single_select_ops() { return {Op::Is, Op::IsNot, Op::IsAnyOf, Op::IsNoneOf, Op::IsEmpty, Op::IsNotEmpty}; }
+std::vector<Op> single_select_ops() {
+  return {Op::Is, Op::IsNot, Op::IsAnyOf, Op::IsNoneOf, Op::IsEmpty, Op::IsNotEmpty};
+}
 
 std::vector<Op> number_ops() {
-  return {Op::Eq, Op::Ne, Op::Lt, Op::Lte, Op::Gt, Op::Gte, Op::Between, Op::IsAnyOf, Op::IsNoneOf, Op::IsEmpty,
-          Op::IsNotEmpty};
+  return {Op::Eq,      Op::Ne,      Op::Lt,       Op::Lte,     Op::Gt,        Op::Gte,
+          Op::Between, Op::IsAnyOf, Op::IsNoneOf, Op::IsEmpty, Op::IsNotEmpty};
 }
 
 std::vector<Op> ops_of_kind(FieldTypeKind kind) {
@@ -68,10 +70,10 @@ std::vector<Op> ops_of_kind(FieldTypeKind kind) {
     case FieldTypeKind::Boolean:
       return {Op::IsTrue, Op::IsFalse};
     case FieldTypeKind::Date:
-      return {Op::Is, Op::IsNot, Op::Before, Op::After, Op::OnOrBefore, Op::OnOrAfter, Op::Between, Op::IsEmpty,
-              Op::IsNotEmpty};
+      return {Op::Is,        Op::IsNot,   Op::Before,  Op::After,     Op::OnOrBefore,
+              Op::OnOrAfter, Op::Between, Op::IsEmpty, Op::IsNotEmpty};
     case FieldTypeKind::Json:
-      return {Op::Contains, Op::DoesNotContain, Op::IsEmpty,  Op::IsNotEmpty,
+      return {Op::Contains, Op::DoesNotContain, Op::IsEmpty,   Op::IsNotEmpty,
               Op::HasAnyOf, Op::HasAllOf,       Op::HasNoneOf, Op::IsExactly};
     case FieldTypeKind::SingleSelect:
       return single_select_ops();
@@ -90,17 +92,35 @@ std::vector<model::SelectChoice> gray_choices(std::span<const std::pair<std::str
 }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kOutcomeChoices = {{
-    {"valid", "Valid"}, {"catch_all", "Catch-all"}, {"unknown", "Unknown"}, {"not_found", "Not found"},
-    {"invalid", "Invalid"}, {"error", "Error"}, {"found", "Found"}, {"created", "Created"}, {"updated", "Updated"},
-    {"removed", "Removed"}, {"accepted", "Accepted"}, {"already_exists", "Already exists"}, {"rejected", "Rejected"},
+    {"valid", "Valid"},
+    {"catch_all", "Catch-all"},
+    {"unknown", "Unknown"},
+    {"not_found", "Not found"},
+    {"invalid", "Invalid"},
+    {"error", "Error"},
+    {"found", "Found"},
+    {"created", "Created"},
+    {"updated", "Updated"},
+    {"removed", "Removed"},
+    {"accepted", "Accepted"},
+    {"already_exists", "Already exists"},
+    {"rejected", "Rejected"},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kErrorChoices = {{
-    {"auth_failed", "Unauthenticated"}, {"forbidden", "Forbidden"}, {"payment_required", "Payment required"},
-    {"invalid_input", "Invalid input"}, {"rate_limited", "Rate limited"}, {"provider_unavailable", "Provider down"},
-    {"provider_error", "Provider error"}, {"provider_circuit_open", "Provider unavailable"},
-    {"provider_response_lost", "Provider response lost"}, {"response_too_large", "Answer too large"},
-    {"stopped", "Stopped"}, {"credential_unavailable", "Key unavailable"}, {"answer_mismatch", "Unusable answer"},
+    {"auth_failed", "Unauthenticated"},
+    {"forbidden", "Forbidden"},
+    {"payment_required", "Payment required"},
+    {"invalid_input", "Invalid input"},
+    {"rate_limited", "Rate limited"},
+    {"provider_unavailable", "Provider down"},
+    {"provider_error", "Provider error"},
+    {"provider_circuit_open", "Provider unavailable"},
+    {"provider_response_lost", "Provider response lost"},
+    {"response_too_large", "Answer too large"},
+    {"stopped", "Stopped"},
+    {"credential_unavailable", "Key unavailable"},
+    {"answer_mismatch", "Unusable answer"},
     {"internal", "Internal error"},
 }};
 
@@ -203,8 +223,8 @@ std::vector<FieldFilterPart> field_filter_parts(const FieldDef& field) {
   if (field.type.kind() != FieldTypeKind::Enrichment) return {};
   std::vector<FieldFilterPart> parts;
   parts.push_back({std::string(kOutcomePath), "Outcome", single_select_ops(), gray_choices(kOutcomeChoices)});
-  parts.push_back({"/" + std::string(kResultMember) + "/" + enrichment_result_key(field), "Value", text_ops(),
-                   std::nullopt});
+  parts.push_back(
+      {"/" + std::string(kResultMember) + "/" + enrichment_result_key(field), "Value", text_ops(), std::nullopt});
   parts.push_back({std::string(kErrorClassPath), "Error", single_select_ops(), gray_choices(kErrorChoices)});
   return parts;
 }
@@ -246,8 +266,8 @@ std::vector<model::SelectChoice> found_by_choices(std::string_view field_id, std
 ModelResult<SortTarget> resolve_sort_target(const model::SortKey& key, std::span<const FieldDef> fields) {
   if (key.field_id == "_modified_at" || key.field_id == "_created_at") {
     if (key.json_path) return invalid("sort field");
-    return SortTarget{SortTarget::SystemColumn{key.field_id == "_modified_at" ? "updated_at_utc_ms"
-                                                                              : "created_at_utc_ms"}};
+    return SortTarget{
+        SortTarget::SystemColumn{key.field_id == "_modified_at" ? "updated_at_utc_ms" : "created_at_utc_ms"}};
   }
   const FieldDef* field = formula::find_field(fields, key.field_id);
   if (field == nullptr) return invalid("sort field");

@@ -14,12 +14,12 @@
 #include <variant>
 #include <vector>
 
-#include "query/filter/waterfall.hpp"
 #include "formula/field_def.hpp"
 #include "model/filter_spec.hpp"
 #include "model/model_error.hpp"
 #include "model/select_config.hpp"
 #include "model/sort_spec.hpp"
+#include "query/filter/waterfall.hpp"
 #include "query/sql_fragment.hpp"
 
 namespace korvell::query {
@@ -64,8 +64,7 @@ std::vector<FieldFilterPart> field_filter_parts(const formula::FieldDef& field);
 std::vector<model::FilterOperator> operators_for_type(const model::FieldType& type);
 std::vector<model::FilterOperator> operators_for_field(const formula::FieldDef& field,
                                                        std::span<const formula::FieldDef> fields);
-std::vector<model::SelectChoice> found_by_choices(std::string_view field_id,
-                                                  std::span<const formula::FieldDef> fields);
+std::vector<model::SelectChoice> found_by_choices(std::string_view field_id, std::span<const formula::FieldDef> fields);
 
 // REQUIRES: `fields` outlives the target (it points into them).
 model::ModelResult<SortTarget> resolve_sort_target(const model::SortKey& key,

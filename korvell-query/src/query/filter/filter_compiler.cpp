@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "query/filter/condition_sql.hpp"
-#include "query/filter/field_value_sql.hpp"
-#include "query/filter/filter_model.hpp"
 #include "contract/interface/filter_walk.hpp"
 #include "model/json_path.hpp"
 #include "model/select_choices.hpp"
+#include "query/filter/condition_sql.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "query/filter/filter_model.hpp"
 
 namespace korvell::query {
 
@@ -142,8 +142,11 @@ ModelResult<void> check_field_and_operator(const FilterCondition& c, std::span<c
       value_type = c.value.kind() == K::Number ? FieldTypeKind::Number : FieldTypeKind::Text;
     } else {
       switch (field->type.kind()) {
-        case FieldTypeKind::Text: case FieldTypeKind::Url: case FieldTypeKind::Email:
-        case FieldTypeKind::Phone: case FieldTypeKind::SingleSelect:
+        case FieldTypeKind::Text:
+        case FieldTypeKind::Url:
+        case FieldTypeKind::Email:
+        case FieldTypeKind::Phone:
+        case FieldTypeKind::SingleSelect:
           value_type = FieldTypeKind::Text;
           break;
         case FieldTypeKind::MultiSelect:
@@ -256,7 +259,8 @@ FilterCondition part_condition(const std::string& field_id, std::string path, Op
 }  // namespace
 
 bool operator_allowed(Op op, K kind, FieldTypeKind type) {
-  const bool text_types = type == FieldTypeKind::Text || type == FieldTypeKind::Json || type == FieldTypeKind::Enrichment;
+  const bool text_types =
+      type == FieldTypeKind::Text || type == FieldTypeKind::Json || type == FieldTypeKind::Enrichment;
   switch (kind) {
     case K::Text:
       if (op == Op::DomainIs) return type == FieldTypeKind::Text;
@@ -366,7 +370,8 @@ ModelResult<ViewQuerySql> compile_view_query_sql(const FilterGroup& filter, std:
   if (auto ok = validate_filter(filter, fields); !ok) return std::unexpected(ok.error());
   auto where = compile_filter_where(filter, fields, context);
   if (!where) return std::unexpected(where.error());
-  return ViewQuerySql{filter_needs_record_data(filter) ? std::string(kRecordDataJoin) : std::string(), std::move(*where)};
+  return ViewQuerySql{filter_needs_record_data(filter) ? std::string(kRecordDataJoin) : std::string(),
+                      std::move(*where)};
 }
 
 }  // namespace korvell::query

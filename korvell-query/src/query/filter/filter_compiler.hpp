@@ -6,12 +6,12 @@
 #include <span>
 #include <string>
 
-#include "query/filter/relative_date.hpp"
-#include "query/filter/waterfall.hpp"
 #include "formula/field_def.hpp"
 #include "model/field_type.hpp"
 #include "model/filter_spec.hpp"
 #include "model/model_error.hpp"
+#include "query/filter/relative_date.hpp"
+#include "query/filter/waterfall.hpp"
 #include "query/sql_fragment.hpp"
 
 namespace korvell::query {

@@ -6,8 +6,8 @@
 
 #include "contract/interface/filter_walk.hpp"
 #include "model/number_text.hpp"
-#include "platform/unicode/trim.hpp"
 #include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/trim.hpp"
 
 namespace korvell::query {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "formula/field_def.hpp"
-#include "platform/json/value.hpp"
 #include "model/cell_value.hpp"
 #include "model/date_time.hpp"
 #include "model/filter_spec.hpp"
 #include "model/model_error.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::query {
 

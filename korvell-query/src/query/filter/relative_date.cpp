@@ -89,7 +89,8 @@ const date::time_zone* zone_named(std::string_view name) {
 
 ModelResult<CivilDate> today_of(const RelativeDateContext& context) {
   using namespace std::chrono;
-  const std::int64_t seconds = context.now_utc_ms >= 0 ? context.now_utc_ms / 1000 : -((-context.now_utc_ms + 999) / 1000);
+  const std::int64_t seconds =
+      context.now_utc_ms >= 0 ? context.now_utc_ms / 1000 : -((-context.now_utc_ms + 999) / 1000);
   // Outside what the zone database places reliably.
   constexpr std::int64_t kLimit = 253402300799;  // 9999-12-31T23:59:59Z
   if (seconds < -kLimit || seconds > kLimit) return fail("filter relative date");
@@ -296,12 +297,12 @@ ModelResult<DateCondition> relative_date_condition(FilterOperator op, std::strin
   switch (op) {
     case FilterOperator::Is:
       if (single_day) return DateCondition{FilterOperator::Is, date_value(first)};
-      return DateCondition{FilterOperator::Between,
-                           FilterValue(FilterValue::DateRange{format_civil_date(first), format_civil_date(range->last)})};
+      return DateCondition{FilterOperator::Between, FilterValue(FilterValue::DateRange{
+                                                        format_civil_date(first), format_civil_date(range->last)})};
     case FilterOperator::IsNot:
       if (single_day) return DateCondition{FilterOperator::IsNot, date_value(first)};
-      return DateCondition{FilterOperator::IsNot,
-                           FilterValue(FilterValue::DateRange{format_civil_date(first), format_civil_date(range->last)})};
+      return DateCondition{FilterOperator::IsNot, FilterValue(FilterValue::DateRange{format_civil_date(first),
+                                                                                     format_civil_date(range->last)})};
     case FilterOperator::Before:
     case FilterOperator::OnOrAfter:
       return DateCondition{op, date_value(first)};
@@ -329,13 +330,20 @@ ModelResult<DateConditionRange> date_condition_range(FilterOperator op, const Fi
     auto next_start = start_of(*d, 1);
     if (!next_start) return std::unexpected(next_start.error());
     switch (op) {
-      case FilterOperator::Is: return DateConditionRange{*day_start, *next_start, false};
-      case FilterOperator::IsNot: return DateConditionRange{*day_start, *next_start, true};
-      case FilterOperator::Before: return DateConditionRange{std::nullopt, *day_start, false};
-      case FilterOperator::After: return DateConditionRange{*next_start, std::nullopt, false};
-      case FilterOperator::OnOrBefore: return DateConditionRange{std::nullopt, *next_start, false};
-      case FilterOperator::OnOrAfter: return DateConditionRange{*day_start, std::nullopt, false};
-      default: return fail("filter condition");
+      case FilterOperator::Is:
+        return DateConditionRange{*day_start, *next_start, false};
+      case FilterOperator::IsNot:
+        return DateConditionRange{*day_start, *next_start, true};
+      case FilterOperator::Before:
+        return DateConditionRange{std::nullopt, *day_start, false};
+      case FilterOperator::After:
+        return DateConditionRange{*next_start, std::nullopt, false};
+      case FilterOperator::OnOrBefore:
+        return DateConditionRange{std::nullopt, *next_start, false};
+      case FilterOperator::OnOrAfter:
+        return DateConditionRange{*day_start, std::nullopt, false};
+      default:
+        return fail("filter condition");
     }
   }
   if (const auto* range = value.get_if<FilterValue::DateRange>()) {

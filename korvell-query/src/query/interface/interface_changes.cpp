@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <map>
 
-#include "query/filter/field_value_sql.hpp"
-#include "query/interface_grid/grid_layout.hpp"
 #include "model/new_id.hpp"
 #include "platform/unicode/text_length.hpp"
 #include "platform/unicode/trim.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "query/interface_grid/grid_layout.hpp"
 
 namespace korvell::query {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "formula/field_def.hpp"
 #include "contract/interface/interface_document.hpp"
+#include "formula/field_def.hpp"
 
 namespace korvell::query {
 

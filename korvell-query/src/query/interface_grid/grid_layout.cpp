@@ -13,17 +13,25 @@ namespace {
 
 bool is_section(const InterfaceBlock& b) { return std::holds_alternative<contract::SectionContent>(b.content); }
 
-const contract::ChartContent* chart_of(const InterfaceBlock& b) { return std::get_if<contract::ChartContent>(&b.content); }
+const contract::ChartContent* chart_of(const InterfaceBlock& b) {
+  return std::get_if<contract::ChartContent>(&b.content);
+}
 
 std::int64_t default_width(const InterfaceBlock& b) {
-  if (std::holds_alternative<contract::TableContent>(b.content) || std::holds_alternative<contract::TextContent>(b.content)) {
+  if (std::holds_alternative<contract::TableContent>(b.content) ||
+      std::holds_alternative<contract::TextContent>(b.content)) {
     return 12;
   }
   if (const auto* chart = chart_of(b); chart && chart->display) {
     switch (chart->display->chart_kind) {
-      case contract::ChartKind::Kpi: return 3;
-      case contract::ChartKind::Bar: case contract::ChartKind::Line: case contract::ChartKind::Area: return 6;
-      case contract::ChartKind::Pie: return 4;
+      case contract::ChartKind::Kpi:
+        return 3;
+      case contract::ChartKind::Bar:
+      case contract::ChartKind::Line:
+      case contract::ChartKind::Area:
+        return 6;
+      case contract::ChartKind::Pie:
+        return 4;
     }
   }
   return 3;
@@ -42,7 +50,8 @@ std::int64_t minimum_width(const InterfaceBlock& b) {
 
 bool section_present(const Blocks& blocks, const std::optional<std::string>& id) {
   if (!id) return false;
-  return std::any_of(blocks.begin(), blocks.end(), [&](const InterfaceBlock& b) { return is_section(b) && b.id == *id; });
+  return std::any_of(blocks.begin(), blocks.end(),
+                     [&](const InterfaceBlock& b) { return is_section(b) && b.id == *id; });
 }
 
 // The section a block belongs to for row purposes: none when free.
@@ -98,13 +107,20 @@ std::optional<std::vector<std::size_t>> blocks_in_row(const Blocks& blocks, cons
 
 std::string layout_outcome_text(const BlockLayoutOutcome& o) {
   switch (o.kind) {
-    case Outcome::Kind::NotOnPage: return "That block is no longer on this page";
-    case Outcome::Kind::AtMinimumWidth: return o.title + " is as narrow as it can be";
-    case Outcome::Kind::AtFullWidth: return o.title + " already spans the page";
-    case Outcome::Kind::NoRoomAbove: return "No room for " + o.title + " in the row above";
-    case Outcome::Kind::AlreadyInTopRow: return o.title + " is already in the top row";
-    case Outcome::Kind::AlreadyOnOwnRow: return o.title + " is already on its own row";
-    case Outcome::Kind::Changed: return "";
+    case Outcome::Kind::NotOnPage:
+      return "That block is no longer on this page";
+    case Outcome::Kind::AtMinimumWidth:
+      return o.title + " is as narrow as it can be";
+    case Outcome::Kind::AtFullWidth:
+      return o.title + " already spans the page";
+    case Outcome::Kind::NoRoomAbove:
+      return "No room for " + o.title + " in the row above";
+    case Outcome::Kind::AlreadyInTopRow:
+      return o.title + " is already in the top row";
+    case Outcome::Kind::AlreadyOnOwnRow:
+      return o.title + " is already on its own row";
+    case Outcome::Kind::Changed:
+      return "";
   }
   return "";
 }
@@ -124,8 +140,9 @@ Blocks order_blocks_for_reading(const Blocks& blocks) {
     if (is_section(b)) {
       k = Key{true, b.position, b.id, 0, b.position};
     } else if (section_present(blocks, b.section_id)) {
-      const auto& section = *std::find_if(blocks.begin(), blocks.end(),
-                                          [&](const InterfaceBlock& s) { return is_section(s) && s.id == *b.section_id; });
+      const auto& section = *std::find_if(blocks.begin(), blocks.end(), [&](const InterfaceBlock& s) {
+        return is_section(s) && s.id == *b.section_id;
+      });
       k = Key{true, section.position, *b.section_id, 1, b.position};
     }
     keyed.emplace_back(std::move(k), &b);
@@ -295,8 +312,10 @@ Blocks place_new_interface_block(const Blocks& blocks, InterfaceBlock block) {
   const auto placed = flow_interface_blocks(list);
   const std::int64_t width = block_grid_size(block).first;
   std::optional<std::string> context;
-  if (is_section(block)) context = block.id;
-  else if (section_present(list, block.section_id)) context = block.section_id;
+  if (is_section(block))
+    context = block.id;
+  else if (section_present(list, block.section_id))
+    context = block.section_id;
   if (block.layout) block.layout->new_row = false;
 
   struct Row {

@@ -6,15 +6,14 @@
 
 #include "platform/compression/zstd_codec.hpp"
 #include "platform/json/read.hpp"
-#include "storage/sqlite/connection.hpp"
 #include "platform/unicode/utf8.hpp"
+#include "storage/sqlite/connection.hpp"
 
 namespace korvell::storage {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kKindNames = {"text",   "tool",   "permission",
-                                                        "error", "status", "diagnostic"};
+constexpr std::array<std::string_view, 6> kKindNames = {"text", "tool", "permission", "error", "status", "diagnostic"};
 
 enum Column { kId, kThread, kSeq, kKind, kRole, kContent, kProviderEvent, kCreated };
 

@@ -189,8 +189,8 @@ Result<bool> accept_moved_origins(const std::filesystem::path& data_folder, std:
 }
 
 Result<std::optional<std::int64_t>> read_claimed_at(WorkspaceStore& store) {
-  auto text = query_optional_string(store.connection(), "SELECT value FROM storage_metadata WHERE key = ?1",
-                                    kClaimedAtKey);
+  auto text =
+      query_optional_string(store.connection(), "SELECT value FROM storage_metadata WHERE key = ?1", kClaimedAtKey);
   if (!text) return std::unexpected(text.error());
   if (!*text) return std::optional<std::int64_t>();
   auto value = model::parse_decimal_i64(**text);

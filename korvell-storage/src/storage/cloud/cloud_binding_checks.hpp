@@ -44,8 +44,8 @@ enum class RegistryBindingState { NotBound, BoundHere, BoundWithoutScope };
 // its own file); nothing is written.
 Result<BindingReadiness> prepare_cloud_binding(WorkspaceRegistry& registry, const std::filesystem::path& data_folder,
                                                std::uint64_t key_context, const KeyReadCallback& read_key,
-                                               const KeyTextReadCallback& read_key_text,
-                                               std::string_view workspace_id, const NativeCloudScope& scope);
+                                               const KeyTextReadCallback& read_key_text, std::string_view workspace_id,
+                                               const NativeCloudScope& scope);
 Result<RegistryBindingState> registry_binding_state(const std::filesystem::path& data_folder,
                                                     const NativeCloudScope& scope);
 // AuthorizationRevoked when no copy of the cloud workspace is bound here.

@@ -46,8 +46,7 @@ Result<std::optional<WorkspaceSummary>> summarize_cloud_copy(const std::filesyst
   return invalid_value("workspace not registered");
 }
 
-Result<MoveCandidates> choose_workspace_to_move(const std::filesystem::path& data_folder,
-                                                const KeyCallbacks& callbacks,
+Result<MoveCandidates> choose_workspace_to_move(const std::filesystem::path& data_folder, const KeyCallbacks& callbacks,
                                                 const std::optional<std::string>& chosen_id,
                                                 const std::optional<std::string>& subject) {
   struct stat st {};

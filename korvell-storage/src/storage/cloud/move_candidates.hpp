@@ -36,8 +36,7 @@ std::string pick_default_workspace_name(const std::vector<WorkspaceEntry>& entri
 Result<std::optional<WorkspaceSummary>> summarize_cloud_copy(const std::filesystem::path& data_folder,
                                                              const KeyCallbacks& callbacks,
                                                              std::string_view cloud_workspace_id);
-Result<MoveCandidates> choose_workspace_to_move(const std::filesystem::path& data_folder,
-                                                const KeyCallbacks& callbacks,
+Result<MoveCandidates> choose_workspace_to_move(const std::filesystem::path& data_folder, const KeyCallbacks& callbacks,
                                                 const std::optional<std::string>& chosen_id,
                                                 const std::optional<std::string>& subject);
 

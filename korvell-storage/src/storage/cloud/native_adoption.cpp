@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "model/attribution/attribution.hpp"
-#include "storage/cloud/adopted_store.hpp"
 #include "storage/clock.hpp"
+#include "storage/cloud/adopted_store.hpp"
 #include "storage/cloud/installation_record.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/file_checks.hpp"
@@ -72,8 +72,8 @@ Result<CommitRecord> prepare_cloud_seed_commit(WorkspaceStore& store, std::strin
                                std::move(summary), false);
 }
 
-Result<AuditEvent> cloud_seed_audit_event(const NativeCloudScope& scope, std::string request_id,
-                                          AuditAction action, std::optional<std::string> commit_id) {
+Result<AuditEvent> cloud_seed_audit_event(const NativeCloudScope& scope, std::string request_id, AuditAction action,
+                                          std::optional<std::string> commit_id) {
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
   AuditEvent event;

@@ -46,8 +46,8 @@ Result<CommitRecord> prepare_cloud_seed_commit(WorkspaceStore& store, std::strin
 // decision Approved, the scope's workspace as its one object, metadata "{}",
 // the actor of an attribution of the scope's subject (the default actor when
 // the subject is not a usable actor id), stamped now. The caller stores it.
-Result<AuditEvent> cloud_seed_audit_event(const NativeCloudScope& scope, std::string request_id,
-                                          AuditAction action, std::optional<std::string> commit_id);
+Result<AuditEvent> cloud_seed_audit_event(const NativeCloudScope& scope, std::string request_id, AuditAction action,
+                                          std::optional<std::string> commit_id);
 
 inline constexpr std::string_view kCloudSeedCommitMessage = "Moved this workspace to the cloud";
 inline constexpr std::string_view kCloudSeedOperationLabel = "cloud_activate";

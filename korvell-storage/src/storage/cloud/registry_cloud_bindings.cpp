@@ -4,12 +4,12 @@
 
 #include <cerrno>
 
+#include "platform/unicode/ascii_case.hpp"
 #include "storage/cloud/workspace_rows.hpp"
 #include "storage/commits/sync_operations.hpp"
 #include "storage/file_checks.hpp"
 #include "storage/workspace_registry/validation.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 
@@ -31,8 +31,7 @@ Result<WorkspaceRegistry> reread_claimed_registry(const RegistryEntryClaim& clai
 
 }  // namespace
 
-std::filesystem::path canonical_database_path(const std::filesystem::path& data_folder,
-                                              std::string_view workspace_id) {
+std::filesystem::path canonical_database_path(const std::filesystem::path& data_folder, std::string_view workspace_id) {
   return data_folder / kProjectsFolderName / (std::string(workspace_id) + ".sqlite3");
 }
 
@@ -233,8 +232,8 @@ Result<std::pair<WorkspaceRegistry, std::size_t>> entry_with_project_path(const 
 
 bool entry_matches_native_workspace(const WorkspaceEntry& entry, std::string_view subject,
                                     std::string_view cloud_workspace_id) {
-  return entry.kind == WorkspaceKind::Cloud && entry.owner_subject && *entry.owner_subject == subject &&
-         entry.cloud && entry.cloud->workspace_id == cloud_workspace_id && entry.cloud->native_scope &&
+  return entry.kind == WorkspaceKind::Cloud && entry.owner_subject && *entry.owner_subject == subject && entry.cloud &&
+         entry.cloud->workspace_id == cloud_workspace_id && entry.cloud->native_scope &&
          entry.cloud->native_scope->subject == subject && entry.cloud->native_scope->workspace_id == cloud_workspace_id;
 }
 

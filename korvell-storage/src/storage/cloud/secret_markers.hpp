@@ -13,10 +13,20 @@ namespace korvell::storage {
 // The prefix with which a widely used AI provider's secret API keys begin.
 inline constexpr std::string_view kProviderKeyPrefix = "sk-";
 
-inline constexpr std::array<std::string_view, 14> kSecretMarkers = {
-    "api_key",         "apikey",         "secret",         "password",     "bearer ",
-    "basic ",          kProviderKeyPrefix, "auth_callback", "\"token\":",   "\"access_token\":",
-    "\"refresh_token\":", "\"id_token\":", "\"api_token\":", "\"auth_token\":"};
+inline constexpr std::array<std::string_view, 14> kSecretMarkers = {"api_key",
+                                                                    "apikey",
+                                                                    "secret",
+                                                                    "password",
+                                                                    "bearer ",
+                                                                    "basic ",
+                                                                    kProviderKeyPrefix,
+                                                                    "auth_callback",
+                                                                    "\"token\":",
+                                                                    "\"access_token\":",
+                                                                    "\"refresh_token\":",
+                                                                    "\"id_token\":",
+                                                                    "\"api_token\":",
+                                                                    "\"auth_token\":"};
 
 bool contains_secret_marker(std::string_view text);
 

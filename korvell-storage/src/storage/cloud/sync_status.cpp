@@ -5,7 +5,8 @@
 namespace korvell::storage {
 
 Result<std::optional<std::string>> read_pull_cursor(WorkspaceStore& store, std::string_view workspace_id) {
-  auto stmt = store.connection().prepare("SELECT last_cloud_operation_id FROM sync_pull_cursors WHERE workspace_id = ?1");
+  auto stmt =
+      store.connection().prepare("SELECT last_cloud_operation_id FROM sync_pull_cursors WHERE workspace_id = ?1");
   if (!stmt) return std::unexpected(stmt.error());
   if (!stmt->bind(1, workspace_id)) return storage_failed();
   auto row = stmt->step();

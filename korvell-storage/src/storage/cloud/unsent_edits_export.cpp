@@ -1,9 +1,9 @@
 #include "storage/cloud/unsent_edits_export.hpp"
 
+#include "model/identifier.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
-#include "model/identifier.hpp"
 #include "storage/cloud/workspace_rows.hpp"
 #include "storage/export_file.hpp"
 #include "storage/sync_state.hpp"

@@ -1,7 +1,7 @@
 #include "storage/cloud/workspace_rows.hpp"
 
-#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
+#include "platform/json/write.hpp"
 #include "storage/database_key.hpp"
 #include "storage/file_checks.hpp"
 #include "storage/sqlite/connection.hpp"
@@ -81,9 +81,10 @@ Result<void> attach_workspace_instance(WorkspaceStore& store, std::string_view w
     if (!model::is_valid_identifier(instance_id)) return invalid_value("instance");
     if (workspace_id != store.workspace_id()) return fail(ModelError::AuthorizationRevoked{});
     int changed = 0;
-    auto r = run_bound(store.connection(),
-                       "UPDATE workspaces SET instance_id = ?1 WHERE id = ?2 AND (instance_id IS NULL OR instance_id = ?1)",
-                       {instance_id, workspace_id}, &changed);
+    auto r =
+        run_bound(store.connection(),
+                  "UPDATE workspaces SET instance_id = ?1 WHERE id = ?2 AND (instance_id IS NULL OR instance_id = ?1)",
+                  {instance_id, workspace_id}, &changed);
     if (!r) return r;
     // Another instance attached in between, or the row went away.
     if (changed != 1) return fail(ModelError::AuthorizationRevoked{});

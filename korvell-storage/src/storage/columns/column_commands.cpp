@@ -4,6 +4,7 @@
 
 #include "model/labels.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/unicode/text_length.hpp"
 #include "storage/clock.hpp"
 #include "storage/columns/field_edit_guard.hpp"
 #include "storage/columns/label_repair.hpp"
@@ -17,7 +18,6 @@
 #include "storage/views/active_view.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/text_length.hpp"
 
 namespace korvell::storage {
 
@@ -52,8 +52,9 @@ Result<ColumnChange> create_new_column(WorkspaceStore& store, std::string_view t
 }  // namespace
 
 std::string_view field_type_tag(model::FieldTypeKind kind) {
-  static constexpr std::string_view kTags[] = {"text",  "number", "boolean", "date",  "json",          "formula",
-                                               "enrichment", "url", "email", "phone", "single_select", "multi_select"};
+  static constexpr std::string_view kTags[] = {"text",  "number",  "boolean",       "date",
+                                               "json",  "formula", "enrichment",    "url",
+                                               "email", "phone",   "single_select", "multi_select"};
   return kTags[static_cast<std::size_t>(kind)];
 }
 
@@ -118,8 +119,8 @@ Result<std::int64_t> insert_position(WorkspaceStore& store, const TableSchema& t
   return invalid_value("field");
 }
 
-Result<ColumnChange> add_column(WorkspaceStore& store, std::string_view table_id, const std::optional<std::string>& label,
-                                const model::FieldType& type) {
+Result<ColumnChange> add_column(WorkspaceStore& store, std::string_view table_id,
+                                const std::optional<std::string>& label, const model::FieldType& type) {
   auto table = load_table_repairing_labels(store, table_id);
   if (!table) return std::unexpected(table.error());
   return create_new_column(store, table_id, *table, static_cast<std::int64_t>(table->fields.size()), label, type,
@@ -144,10 +145,9 @@ Result<ColumnChange> rename_column(WorkspaceStore& store, std::string_view table
   if (!table) return std::unexpected(table.error());
   const FieldDef* field = find_table_field(table->fields, field_id);
   if (field == nullptr) return invalid_value("field");
-  auto commit =
-      record_desktop_commit(store, false, "Rename column", CommitKind::FieldRenamed,
-                            commit_scope_for_field(table_id, field_id),
-                            field_summary(commit_scope_field_entry(label, field->type), false), true);
+  auto commit = record_desktop_commit(store, false, "Rename column", CommitKind::FieldRenamed,
+                                      commit_scope_for_field(table_id, field_id),
+                                      field_summary(commit_scope_field_entry(label, field->type), false), true);
   if (!commit) return std::unexpected(commit.error());
   if (auto ok = rename_field(store, store.workspace_id(), table_id, field_id, label, *commit); !ok) {
     return std::unexpected(ok.error());

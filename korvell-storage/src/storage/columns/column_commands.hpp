@@ -26,8 +26,8 @@ struct ColumnChange {
 
 inline constexpr std::size_t kMaxScopeNoteBytes = 512;
 
-Result<ColumnChange> add_column(WorkspaceStore& store, std::string_view table_id, const std::optional<std::string>& label,
-                                const model::FieldType& type);
+Result<ColumnChange> add_column(WorkspaceStore& store, std::string_view table_id,
+                                const std::optional<std::string>& label, const model::FieldType& type);
 Result<ColumnChange> insert_column(WorkspaceStore& store, std::string_view table_id, std::string_view anchor_field_id,
                                    ColumnSide side, const std::optional<std::string>& label,
                                    const model::FieldType& type);

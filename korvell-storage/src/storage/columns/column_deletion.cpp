@@ -5,12 +5,13 @@
 
 #include "formula/compute/run_order.hpp"
 #include "formula/formula_checks.hpp"
-#include "platform/json/value.hpp"
 #include "model/enrichment_config.hpp"
+#include "platform/json/value.hpp"
 #include "query/sql_fragment.hpp"
 #include "storage/clock.hpp"
 #include "storage/columns/field_edit_guard.hpp"
 #include "storage/commits/desktop_commit.hpp"
+#include "storage/commits/sync_operations.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 #include "storage/search/search_scope.hpp"
 #include "storage/search/search_upkeep.hpp"
@@ -19,7 +20,6 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
-#include "storage/commits/sync_operations.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/views/view_columns.hpp"
 #include "storage/views/view_query.hpp"
@@ -89,9 +89,8 @@ std::vector<std::string> fields_read_by(const std::vector<FieldDef>& fields, con
 }
 
 Result<bool> field_holds_values(Connection& connection, std::string_view table_id, std::string_view field_id) {
-  auto type_text = query_optional_string(connection,
-                                         "SELECT field_type_json FROM local_fields WHERE table_id = ?1 AND id = ?2",
-                                         table_id, field_id);
+  auto type_text = query_optional_string(
+      connection, "SELECT field_type_json FROM local_fields WHERE table_id = ?1 AND id = ?2", table_id, field_id);
   if (!type_text) return std::unexpected(type_text.error());
   if (!*type_text) return invalid_value("field");
   auto type = json_forms::field_type_from_stored_row(**type_text, std::nullopt);
@@ -212,8 +211,8 @@ Result<std::string> delete_columns(WorkspaceStore& store, std::string_view table
   scope.field_ids = field_ids;
   CommitSummaryRecord summary;
   summary.fields_updated = field_ids.size();
-  auto commit = record_desktop_commit(store, false, "Delete columns", CommitKind::FieldDeleted, std::move(scope),
-                                      summary, true);
+  auto commit =
+      record_desktop_commit(store, false, "Delete columns", CommitKind::FieldDeleted, std::move(scope), summary, true);
   if (!commit) return std::unexpected(commit.error());
 
   const std::string& workspace_id = store.workspace_id();

@@ -9,14 +9,13 @@
 namespace korvell::storage {
 
 Result<std::optional<std::string>> kit_name_for_field(WorkspaceStore& store, std::string_view field_id) {
-  return query_optional_string(
-      store.connection(),
-      "SELECT k.name FROM kit_instances i JOIN kits k ON k.id = i.kit_id "
-      "WHERE i.id IN (SELECT instance_id FROM kit_instance_fields WHERE field_id = ?1) "
-      "OR (json_valid(i.mapping_json) AND EXISTS (SELECT 1 FROM json_tree(i.mapping_json) t "
-      "WHERE t.type = 'text' AND t.atom = ?1)) "
-      "ORDER BY i.created_at_utc_ms, i.id LIMIT 1",
-      field_id);
+  return query_optional_string(store.connection(),
+                               "SELECT k.name FROM kit_instances i JOIN kits k ON k.id = i.kit_id "
+                               "WHERE i.id IN (SELECT instance_id FROM kit_instance_fields WHERE field_id = ?1) "
+                               "OR (json_valid(i.mapping_json) AND EXISTS (SELECT 1 FROM json_tree(i.mapping_json) t "
+                               "WHERE t.type = 'text' AND t.atom = ?1)) "
+                               "ORDER BY i.created_at_utc_ms, i.id LIMIT 1",
+                               field_id);
 }
 
 Result<void> refuse_kit_field(WorkspaceStore& store, std::string_view field_id) {

@@ -3,9 +3,10 @@
 #include <functional>
 #include <set>
 
+#include "model/unicode_text.hpp"
+#include "model/validation/cell_checks.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
-#include "model/unicode_text.hpp"
 #include "storage/clock.hpp"
 #include "storage/columns/column_commands.hpp"
 #include "storage/columns/field_edit_guard.hpp"
@@ -19,7 +20,6 @@
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
-#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 
@@ -75,39 +75,43 @@ bool is_blank_outcome(const CellCoercion& c) {
   return value != nullptr && value->is_null();
 }
 
-bool is_emptied_outcome(const CellCoercion& c) { return std::holds_alternative<CellCoercion::NotConvertible>(c.outcome); }
+bool is_emptied_outcome(const CellCoercion& c) {
+  return std::holds_alternative<CellCoercion::NotConvertible>(c.outcome);
+}
 
 Result<std::vector<model::SelectChoice>> infer_choices(WorkspaceStore& store, std::string_view table_id,
                                                        const FieldDef& field, bool multi) {
   std::vector<std::string> candidates;
   std::set<std::string> seen;
-  auto collected = for_each_stored_value(store, table_id, field, [&](const std::string&, const CellValue& value) -> Result<void> {
-    if (candidates.size() > kMaxInferredChoices) return {};
-    auto text = model::coerce_cell_input(value, field.type, FieldType::Text{});
-    if (!text) return std::unexpected(text.error());
-    const auto* cell = std::get_if<CellValue>(&text->outcome);
-    if (cell == nullptr || !cell->is_text()) return {};
-    std::vector<std::string_view> pieces;
-    std::string_view whole = cell->as_text();
-    if (multi) {
-      std::size_t start = 0;
-      while (true) {
-        std::size_t comma = whole.find(',', start);
-        pieces.push_back(whole.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-      }
-    } else {
-      pieces.push_back(whole);
-    }
-    for (auto piece : pieces) {
-      std::string trimmed(model::trim_unicode(piece));
-      if (multi && trimmed.empty()) continue;
-      if (candidates.size() > kMaxInferredChoices) break;
-      if (seen.insert(model::unicode_lower(trimmed)).second) candidates.push_back(trimmed);
-    }
-    return {};
-  });
+  auto collected =
+      for_each_stored_value(store, table_id, field, [&](const std::string&, const CellValue& value) -> Result<void> {
+        if (candidates.size() > kMaxInferredChoices) return {};
+        auto text = model::coerce_cell_input(value, field.type, FieldType::Text{});
+        if (!text) return std::unexpected(text.error());
+        const auto* cell = std::get_if<CellValue>(&text->outcome);
+        if (cell == nullptr || !cell->is_text()) return {};
+        std::vector<std::string_view> pieces;
+        std::string_view whole = cell->as_text();
+        if (multi) {
+          std::size_t start = 0;
+          while (true) {
+            std::size_t comma = whole.find(',', start);
+            pieces.push_back(
+                whole.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+          }
+        } else {
+          pieces.push_back(whole);
+        }
+        for (auto piece : pieces) {
+          std::string trimmed(model::trim_unicode(piece));
+          if (multi && trimmed.empty()) continue;
+          if (candidates.size() > kMaxInferredChoices) break;
+          if (seen.insert(model::unicode_lower(trimmed)).second) candidates.push_back(trimmed);
+        }
+        return {};
+      });
   if (!collected) return std::unexpected(collected.error());
   std::vector<model::SelectChoice> choices;
   std::set<std::string> names;
@@ -163,7 +167,8 @@ Result<std::vector<SyncOperation>> type_change_operations(const std::string& wor
 
 }  // namespace
 
-Result<FieldDef> resolve_convertible_field(WorkspaceStore& store, std::string_view table_id, std::string_view field_id) {
+Result<FieldDef> resolve_convertible_field(WorkspaceStore& store, std::string_view table_id,
+                                           std::string_view field_id) {
   auto fields = load_table_fields(store, table_id);
   if (!fields) return std::unexpected(fields.error());
   const FieldDef* field = find_table_field(*fields, field_id);
@@ -200,12 +205,13 @@ bool is_format_only_change(const FieldType& old_type, const FieldType& new_type)
 Result<std::vector<ConversionEntry>> convert_field_values(WorkspaceStore& store, std::string_view table_id,
                                                           const FieldDef& field, const FieldType& target) {
   std::vector<ConversionEntry> entries;
-  auto visited = for_each_stored_value(store, table_id, field, [&](const std::string& record_id, const CellValue& value) -> Result<void> {
-    auto converted = model::coerce_cell_input(value, field.type, target);
-    if (!converted) return std::unexpected(converted.error());
-    entries.push_back(ConversionEntry{record_id, value, std::move(*converted)});
-    return {};
-  });
+  auto visited = for_each_stored_value(store, table_id, field,
+                                       [&](const std::string& record_id, const CellValue& value) -> Result<void> {
+                                         auto converted = model::coerce_cell_input(value, field.type, target);
+                                         if (!converted) return std::unexpected(converted.error());
+                                         entries.push_back(ConversionEntry{record_id, value, std::move(*converted)});
+                                         return {};
+                                       });
   if (!visited) return std::unexpected(visited.error());
   return entries;
 }
@@ -235,12 +241,13 @@ Result<FieldTypeChangePreview> preview_field_type_change(WorkspaceStore& store, 
   if (!change) return std::unexpected(change.error());
   if (is_format_only_change(change->field.type, change->planned)) return FieldTypeChangePreview{};
   model::TypeChangeTally tally;
-  auto visited = for_each_stored_value(store, table_id, change->field, [&](const std::string& record_id, const CellValue& value) -> Result<void> {
-    auto converted = model::coerce_cell_input(value, change->field.type, change->planned);
-    if (!converted) return std::unexpected(converted.error());
-    model::type_change_tally_add(tally, record_id, value, *converted);
-    return {};
-  });
+  auto visited = for_each_stored_value(
+      store, table_id, change->field, [&](const std::string& record_id, const CellValue& value) -> Result<void> {
+        auto converted = model::coerce_cell_input(value, change->field.type, change->planned);
+        if (!converted) return std::unexpected(converted.error());
+        model::type_change_tally_add(tally, record_id, value, *converted);
+        return {};
+      });
   if (!visited) return std::unexpected(visited.error());
   auto finished = model::type_change_tally_finish(std::move(tally));
   return FieldTypeChangePreview{std::move(finished.samples), finished.converted, finished.not_convertible,
@@ -309,8 +316,7 @@ Result<FieldTypeChangeResult> apply_field_type_change(WorkspaceStore& store, std
   }
   if (auto ok = write_commit(c, store.workspace_id(), *commit); !ok) return std::unexpected(ok.error());
   auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) {
-    return type_change_operations(ws, *commit, table_id, changed, positions->field_position, values_converted,
-                                  written);
+    return type_change_operations(ws, *commit, table_id, changed, positions->field_position, values_converted, written);
   });
   if (!queued) return std::unexpected(queued.error());
   if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "formula/compute/formula_plan.hpp"
-#include "query/filter/waterfall.hpp"
 #include "formula/field_names.hpp"
+#include "query/filter/waterfall.hpp"
 #include "storage/columns/field_edit_guard.hpp"
 #include "storage/columns/label_repair.hpp"
 #include "storage/commits/desktop_commit.hpp"
@@ -54,7 +54,8 @@ Result<ColumnChange> commit_field_rewrite(WorkspaceStore& store, std::string_vie
   auto commit = record_desktop_commit(store, false, std::move(message), CommitKind::ManualEditBatch,
                                       commit_scope_for_field(table_id, field.id), summary, true);
   if (!commit) return std::unexpected(commit.error());
-  if (auto ok = update_field(store, store.workspace_id(), table_id, field, static_cast<std::uint64_t>(position), *commit);
+  if (auto ok =
+          update_field(store, store.workspace_id(), table_id, field, static_cast<std::uint64_t>(position), *commit);
       !ok) {
     return std::unexpected(ok.error());
   }

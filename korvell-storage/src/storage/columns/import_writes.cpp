@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "model/identifier.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
-#include "model/identifier.hpp"
 #include "storage/commit_metadata.hpp"
 #include "storage/commits/sync_operations.hpp"
 #include "storage/search/search_scope.hpp"
@@ -40,8 +40,8 @@ Result<void> write_imported_cells(WorkspaceStore& store, std::string_view record
 }
 
 Result<void> queue_import_auto_run_events(WorkspaceStore& store, std::string_view table_id, std::string_view job_id,
-                                          const std::vector<std::string>& field_ids,
-                                          std::string_view record_ids_json, std::int64_t now_ms) {
+                                          const std::vector<std::string>& field_ids, std::string_view record_ids_json,
+                                          std::int64_t now_ms) {
   if (!model::is_valid_identifier(job_id)) return invalid_value("import job");
   std::set<std::string_view> seen(field_ids.begin(), field_ids.end());
   if (field_ids.size() > kMaxRunAfterImportFields || seen.size() != field_ids.size()) {
@@ -55,9 +55,9 @@ Result<void> queue_import_auto_run_events(WorkspaceStore& store, std::string_vie
 }
 
 Result<void> queue_import_sync_ops(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
-                                   const std::vector<FieldDef>& new_fields,
-                                   const std::vector<std::string>& removed_ids, std::int64_t first_field_position,
-                                   const std::vector<RecordRow>& rows, std::int64_t first_record_position) {
+                                   const std::vector<FieldDef>& new_fields, const std::vector<std::string>& removed_ids,
+                                   std::int64_t first_field_position, const std::vector<RecordRow>& rows,
+                                   std::int64_t first_record_position) {
   return queue_sync_batch(store, commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
     auto ops = chunk_record_operations(ws, commit, table_id, removed_ids);
     std::vector<SyncOperationPayload::SeedRecord> records;

@@ -34,11 +34,11 @@ using ImportedCells = std::vector<std::pair<std::string, std::string>>;
 Result<void> write_imported_cells(WorkspaceStore& store, std::string_view record_ids_json, const ImportedCells& cells,
                                   std::int64_t now_ms, const search::FilledFields* filled = nullptr);
 Result<void> queue_import_auto_run_events(WorkspaceStore& store, std::string_view table_id, std::string_view job_id,
-                                          const std::vector<std::string>& field_ids,
-                                          std::string_view record_ids_json, std::int64_t now_ms);
+                                          const std::vector<std::string>& field_ids, std::string_view record_ids_json,
+                                          std::int64_t now_ms);
 Result<void> queue_import_sync_ops(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
-                                   const std::vector<FieldDef>& new_fields,
-                                   const std::vector<std::string>& removed_ids, std::int64_t first_field_position,
-                                   const std::vector<RecordRow>& rows, std::int64_t first_record_position);
+                                   const std::vector<FieldDef>& new_fields, const std::vector<std::string>& removed_ids,
+                                   std::int64_t first_field_position, const std::vector<RecordRow>& rows,
+                                   std::int64_t first_record_position);
 
 }  // namespace korvell::storage

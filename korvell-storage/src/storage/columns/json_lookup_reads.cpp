@@ -1,19 +1,19 @@
 #include "storage/columns/json_lookup_reads.hpp"
 
-#include "query/filter/field_value_sql.hpp"
-#include "query/filter/filter_compiler.hpp"
-#include "platform/json/read.hpp"
-#include "platform/json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/json_pointer_lookup.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "query/filter/field_value_sql.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "storage/fields/json_column_shape.hpp"
-#include "storage/records/sql_params_binding.hpp"
 #include "storage/records/record_query.hpp"
+#include "storage/records/sql_params_binding.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_reading.hpp"
 #include "storage/tables/table_schema.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/text_length.hpp"
 
 namespace korvell::storage {
 
@@ -25,7 +25,8 @@ Result<const FieldDef*> json_valued_field(const std::vector<FieldDef>& fields, s
   const FieldDef* field = find_table_field(fields, field_id);
   if (field == nullptr) return invalid_value("field");
   auto kind = field->type.kind();
-  if (kind != model::FieldTypeKind::Json && kind != model::FieldTypeKind::Enrichment) return invalid_value("field type");
+  if (kind != model::FieldTypeKind::Json && kind != model::FieldTypeKind::Enrichment)
+    return invalid_value("field type");
   return field;
 }
 
@@ -150,8 +151,9 @@ Result<JsonPathExtract> extract_json_path_values(WorkspaceStore& store, std::str
   return extract;
 }
 
-Result<CellJsonInspection> inspect_cell_json(WorkspaceStore& store, std::string_view table_id, std::string_view field_id,
-                                             std::string_view record_id, const std::optional<std::string>& json_path) {
+Result<CellJsonInspection> inspect_cell_json(WorkspaceStore& store, std::string_view table_id,
+                                             std::string_view field_id, std::string_view record_id,
+                                             const std::optional<std::string>& json_path) {
   auto fields = load_table_fields(store, table_id);
   if (!fields) return std::unexpected(fields.error());
   auto field = json_valued_field(*fields, field_id);

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json/value.hpp"
 #include "model/filter_spec.hpp"
+#include "platform/json/value.hpp"
 #include "storage/storage_result.hpp"
 
 namespace korvell::storage {
@@ -53,8 +53,9 @@ Result<JsonPathExtract> extract_json_path_values(WorkspaceStore& store, std::str
                                                  std::string_view field_id, std::string_view json_path,
                                                  const model::FilterSpec& filter, std::int64_t limit,
                                                  std::int64_t offset);
-Result<CellJsonInspection> inspect_cell_json(WorkspaceStore& store, std::string_view table_id, std::string_view field_id,
-                                             std::string_view record_id, const std::optional<std::string>& json_path);
+Result<CellJsonInspection> inspect_cell_json(WorkspaceStore& store, std::string_view table_id,
+                                             std::string_view field_id, std::string_view record_id,
+                                             const std::optional<std::string>& json_path);
 // The value's paths depth first, at most `limit` nodes; `truncated` when the
 // value has more.
 std::vector<JsonPathNode> json_paths_capped(const platform::json::Value& value, std::size_t limit, bool& truncated);

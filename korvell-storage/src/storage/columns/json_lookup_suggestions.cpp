@@ -7,13 +7,13 @@
 
 #include "formula/field_names.hpp"
 #include "formula/formula_checks.hpp"
-#include "platform/json/read.hpp"
 #include "model/enrichment_config.hpp"
 #include "model/field_semantics/matcher.hpp"
+#include "model/identifier.hpp"
 #include "model/json_path.hpp"
 #include "model/json_pointer_lookup.hpp"
-#include "model/identifier.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/json/read.hpp"
 #include "storage/records/record_window.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/tables/table_schema.hpp"
@@ -78,7 +78,9 @@ void walk(const json::Value& value, const std::string& path, std::vector<std::pa
   }
 }
 
-std::size_t segment_count(std::string_view path) { return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')); }
+std::size_t segment_count(std::string_view path) {
+  return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
+}
 
 std::string first_elements(std::string path) {
   for (std::size_t at = path.find("/*"); at != std::string::npos; at = path.find("/*", at)) path.replace(at, 2, "/0");
@@ -123,7 +125,7 @@ std::optional<int> path_match_rank(std::string_view path, std::string_view key,
 }  // namespace
 
 std::vector<std::pair<std::string, json::Value>> sampled_source_json(const std::vector<RecordRow>& rows,
-                                                                    std::string_view source_field_id) {
+                                                                     std::string_view source_field_id) {
   std::vector<std::pair<std::string, json::Value>> sampled;
   for (const auto& row : rows) {
     auto cell = row.fields.find(source_field_id);
@@ -133,10 +135,11 @@ std::vector<std::pair<std::string, json::Value>> sampled_source_json(const std::
   return sampled;
 }
 
-std::vector<LookupRequestOutcome> match_lookup_requests(
-    const std::vector<LookupRequest>& requests, const std::vector<SampledPath>& shape,
-    const std::vector<std::pair<std::string, json::Value>>& sampled, const std::optional<std::string>& sample_record_id,
-    std::string_view table_id, std::string_view source_field_id) {
+std::vector<LookupRequestOutcome> match_lookup_requests(const std::vector<LookupRequest>& requests,
+                                                        const std::vector<SampledPath>& shape,
+                                                        const std::vector<std::pair<std::string, json::Value>>& sampled,
+                                                        const std::optional<std::string>& sample_record_id,
+                                                        std::string_view table_id, std::string_view source_field_id) {
   std::vector<std::string> shape_paths;
   for (const auto& entry : shape) shape_paths.push_back(first_elements(entry.path));
   auto capped = [](std::vector<std::string> paths) {
@@ -172,7 +175,8 @@ std::vector<LookupRequestOutcome> match_lookup_requests(
         }
       } else {
         std::vector<model::FieldCandidate> named;
-        for (const auto& p : shape_paths) named.push_back({p, last_segment(p), model::match_field_semantic(last_segment(p))});
+        for (const auto& p : shape_paths)
+          named.push_back({p, last_segment(p), model::match_field_semantic(last_segment(p))});
         auto matches = model::semantic_field_matches(request.label, named);
         if (const auto* one = std::get_if<model::SemanticFieldMatches::Matched>(&matches.result)) {
           path = one->match.field_id;
@@ -216,8 +220,10 @@ std::string lookup_label_for_path(std::string_view path, std::size_t n) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t slash = path.find('/', start);
-    std::string_view segment = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    bool index = !segment.empty() && std::all_of(segment.begin(), segment.end(), [](char c) { return c >= '0' && c <= '9'; });
+    std::string_view segment =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    bool index =
+        !segment.empty() && std::all_of(segment.begin(), segment.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!segment.empty() && !index) segments.push_back(segment);
     if (slash == std::string_view::npos) break;
     start = slash + 1;
@@ -252,8 +258,10 @@ std::vector<SampledPath> sampled_json_paths(std::string_view field_id, const std
     walk(*value, "", found);
     for (const auto& [path, kind] : found) {
       auto [it, inserted] = kinds.emplace(path, kind);
-      if (inserted) order.push_back(path);
-      else if (it->second != kind) it->second = "mixed";
+      if (inserted)
+        order.push_back(path);
+      else if (it->second != kind)
+        it->second = "mixed";
       ++holders[path];
     }
   }
@@ -327,7 +335,8 @@ Result<std::vector<LookupSuggestion>> recommend_lookup_paths(WorkspaceStore& sto
     paths.push_back(path);
   };
   for (const auto& path : declared) {
-    bool sampled = std::any_of(candidates.begin(), candidates.end(), [&](const SampledPath& c) { return c.path == path; });
+    bool sampled =
+        std::any_of(candidates.begin(), candidates.end(), [&](const SampledPath& c) { return c.path == path; });
     if (sampled) take(path);
   }
   for (const auto& c : candidates) {

@@ -67,7 +67,7 @@ Result<FieldDef> resolve_lookup_source(const std::vector<FieldDef>& fields, cons
 std::vector<SampledPath> sampled_json_paths(std::string_view field_id, const std::vector<RecordRow>& rows);
 // Each sampled row whose source cell holds JSON text, with that text parsed.
 std::vector<std::pair<std::string, platform::json::Value>> sampled_source_json(const std::vector<RecordRow>& rows,
-                                                                              std::string_view source_field_id);
+                                                                               std::string_view source_field_id);
 // One outcome per request, in request order: an explicit path is normalised;
 // a label is matched against the sampled paths by its key, then by its
 // meaning; a resolved path needs a sampled row that holds it.

@@ -103,8 +103,9 @@ Result<TableSchema> load_table_repairing_labels(WorkspaceStore& store, std::stri
     auto tx = begin_write_transaction(c);
     if (!tx) return std::unexpected(tx.error());
     for (const auto& [field, position] : changes) {
-      if (auto ok = run_sql(c, "UPDATE local_fields SET label = ?1, updated_at_utc_ms = ?2 WHERE table_id = ?3 AND id = ?4",
-                            field.label, *now, table_id, field.id);
+      if (auto ok =
+              run_sql(c, "UPDATE local_fields SET label = ?1, updated_at_utc_ms = ?2 WHERE table_id = ?3 AND id = ?4",
+                      field.label, *now, table_id, field.id);
           !ok) {
         return std::unexpected(ok.error());
       }

@@ -3,11 +3,11 @@
 #include <set>
 
 #include "model/attribution/attribution.hpp"
+#include "model/identifier.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
-#include "model/identifier.hpp"
-#include "storage/commit_metadata.hpp"
 #include "storage/clock.hpp"
+#include "storage/commit_metadata.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/commits/sync_operations.hpp"
 #include "storage/tables/cell_writer.hpp"
@@ -73,7 +73,8 @@ AuditEvent delete_rows_audit_event(std::string_view workspace_id, std::string_vi
                                    std::int64_t now_ms) {
   AuditEvent audit;
   audit.object_ids.emplace_back(table_id);
-  for (std::size_t i = 0; i < record_ids.size() && i < kAuditedRecordIds; ++i) audit.object_ids.push_back(record_ids[i]);
+  for (std::size_t i = 0; i < record_ids.size() && i < kAuditedRecordIds; ++i)
+    audit.object_ids.push_back(record_ids[i]);
   audit.actor_id = model::current_attribution().actor;
   audit.workspace_id = std::string(workspace_id);
   audit.capability = AuditCapability::Destructive;
@@ -83,11 +84,11 @@ AuditEvent delete_rows_audit_event(std::string_view workspace_id, std::string_vi
   audit.request_id = "ui_delete_rows_" + std::to_string(now_ms);
   audit.commit_id = std::string(commit_id);
   audit.created_at_utc_ms = now_ms;
-  audit.redacted_metadata = json::write(json::Value(json::Object{
-      {"source", json::Value("ui")},
-      {"op", json::Value("delete_rows")},
-      {"table_id", json::Value(std::string(table_id))},
-      {"count", json::Value(static_cast<std::uint64_t>(record_ids.size()))}}));
+  audit.redacted_metadata =
+      json::write(json::Value(json::Object{{"source", json::Value("ui")},
+                                           {"op", json::Value("delete_rows")},
+                                           {"table_id", json::Value(std::string(table_id))},
+                                           {"count", json::Value(static_cast<std::uint64_t>(record_ids.size()))}}));
   return audit;
 }
 

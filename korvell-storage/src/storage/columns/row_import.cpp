@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/json/value.hpp"
-#include "platform/json/write.hpp"
 #include "model/identifier.hpp"
 #include "model/labels.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/columns/column_commands.hpp"
 #include "storage/columns/import_writes.hpp"
@@ -187,7 +187,8 @@ Result<ImportOutcome> import_rows(WorkspaceStore& store, std::string_view worksp
     summary.duplicates_removed = left_out.size() + plan->deleted_record_ids.size();
     std::set<std::string_view> inserted;
     for (const auto& row : rows) inserted.insert(row.id);
-    std::erase_if(outcome.commit.scope.record_sample_ids, [&](const std::string& id) { return !inserted.contains(id); });
+    std::erase_if(outcome.commit.scope.record_sample_ids,
+                  [&](const std::string& id) { return !inserted.contains(id); });
   }
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());

@@ -1,8 +1,9 @@
 #include "storage/columns/stored_formula_copies.hpp"
 
 #include "formula/compute/formula_plan.hpp"
-#include "platform/json/write.hpp"
 #include "model/labels.hpp"
+#include "model/validation/cell_checks.hpp"
+#include "platform/json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/columns/field_edit_guard.hpp"
 #include "storage/columns/formula_columns.hpp"
@@ -15,7 +16,6 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/workspace_store.hpp"
-#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 
@@ -96,21 +96,37 @@ FieldType stored_type_for_formula(const model::FormulaDefinition& definition, co
     }
   } else if (definition.result_type) {
     switch (*definition.result_type) {
-      case model::FormulaResultType::Number: family = Family::Number; break;
-      case model::FormulaResultType::Boolean: family = Family::Boolean; break;
-      case model::FormulaResultType::Text: family = Family::Text; break;
-      case model::FormulaResultType::Date: family = Family::Date; break;
+      case model::FormulaResultType::Number:
+        family = Family::Number;
+        break;
+      case model::FormulaResultType::Boolean:
+        family = Family::Boolean;
+        break;
+      case model::FormulaResultType::Text:
+        family = Family::Text;
+        break;
+      case model::FormulaResultType::Date:
+        family = Family::Date;
+        break;
     }
   } else if (auto kind = formula::infer_formula_kind(definition.expression, fields, 0, formula::InferMode::Grid)) {
     switch (*kind) {
-      case formula::ExprKind::Number: family = Family::Number; break;
-      case formula::ExprKind::Boolean: family = Family::Boolean; break;
-      case formula::ExprKind::Date: family = Family::Date; break;
+      case formula::ExprKind::Number:
+        family = Family::Number;
+        break;
+      case formula::ExprKind::Boolean:
+        family = Family::Boolean;
+        break;
+      case formula::ExprKind::Date:
+        family = Family::Date;
+        break;
       case formula::ExprKind::DateTime:
         family = Family::Date;
         with_time = true;
         break;
-      default: family = Family::Text; break;
+      default:
+        family = Family::Text;
+        break;
     }
   }
   switch (family) {

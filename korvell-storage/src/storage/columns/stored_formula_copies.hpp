@@ -29,7 +29,8 @@ Result<ColumnChange> duplicate_as_stored_field(WorkspaceStore& store, std::strin
                                                std::string_view field_id,
                                                std::optional<formula::FormulaOutputType> output_type);
 // Text, Number, Boolean or Date; never fails.
-model::FieldType stored_type_for_formula(const model::FormulaDefinition& definition, const std::vector<FieldDef>& fields,
+model::FieldType stored_type_for_formula(const model::FormulaDefinition& definition,
+                                         const std::vector<FieldDef>& fields,
                                          std::optional<formula::FormulaOutputType> output_type);
 // One entry per record, in record order.
 Result<std::vector<ConversionEntry>> compute_stored_values(const TableSchema& table, std::string_view field_id,

@@ -2,16 +2,16 @@
 
 #include <array>
 
+#include "model/identifier.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
-#include "model/identifier.hpp"
+#include "platform/unicode/ascii_case.hpp"
 #include "storage/commit_metadata.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/sync_state.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_registry/cloud_binding.hpp"
-#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 
@@ -20,26 +20,22 @@ namespace json = platform::json;
 namespace {
 
 constexpr std::array<std::string_view, 12> kCapabilityNames = {
-    "Read", "TableTransform", "Write", "ProviderCall", "CredentialUse", "Network",
-    "Shell", "Sync", "Export", "Import", "Share", "Destructive"};
+    "Read",  "TableTransform", "Write",  "ProviderCall", "CredentialUse", "Network",
+    "Shell", "Sync",           "Export", "Import",       "Share",         "Destructive"};
 constexpr std::array<std::string_view, 29> kActionNames = {
-    "ImportPreviewed",      "ImportApplied",        "ExportPreviewed",     "ExportCompleted",
-    "ProviderRunPlanned",   "ProviderRunApproved",  "ProviderCalled",      "ProviderResultApplied",
-    "CredentialCreated",    "CredentialRotated",    "CredentialRenamed",   "CredentialDefaultSet",
-    "CredentialDeleted",    "SyncPushed",           "SyncPulled",          "SyncReconciled",
-    "SyncConflictDetected", "CloudSeedRequested",   "CloudSeedCompleted",  "CloudDowngraded",
-    "ShareGranted",         "RoleChanged",          "AgentToolApproved",   "AgentToolDenied",
-    "AgentToolExecuted",    "CommitWritten",        "AutoRunChanged",      "UnsentEditsDiscarded",
-    "AgentChatPurged"};
+    "ImportPreviewed",     "ImportApplied",        "ExportPreviewed",       "ExportCompleted",    "ProviderRunPlanned",
+    "ProviderRunApproved", "ProviderCalled",       "ProviderResultApplied", "CredentialCreated",  "CredentialRotated",
+    "CredentialRenamed",   "CredentialDefaultSet", "CredentialDeleted",     "SyncPushed",         "SyncPulled",
+    "SyncReconciled",      "SyncConflictDetected", "CloudSeedRequested",    "CloudSeedCompleted", "CloudDowngraded",
+    "ShareGranted",        "RoleChanged",          "AgentToolApproved",     "AgentToolDenied",    "AgentToolExecuted",
+    "CommitWritten",       "AutoRunChanged",       "UnsentEditsDiscarded",  "AgentChatPurged"};
 constexpr std::array<std::string_view, 4> kDecisionNames = {"Approved", "Denied", "AutoApproved", "Failed"};
 
 // The audit log's own list; other parts of the system keep broader ones.
 constexpr std::array<std::string_view, 7> kSecretMarkers = {"api_key",  "apikey",  "secret", "token",
                                                             "password", "bearer ", "sk-"};
 
-bool valid_optional_id(const std::optional<std::string>& id) {
-  return !id || model::is_valid_identifier(*id);
-}
+bool valid_optional_id(const std::optional<std::string>& id) { return !id || model::is_valid_identifier(*id); }
 
 bool valid_id_list(const std::vector<std::string>& ids) {
   if (ids.size() > kMaxAuditObjects) return false;

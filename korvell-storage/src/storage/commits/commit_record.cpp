@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "model/identifier.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
-#include "model/identifier.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
@@ -47,11 +47,16 @@ CommitSummary CommitSummaryRecord::counts() const {
 
 std::string commit_source_json(const CommitSource& source) {
   switch (source.kind) {
-    case CommitSource::Kind::Desktop: return "\"desktop\"";
-    case CommitSource::Kind::Mcp: return "\"mcp\"";
-    case CommitSource::Kind::Api: return "\"api\"";
-    case CommitSource::Kind::CloudWorker: return "\"cloud_worker\"";
-    case CommitSource::Kind::Agent: break;
+    case CommitSource::Kind::Desktop:
+      return "\"desktop\"";
+    case CommitSource::Kind::Mcp:
+      return "\"mcp\"";
+    case CommitSource::Kind::Api:
+      return "\"api\"";
+    case CommitSource::Kind::CloudWorker:
+      return "\"cloud_worker\"";
+    case CommitSource::Kind::Agent:
+      break;
   }
   json::Object agent{{"provider_kind", optional_text(source.provider_kind)},
                      {"session_id", optional_text(source.session_id)}};
@@ -90,8 +95,8 @@ Result<void> check_commit_record(const CommitRecord& c) {
     return invalid_value("commit changed objects");
   }
   const auto& s = c.scope;
-  bool tables_ok = s.table_ids.size() <= kMaxScopeTableIds &&
-                   (!s.table_ids.empty() || c.kind == CommitKind::ViewChanged);
+  bool tables_ok =
+      s.table_ids.size() <= kMaxScopeTableIds && (!s.table_ids.empty() || c.kind == CommitKind::ViewChanged);
   if (!tables_ok || s.field_ids.size() > kMaxScopeFieldIds || s.record_sample_ids.size() > kMaxScopeRecordSamples ||
       !all_identifiers(s.table_ids) || !all_identifiers(s.field_ids) || !all_identifiers(s.record_sample_ids) ||
       (s.job_id && !model::is_valid_identifier(*s.job_id)) ||
@@ -138,8 +143,9 @@ Result<void> write_commit(Connection& connection, std::string_view workspace_id,
   // Short ids are unique per workspace; a taken one is replaced by random ones.
   std::string short_id = commit.short_id.empty() ? derived_commit_short_id(commit.id) : commit.short_id;
   for (int attempt = 0;; ++attempt) {
-    auto taken = query_int(connection, "SELECT EXISTS (SELECT 1 FROM commits WHERE workspace_id = ?1 AND short_id = ?2)",
-                           workspace_id, short_id);
+    auto taken =
+        query_int(connection, "SELECT EXISTS (SELECT 1 FROM commits WHERE workspace_id = ?1 AND short_id = ?2)",
+                  workspace_id, short_id);
     if (!taken) return std::unexpected(taken.error());
     if (*taken == 0) break;
     if (attempt == kShortIdAttempts) return storage_failed();

@@ -97,14 +97,13 @@ Result<CommitRecord> record_desktop_commit(WorkspaceStore& store, bool from_agen
 
   bool wants_points = take_restore_point && !built->scope.table_ids.empty();
   if (wants_points && built->kind == CommitKind::ViewChanged) {
-    wants_points = commit_durability_tier(built->kind, built->message, built->summary.counts()) ==
-                   DurabilityTier::Primary;
+    wants_points =
+        commit_durability_tier(built->kind, built->message, built->summary.counts()) == DurabilityTier::Primary;
   }
   if (!wants_points || !store.database_key()) return built;
 
   if (built->scope.table_ids.size() == 1) {
-    auto manifest = capture_table_restore_point(store, store.workspace_id(), built->scope.table_ids.front(),
-                                                built->id);
+    auto manifest = capture_table_restore_point(store, store.workspace_id(), built->scope.table_ids.front(), built->id);
     if (!manifest) return std::unexpected(manifest.error());
     built->snapshot_ref = *manifest;
     return built;

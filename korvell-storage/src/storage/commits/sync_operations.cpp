@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "model/identifier.hpp"
 #include "platform/json/read.hpp"
+#include "platform/json/typed_reader.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
-#include "platform/json/typed_reader.hpp"
-#include "model/identifier.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 #include "storage/json_forms/interface_document_store.hpp"
 #include "storage/json_forms/sync_payload_json.hpp"
@@ -145,8 +145,8 @@ Result<json::Value> payload_value(const SyncOperationPayload& payload) {
                 json::Object{{"kind", json::Value("upsert_interface")}, {"interface", std::move(*document)}});
           },
           [](const P::DeleteInterface& p) -> Result<json::Value> {
-            return json::Value(json::Object{{"kind", json::Value("delete_interface")},
-                                            {"interface_id", json::Value(p.interface_id)}});
+            return json::Value(
+                json::Object{{"kind", json::Value("delete_interface")}, {"interface_id", json::Value(p.interface_id)}});
           },
       },
       payload.kind);
@@ -289,8 +289,8 @@ Result<SyncOperationPayload> decode_payload(const json::Value& value) {
     auto sort = text("sort_json");
     auto layout = text("column_layout_json");
     if (!view || !name || !filter || !sort || !layout) return storage_failed();
-    return P{P::UpsertView{std::move(*view), std::move(*name), std::move(*filter), std::move(*sort),
-                           std::move(*layout)}};
+    return P{
+        P::UpsertView{std::move(*view), std::move(*name), std::move(*filter), std::move(*sort), std::move(*layout)}};
   }
   if (*kind == "delete_view") {
     auto view = text("view_id");
@@ -316,9 +316,9 @@ Result<SyncOperationPayload> decode_payload(const json::Value& value) {
 
 std::string_view sync_payload_kind(const SyncOperationPayload& payload) {
   static constexpr std::string_view kNames[] = {
-      "upsert_table",   "delete_table",        "upsert_field",   "upsert_cells", "delete_records",
-      "convert_field",  "delete_field",        "seed_upsert_records", "import_summary", "upsert_view",
-      "delete_view",    "upsert_interface",    "delete_interface"};
+      "upsert_table",  "delete_table",     "upsert_field",        "upsert_cells",   "delete_records",
+      "convert_field", "delete_field",     "seed_upsert_records", "import_summary", "upsert_view",
+      "delete_view",   "upsert_interface", "delete_interface"};
   static_assert(std::size(kNames) == std::variant_size_v<decltype(payload.kind)>);
   return kNames[payload.kind.index()];
 }
@@ -452,8 +452,9 @@ Result<void> enqueue_sync_operations(WorkspaceStore& store, const std::vector<Sy
 SyncOperation sync_operation_for_commit(std::string_view workspace_id, const CommitRecord& commit,
                                         std::string_view table_id, const formula::FieldDef& field,
                                         std::int64_t position) {
-  return base_operation(workspace_id, commit, table_id,
-                        SyncOperationPayload{SyncOperationPayload::UpsertField{std::string(table_id), field, position}});
+  return base_operation(
+      workspace_id, commit, table_id,
+      SyncOperationPayload{SyncOperationPayload::UpsertField{std::string(table_id), field, position}});
 }
 
 SyncOperation table_upsert_operation(std::string_view workspace_id, const CommitRecord& commit,
@@ -468,8 +469,7 @@ std::vector<SyncOperation> table_creation_operations(std::string_view workspace_
                                                      const std::vector<formula::FieldDef>& fields) {
   std::vector<SyncOperation> ops{table_upsert_operation(workspace_id, commit, table_id, name)};
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    ops.push_back(
-        sync_operation_for_commit(workspace_id, commit, table_id, fields[i], static_cast<std::int64_t>(i)));
+    ops.push_back(sync_operation_for_commit(workspace_id, commit, table_id, fields[i], static_cast<std::int64_t>(i)));
   }
   return ops;
 }
@@ -540,10 +540,10 @@ std::vector<SyncOperation> sync_operations_for_cells(std::string_view workspace_
   }
   flush();
   if (commit.scope.job_id) {
-    ops.push_back(base_operation(workspace_id, commit, table_id,
-                                 P{P::ImportSummary{std::string(table_id), *commit.scope.job_id,
-                                                    commit.summary.rows_added, commit.summary.rows_deleted,
-                                                    commit.summary.fields_added}}));
+    ops.push_back(
+        base_operation(workspace_id, commit, table_id,
+                       P{P::ImportSummary{std::string(table_id), *commit.scope.job_id, commit.summary.rows_added,
+                                          commit.summary.rows_deleted, commit.summary.fields_added}}));
   }
   return ops;
 }
@@ -575,8 +575,8 @@ Result<std::optional<SyncBinding>> journalled_binding(WorkspaceStore& store) {
   return binding;
 }
 
-Result<void> queue_sync_payloads(WorkspaceStore& store, const CommitRecord& commit,
-                                 std::optional<std::string> table_id, std::vector<SyncOperationPayload> payloads) {
+Result<void> queue_sync_payloads(WorkspaceStore& store, const CommitRecord& commit, std::optional<std::string> table_id,
+                                 std::vector<SyncOperationPayload> payloads) {
   return queue_sync_batch(store, commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
     std::vector<SyncOperation> ops;
     for (auto& payload : payloads) {
@@ -588,9 +588,8 @@ Result<void> queue_sync_payloads(WorkspaceStore& store, const CommitRecord& comm
   });
 }
 
-Result<void> queue_table_creation_sync_ops(WorkspaceStore& store, const CommitRecord& commit,
-                                           std::string_view table_id, std::string_view name,
-                                           const std::vector<formula::FieldDef>& fields) {
+Result<void> queue_table_creation_sync_ops(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
+                                           std::string_view name, const std::vector<formula::FieldDef>& fields) {
   return queue_sync_batch(store, commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
     return table_creation_operations(ws, commit, table_id, name, fields);
   });
@@ -603,8 +602,7 @@ Result<void> queue_table_rename_sync_op(WorkspaceStore& store, const CommitRecor
   });
 }
 
-Result<void> queue_table_delete_sync_op(WorkspaceStore& store, const CommitRecord& commit,
-                                        std::string_view table_id) {
+Result<void> queue_table_delete_sync_op(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id) {
   return queue_sync_batch(store, commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
     return std::vector<SyncOperation>{base_operation(
         ws, commit, table_id, SyncOperationPayload{SyncOperationPayload::DeleteTable{std::string(table_id)}})};

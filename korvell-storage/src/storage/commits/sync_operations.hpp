@@ -36,8 +36,8 @@
 #include <variant>
 #include <vector>
 
-#include "formula/field_def.hpp"
 #include "contract/interface/interface_document.hpp"
+#include "formula/field_def.hpp"
 #include "model/cell_value.hpp"
 #include "model/table_dedupe.hpp"
 #include "storage/commits/commit_record.hpp"
@@ -191,20 +191,18 @@ using SyncBatchBuilder = std::function<Result<std::vector<SyncOperation>>(const 
 Result<void> queue_sync_batch(WorkspaceStore& store, const CommitRecord& commit, const SyncBatchBuilder& build);
 // A batch of payloads for one table (or none), each wrapped with the
 // commit's actor and time.
-Result<void> queue_sync_payloads(WorkspaceStore& store, const CommitRecord& commit,
-                                 std::optional<std::string> table_id, std::vector<SyncOperationPayload> payloads);
+Result<void> queue_sync_payloads(WorkspaceStore& store, const CommitRecord& commit, std::optional<std::string> table_id,
+                                 std::vector<SyncOperationPayload> payloads);
 // The workspace's binding when its changes are journalled (cloud_primary or
 // local_cache); none without a sync state or in local_only.
 Result<std::optional<SyncBinding>> journalled_binding(WorkspaceStore& store);
 
 // The queueing operations of the table, row and field commands.
-Result<void> queue_table_creation_sync_ops(WorkspaceStore& store, const CommitRecord& commit,
-                                           std::string_view table_id, std::string_view name,
-                                           const std::vector<formula::FieldDef>& fields);
+Result<void> queue_table_creation_sync_ops(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
+                                           std::string_view name, const std::vector<formula::FieldDef>& fields);
 Result<void> queue_table_rename_sync_op(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
                                         std::string_view name);
-Result<void> queue_table_delete_sync_op(WorkspaceStore& store, const CommitRecord& commit,
-                                        std::string_view table_id);
+Result<void> queue_table_delete_sync_op(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id);
 Result<void> queue_row_insert_sync_ops(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
                                        std::string_view record_id, const std::map<std::string, model::CellValue>& cells,
                                        const std::vector<std::string>& replaced_record_ids);

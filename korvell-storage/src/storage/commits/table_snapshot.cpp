@@ -130,9 +130,8 @@ Result<std::optional<std::string>> capture_table_snapshot(WorkspaceStore& store,
     }
     if (auto r = s.run(); !r) return std::unexpected(r.error());
   }
-  std::string manifest_json =
-      json::write(json::Value(json::Object{{"format", json::Value(kSnapshotFormat)},
-                                           {"chunks", json::Value(json::Array{json::Value(chunk_hash)})}}));
+  std::string manifest_json = json::write(json::Value(json::Object{
+      {"format", json::Value(kSnapshotFormat)}, {"chunks", json::Value(json::Array{json::Value(chunk_hash)})}}));
   std::string manifest_hash =
       platform::encoding::hex_encode(platform::crypto::sha256(platform::as_bytes(manifest_json)));
   auto insert = c.cached(

@@ -2,10 +2,10 @@
 
 #include <limits>
 
+#include "platform/unicode/trim.hpp"
 #include "storage/counts/filtered_count.hpp"
 #include "storage/json_forms/filter_json.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/trim.hpp"
 
 namespace korvell::storage {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "platform/unicode/trim.hpp"
 #include "query/filter/filter_compiler.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/sql_params_binding.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/trim.hpp"
 
 namespace korvell::storage {
 

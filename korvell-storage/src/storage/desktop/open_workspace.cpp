@@ -83,25 +83,24 @@ Result<OpenedWorkspace> open_registered_workspace(const std::filesystem::path& d
 }
 
 std::thread start_workspace_upkeep(std::weak_ptr<WorkspaceStoreLock> store,
-                                   std::optional<HistoryRetentionPolicy> retention,
-                                   std::filesystem::path data_folder, UpkeepPass pass,
-                                   std::chrono::milliseconds interval) {
-  return std::thread([store = std::move(store), retention, data_folder = std::move(data_folder),
-                      pass = std::move(pass), interval] {
+                                   std::optional<HistoryRetentionPolicy> retention, std::filesystem::path data_folder,
+                                   UpkeepPass pass, std::chrono::milliseconds interval) {
+  return std::thread(
+      [store = std::move(store), retention, data_folder = std::move(data_folder), pass = std::move(pass), interval] {
 #ifdef __APPLE__
-    pthread_setname_np("workspace-upkeep");
+        pthread_setname_np("workspace-upkeep");
 #else
-    pthread_setname_np(pthread_self(), "workspace-upkeep");
+        pthread_setname_np(pthread_self(), "workspace-upkeep");
 #endif
-    while (true) {
-      {
-        auto strong = store.lock();
-        if (!strong) return;
-        if (pass) pass(*strong, data_folder, retention);
-      }
-      std::this_thread::sleep_for(interval);
-    }
-  });
+        while (true) {
+          {
+            auto strong = store.lock();
+            if (!strong) return;
+            if (pass) pass(*strong, data_folder, retention);
+          }
+          std::this_thread::sleep_for(interval);
+        }
+      });
 }
 
 }  // namespace korvell::storage

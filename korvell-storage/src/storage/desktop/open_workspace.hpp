@@ -33,7 +33,7 @@ inline constexpr HistoryRetentionPolicy kLocalRetentionPolicy{7, 30, 30};
 inline constexpr std::chrono::seconds kUpkeepInterval{600};
 
 struct OpenedWorkspace {
-  WorkspaceEntry entry;  // as written by the open: active, with its open time
+  WorkspaceEntry entry;                                      // as written by the open: active, with its open time
   std::optional<HistoryRetentionPolicy> snapshot_retention;  // present without a cloud binding
   WorkspaceStore primary;
   WorkspaceStore secondary;
@@ -52,8 +52,7 @@ using UpkeepPass = std::function<void(WorkspaceStoreLock& store, const std::file
 // Starts the "workspace-upkeep" thread: a pass at once, then one per
 // interval while the weak reference still reaches the store.
 std::thread start_workspace_upkeep(std::weak_ptr<WorkspaceStoreLock> store,
-                                   std::optional<HistoryRetentionPolicy> retention,
-                                   std::filesystem::path data_folder, UpkeepPass pass,
-                                   std::chrono::milliseconds interval = kUpkeepInterval);
+                                   std::optional<HistoryRetentionPolicy> retention, std::filesystem::path data_folder,
+                                   UpkeepPass pass, std::chrono::milliseconds interval = kUpkeepInterval);
 
 }  // namespace korvell::storage

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "formula/functions/argument_text.hpp"
+#include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/case_mapping.hpp"
 #include "storage/commits/sync_operations.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/table_methods/method_config_check.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/case_mapping.hpp"
-#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -53,8 +53,8 @@ Result<model::EnrichmentConfig> check_custom_http_config(model::EnrichmentConfig
     if (is_table_method(config.provider_id, config.method_id)) continue;
     const auto* field = std::get_if<model::InputBinding::Field>(&binding.kind);
     if (field && !names_field(fields, field->field_id)) {
-      return fail(ModelError::InvalidArgument{"inputs." + key,
-                                              "no field named \"" + field->field_id + "\" on this table"});
+      return fail(
+          ModelError::InvalidArgument{"inputs." + key, "no field named \"" + field->field_id + "\" on this table"});
     }
   }
   return config;
@@ -81,8 +81,7 @@ Result<void> check_web_search_cloud_only(WorkspaceStore& store, const model::Enr
 Result<model::EnrichmentConfig> check_enrichment_column_config(WorkspaceStore& store, const TableSchema& table,
                                                                model::EnrichmentConfig config) {
   if (auto ok = check_web_search_cloud_only(store, config); !ok) return std::unexpected(ok.error());
-  if (catalog_method_listed(config.provider_id, config.method_id) &&
-      config.provider_id == kTableMethodProviderId) {
+  if (catalog_method_listed(config.provider_id, config.method_id) && config.provider_id == kTableMethodProviderId) {
     auto tables = load_workspace_tables(store, store.workspace_id());
     if (!tables) return std::unexpected(tables.error());
     if (auto ok = check_table_method_config(config, table, *tables); !ok) return std::unexpected(ok.error());

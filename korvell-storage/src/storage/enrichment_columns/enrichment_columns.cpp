@@ -1,9 +1,9 @@
 #include "storage/enrichment_columns/enrichment_columns.hpp"
 
 #include "model/labels.hpp"
+#include "storage/columns/column_commands.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/enrichment_columns/config_checks.hpp"
-#include "storage/columns/column_commands.hpp"
 #include "storage/fields/lookup_fields.hpp"
 #include "storage/fields/table_profile.hpp"
 #include "storage/tables/commit_scopes.hpp"
@@ -30,7 +30,8 @@ Result<void> check_column_request(std::string_view table_id, std::string_view la
 Result<std::int64_t> placement_position(WorkspaceStore& store, const TableSchema& table,
                                         const std::optional<ColumnPlacement>& placement) {
   if (!placement) return static_cast<std::int64_t>(table.fields.size());
-  return insert_position(store, table, placement->anchor_field_id, placement->after ? ColumnSide::Right : ColumnSide::Left);
+  return insert_position(store, table, placement->anchor_field_id,
+                         placement->after ? ColumnSide::Right : ColumnSide::Left);
 }
 
 Result<std::pair<std::string, std::string>> new_field_identity(std::string_view label, std::vector<std::string>& keys) {

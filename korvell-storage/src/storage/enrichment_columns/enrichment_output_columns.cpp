@@ -4,18 +4,18 @@
 #include <set>
 
 #include "model/field_semantics/mod.hpp"
-#include "platform/json/read.hpp"
-#include "platform/json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/output_schema.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
+#include "platform/unicode/case_mapping.hpp"
+#include "platform/unicode/utf8.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/enrichment_columns/config_checks.hpp"
 #include "storage/fields/lookup_fields.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/case_mapping.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -49,11 +49,15 @@ std::string word_label(const std::string& word) {
 
 std::optional<model::FormulaResultType> result_type_for(model::SchemaType type) {
   switch (type) {
-    case model::SchemaType::String: return model::FormulaResultType::Text;
+    case model::SchemaType::String:
+      return model::FormulaResultType::Text;
     case model::SchemaType::Number:
-    case model::SchemaType::Integer: return model::FormulaResultType::Number;
-    case model::SchemaType::Boolean: return model::FormulaResultType::Boolean;
-    default: return std::nullopt;
+    case model::SchemaType::Integer:
+      return model::FormulaResultType::Number;
+    case model::SchemaType::Boolean:
+      return model::FormulaResultType::Boolean;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -195,7 +199,8 @@ Result<EnrichmentColumnWithOutputs> add_enrichment_column_with_outputs(
   std::vector<PromotedField> written;
   written.push_back({*field, ""});
   for (auto& output : outputs->first) written.push_back(std::move(output));
-  auto rows = write_promoted_fields(store, store.workspace_id(), table_id, field->id, written, *position, *commit, *audit);
+  auto rows =
+      write_promoted_fields(store, store.workspace_id(), table_id, field->id, written, *position, *commit, *audit);
   if (!rows) return std::unexpected(rows.error());
   return EnrichmentColumnWithOutputs{field->id, commit->id, std::vector<std::string>(ids.begin() + 1, ids.end())};
 }

@@ -26,9 +26,10 @@ struct EnrichmentColumnWithOutputs {
   std::vector<std::string> output_field_ids;  // schema order
 };
 
-Result<EnrichmentColumnWithOutputs> add_enrichment_column_with_outputs(
-    WorkspaceStore& store, std::string_view table_id, std::string_view label, model::EnrichmentConfig config,
-    const std::optional<ColumnPlacement>& placement);
+Result<EnrichmentColumnWithOutputs> add_enrichment_column_with_outputs(WorkspaceStore& store, std::string_view table_id,
+                                                                       std::string_view label,
+                                                                       model::EnrichmentConfig config,
+                                                                       const std::optional<ColumnPlacement>& placement);
 
 // The output columns and their JSON pointers, in the same order.
 Result<std::pair<std::vector<PromotedField>, std::vector<std::string>>> plan_output_columns(

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "formula/functions/argument_text.hpp"
+#include "platform/unicode/ascii_case.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/tables/ids.hpp"
-#include "platform/unicode/ascii_case.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -14,8 +14,9 @@ using model::InputBinding;
 
 bool names_profiled_field(const std::vector<FieldProfile>& fields, const std::string& text) {
   std::string wanted = platform::unicode::ascii_lower(trim_text(text));
-  return std::any_of(fields.begin(), fields.end(),
-                     [&](const FieldProfile& f) { return f.id == text || platform::unicode::ascii_lower(f.label) == wanted; });
+  return std::any_of(fields.begin(), fields.end(), [&](const FieldProfile& f) {
+    return f.id == text || platform::unicode::ascii_lower(f.label) == wanted;
+  });
 }
 
 std::vector<model::FieldCandidate> candidates_of(const std::vector<FieldProfile>& fields) {
@@ -28,7 +29,7 @@ std::vector<model::FieldCandidate> candidates_of(const std::vector<FieldProfile>
 }
 
 void bind_input(model::EnrichmentConfig& config, std::vector<MappedInput>& mapped, const std::string& input,
-          const model::FieldMatch& match) {
+                const model::FieldMatch& match) {
   config.input_map[input] = InputBinding{InputBinding::Field{match.field_id}};
   mapped.push_back({input, match.field_id, match.field_label, match.reason});
 }
@@ -36,7 +37,7 @@ void bind_input(model::EnrichmentConfig& config, std::vector<MappedInput>& mappe
 }  // namespace
 
 std::optional<model::FieldMatch> match_input_to_field(const std::vector<model::FieldCandidate>& candidates,
-                                                        std::string_view input) {
+                                                      std::string_view input) {
   std::string name(input);
   std::replace(name.begin(), name.end(), '_', ' ');
   auto result = model::semantic_field_matches(name, candidates);
@@ -72,12 +73,11 @@ Result<std::pair<model::EnrichmentConfig, std::vector<MappedInput>>> auto_map_in
     if (!config.input_map.contains(input)) missing.push_back(input);
   }
   if (!signature->required_any_of.empty()) {
-    bool satisfied = std::any_of(signature->required_any_of.begin(), signature->required_any_of.end(),
-                                 [&](const auto& group) {
-                                   return std::all_of(group.begin(), group.end(), [&](const std::string& input) {
-                                     return config.input_map.contains(input);
-                                   });
-                                 });
+    bool satisfied =
+        std::any_of(signature->required_any_of.begin(), signature->required_any_of.end(), [&](const auto& group) {
+          return std::all_of(group.begin(), group.end(),
+                             [&](const std::string& input) { return config.input_map.contains(input); });
+        });
     if (!satisfied) {
       for (const auto& group : signature->required_any_of) {
         bool bindable = std::all_of(group.begin(), group.end(), [&](const std::string& input) {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/field_semantics/matcher.hpp"
 #include "model/enrichment_config.hpp"
+#include "model/field_semantics/matcher.hpp"
 #include "storage/fields/table_profile.hpp"
 
 namespace korvell::storage {
@@ -30,6 +30,6 @@ Result<std::pair<model::EnrichmentConfig, std::vector<MappedInput>>> auto_map_in
     model::EnrichmentConfig config, const std::vector<FieldProfile>& fields);
 // The unique match for an input name ("_" read as a space), or none.
 std::optional<model::FieldMatch> match_input_to_field(const std::vector<model::FieldCandidate>& candidates,
-                                                        std::string_view input);
+                                                      std::string_view input);
 
 }  // namespace korvell::storage

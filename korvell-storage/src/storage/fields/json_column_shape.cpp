@@ -5,8 +5,8 @@
 namespace korvell::storage {
 namespace {
 
-using platform::json::Value;
 using platform::json::kind_name;
+using platform::json::Value;
 
 void note(std::vector<ShapeEntry>& shape, const std::string& path, std::string_view type) {
   for (auto& entry : shape) {

@@ -1,10 +1,10 @@
 #include "storage/fields/json_path_promotion.hpp"
 
-#include "platform/json/read.hpp"
-#include "platform/json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/json_pointer_lookup.hpp"
 #include "model/labels.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "storage/fields/lookup_fields.hpp"
 #include "storage/fields/table_profile.hpp"
 #include "storage/tables/ids.hpp"
@@ -87,11 +87,20 @@ Result<PromotionPreview> preview_json_path_promotion(WorkspaceStore& store, cons
   if (!value) return invalid_value("json path");
   FieldType type;
   switch (value->kind()) {
-    case platform::json::Kind::Null: return invalid_value("promote path value");
-    case platform::json::Kind::Boolean: type = FieldType::Boolean{}; break;
-    case platform::json::Kind::Number: type = FieldType::Number{}; break;
-    case platform::json::Kind::String: type = FieldType::Text{}; break;
-    default: type = FieldType::Json{}; break;
+    case platform::json::Kind::Null:
+      return invalid_value("promote path value");
+    case platform::json::Kind::Boolean:
+      type = FieldType::Boolean{};
+      break;
+    case platform::json::Kind::Number:
+      type = FieldType::Number{};
+      break;
+    case platform::json::Kind::String:
+      type = FieldType::Text{};
+      break;
+    default:
+      type = FieldType::Json{};
+      break;
   }
   std::string text = value->is_string() ? value->as_string() : platform::json::write(*value);
   return PromotionPreview{spec.label, {shorten_text(text, kPreviewChars)}, spec.json_path, sample->provider_id, type};

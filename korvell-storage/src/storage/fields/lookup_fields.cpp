@@ -1,9 +1,9 @@
 #include "storage/fields/lookup_fields.hpp"
 
 #include "formula/formula_checks.hpp"
-#include "platform/json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/labels.hpp"
+#include "platform/json/write.hpp"
 #include "storage/tables/ids.hpp"
 
 namespace korvell::storage {

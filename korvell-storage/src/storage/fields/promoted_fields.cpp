@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "model/attribution/attribution.hpp"
 #include "formula/parser.hpp"
-#include "platform/json/write.hpp"
+#include "model/attribution/attribution.hpp"
 #include "model/json_path.hpp"
+#include "model/labels.hpp"
+#include "platform/json/write.hpp"
 #include "storage/clock.hpp"
+#include "storage/columns/column_commands.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/commits/sync_operations.hpp"
-#include "storage/columns/column_commands.hpp"
 #include "storage/fields/lookup_fields.hpp"
 #include "storage/search/search_upkeep.hpp"
 #include "storage/tables/field_creation.hpp"
@@ -19,7 +20,6 @@
 #include "storage/tables/sql_steps.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
-#include "model/labels.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -50,8 +50,8 @@ Result<void> check_lookup(const PromotedField& promoted, std::string_view source
   // leads the expression text, since the whole expression is this call.
   std::string written = trim_text(definition.expression);
   bool upper_case_name = written.starts_with(kJsonLookupFunction) &&
-                         (written.size() == kJsonLookupFunction.size() ||
-                          written[kJsonLookupFunction.size()] == '(' || written[kJsonLookupFunction.size()] == ' ');
+                         (written.size() == kJsonLookupFunction.size() || written[kJsonLookupFunction.size()] == '(' ||
+                          written[kJsonLookupFunction.size()] == ' ');
   if (!upper_case_name || expr->name != kJsonLookupFunction || expr->children[0].name != source_field_id) {
     return invalid_value("lookup source");
   }
@@ -67,9 +67,8 @@ bool scope_lists(const std::vector<std::string>& ids, std::string_view id) {
 
 // Fills one stored field from the source values, keeping the search index of
 // that column in step.
-Result<std::int64_t> run_with_search_upkeep(WorkspaceStore& store, std::string_view table_id,
-                                            std::string_view field_id, const std::string& statement,
-                                            const std::string& new_path, std::int64_t now,
+Result<std::int64_t> run_with_search_upkeep(WorkspaceStore& store, std::string_view table_id, std::string_view field_id,
+                                            const std::string& statement, const std::string& new_path, std::int64_t now,
                                             const std::string& source_path, const std::string& promoted_path) {
   search::SearchScope scope{search::SearchScope::Column{std::string(table_id), std::string(field_id)}};
   return search::write_with_search_upkeep(store, scope, [&]() -> Result<std::int64_t> {
@@ -136,9 +135,9 @@ Result<AuditEvent> promotion_audit_event(std::string_view workspace_id, const st
   return audit;
 }
 
-Result<PromotionResult> promote_fields(WorkspaceStore& store, const TableSchema& table, std::string_view source_field_id,
-                                       std::vector<PromotedField> fields, std::string_view source_reference,
-                                       const std::vector<std::string>& paths) {
+Result<PromotionResult> promote_fields(WorkspaceStore& store, const TableSchema& table,
+                                       std::string_view source_field_id, std::vector<PromotedField> fields,
+                                       std::string_view source_reference, const std::vector<std::string>& paths) {
   auto position = insert_position(store, table, source_field_id, ColumnSide::Right);
   if (!position) return std::unexpected(position.error());
   if (fields.empty()) return invalid_value("fields");
@@ -156,8 +155,8 @@ Result<PromotionResult> promote_fields(WorkspaceStore& store, const TableSchema&
   auto audit = promotion_audit_event(store.workspace_id(), ids, source_reference, paths);
   if (!audit) return std::unexpected(audit.error());
   audit->commit_id = commit->id;
-  auto rows = write_promoted_fields(store, store.workspace_id(), table.id, source_field_id, fields, *position, *commit,
-                                    *audit);
+  auto rows =
+      write_promoted_fields(store, store.workspace_id(), table.id, source_field_id, fields, *position, *commit, *audit);
   if (!rows) return std::unexpected(rows.error());
   return PromotionResult{std::move(ids), commit->id};
 }

@@ -43,9 +43,9 @@ struct PromotionResult {
   std::string commit_id;
 };
 
-Result<PromotionResult> promote_fields(WorkspaceStore& store, const TableSchema& table, std::string_view source_field_id,
-                                       std::vector<PromotedField> fields, std::string_view source_reference,
-                                       const std::vector<std::string>& paths);
+Result<PromotionResult> promote_fields(WorkspaceStore& store, const TableSchema& table,
+                                       std::string_view source_field_id, std::vector<PromotedField> fields,
+                                       std::string_view source_reference, const std::vector<std::string>& paths);
 // Returns the number of record rows the backfills changed.
 Result<std::int64_t> write_promoted_fields(WorkspaceStore& store, std::string_view workspace_id,
                                            std::string_view table_id, std::string_view source_field_id,

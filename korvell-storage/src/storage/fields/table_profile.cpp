@@ -9,13 +9,13 @@
 #include "model/json_document.hpp"
 #include "model/number_text.hpp"
 #include "model/select_choices.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/utf8.hpp"
 #include "storage/columns/column_commands.hpp"
 #include "storage/fields/json_column_shape.hpp"
 #include "storage/records/record_window.hpp"
 #include "storage/tables/ids.hpp"
-#include "platform/unicode/properties.hpp"
-#include "platform/unicode/text_length.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -67,8 +67,10 @@ std::optional<K> field_kind(const FieldDef& field, const std::vector<std::string
   switch (type.kind()) {
     case FieldTypeKind::Number:
       return (h == K::Headcount || h == K::Zip) ? h : std::nullopt;
-    case FieldTypeKind::Email: return K::Email;
-    case FieldTypeKind::Phone: return K::Phone;
+    case FieldTypeKind::Email:
+      return K::Email;
+    case FieldTypeKind::Phone:
+      return K::Phone;
     case FieldTypeKind::Url: {
       const auto& options = type.get_if<FieldType::Url>()->options;
       if (options.linkedin_canonical) return h == K::CompanyLinkedinUrl ? K::CompanyLinkedinUrl : K::LinkedinUrl;
@@ -76,8 +78,10 @@ std::optional<K> field_kind(const FieldDef& field, const std::vector<std::string
       return value_rule(values, h, true);
     }
     case FieldTypeKind::Text:
-    case FieldTypeKind::SingleSelect: return value_rule(values, h, false);
-    default: return (h && formula::is_address_like(*h)) ? std::nullopt : h;
+    case FieldTypeKind::SingleSelect:
+      return value_rule(values, h, false);
+    default:
+      return (h && formula::is_address_like(*h)) ? std::nullopt : h;
   }
 }
 
@@ -183,12 +187,13 @@ Result<TableProfile> profile_table(WorkspaceStore& store, std::string_view table
   auto table = load_table_with_fields(store, table_id);
   if (!table) return std::unexpected(table.error());
   if (!*table) return invalid_value("table");
-  std::vector<FieldDef> fields((*table)->fields.begin(),
-                               (*table)->fields.begin() + static_cast<std::ptrdiff_t>(
-                                                              std::min(kProfileFields, (*table)->fields.size())));
+  std::vector<FieldDef> fields(
+      (*table)->fields.begin(),
+      (*table)->fields.begin() + static_cast<std::ptrdiff_t>(std::min(kProfileFields, (*table)->fields.size())));
   std::vector<std::string> ids;
   for (const auto& field : fields) ids.push_back(field.id);
-  auto window = read_records_window(store, table_id, kProfileRows, RecordPage{RecordPage::First{}}, ids, (*table)->fields);
+  auto window =
+      read_records_window(store, table_id, kProfileRows, RecordPage{RecordPage::First{}}, ids, (*table)->fields);
   if (!window) return std::unexpected(window.error());
   std::vector<RecordRow> rows;
   for (auto& record : window->records) rows.push_back(std::move(record.record));

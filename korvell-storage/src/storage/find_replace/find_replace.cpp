@@ -3,9 +3,10 @@
 #include <re2/re2.h>
 
 #include "model/attribution/attribution.hpp"
+#include "model/select_choices.hpp"
+#include "model/validation/cell_checks.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
-#include "model/select_choices.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/audit_event.hpp"
 #include "storage/commits/desktop_commit.hpp"
@@ -16,7 +17,6 @@
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/workspace_store.hpp"
-#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -174,13 +174,14 @@ Result<FindReplaceResult> find_replace(WorkspaceStore& store, std::string_view t
   }
   // One pass for the whole change list, so the index upkeep runs once.
   if (auto ok = apply_cell_patches(store, field_set, table_id, patches, *now); !ok) return std::unexpected(ok.error());
-  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok) return std::unexpected(ok.error());
+  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok)
+    return std::unexpected(ok.error());
   if (auto ok = append_scoped_audit_event(store.connection(), audit); !ok) return std::unexpected(ok.error());
   auto queued = queue_sync_batch(store, *commit, [&](const std::string& sync_workspace_id) {
     std::vector<SyncOperation> operations;
     for (const auto& [record_id, value] : changes) {
-      auto ops = cell_sync_operations(sync_workspace_id, *commit, table_id, record_id,
-                                      {{std::string(field_id), value}});
+      auto ops =
+          cell_sync_operations(sync_workspace_id, *commit, table_id, record_id, {{std::string(field_id), value}});
       if (!ops) return Result<std::vector<SyncOperation>>(std::unexpected(ops.error()));
       for (auto& op : *ops) operations.push_back(std::move(op));
     }

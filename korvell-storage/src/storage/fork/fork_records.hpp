@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json/value.hpp"
 #include "model/filter_spec.hpp"
 #include "model/sort_spec.hpp"
+#include "platform/json/value.hpp"
 #include "storage/commits/commit_record.hpp"
-#include "storage/stored_forms/field_id_remap.hpp"
 #include "storage/storage_result.hpp"
+#include "storage/stored_forms/field_id_remap.hpp"
 #include "storage/tables/record_reading.hpp"
 #include "storage/tables/table_schema.hpp"
 

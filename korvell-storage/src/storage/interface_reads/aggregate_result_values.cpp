@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "model/cell_value.hpp"
-#include "storage/sqlite/connection.hpp"
 #include "platform/unicode/utf8.hpp"
+#include "storage/sqlite/connection.hpp"
 
 namespace korvell::storage {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include "query/export/export_text.hpp"
 #include "storage/records/table_export.hpp"
-#include <algorithm>
 
 #include "storage/storage_result.hpp"
 

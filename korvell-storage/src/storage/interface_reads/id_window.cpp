@@ -24,8 +24,8 @@ Result<IdWindow> query_window_at_offset(WorkspaceStore& store, std::string_view 
   const std::optional<std::vector<std::string>> no_fields = std::vector<std::string>{};
   const RecordPage at{RecordPage::At{from}};
   auto read = plain ? read_records_window(store, table_id, size, at, no_fields, std::nullopt)
-                    : query_table_records(store, table_id, model::FilterSpec{filter}, model::SortSpec{sort}, size,
-                                          at, no_fields, std::nullopt);
+                    : query_table_records(store, table_id, model::FilterSpec{filter}, model::SortSpec{sort}, size, at,
+                                          no_fields, std::nullopt);
   if (!read) return std::unexpected(read.error());
   IdWindow window;
   window.record_ids.reserve(read->records.size());

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "query/aggregate/page_filter.hpp"
-#include "formula/compute/formula_plan.hpp"
-#include "query/filter/filter_compiler.hpp"
 #include "contract/interface/filter_walk.hpp"
+#include "formula/compute/formula_plan.hpp"
+#include "query/aggregate/page_filter.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/counts/count_cache.hpp"
 #include "storage/records/export_plan.hpp"
@@ -36,8 +36,8 @@ std::vector<ResolvedColumn> resolve_column_layout(const std::vector<FieldDef>& f
   std::vector<ResolvedColumn> columns;
   columns.reserve(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    auto entry = std::find_if(layout.begin(), layout.end(),
-                              [&](const ViewColumn& c) { return c.field_id == fields[i].id; });
+    auto entry =
+        std::find_if(layout.begin(), layout.end(), [&](const ViewColumn& c) { return c.field_id == fields[i].id; });
     if (entry != layout.end()) {
       columns.push_back({entry->position, entry->width_px, true, entry->visible});
     } else {
@@ -49,9 +49,8 @@ std::vector<ResolvedColumn> resolve_column_layout(const std::vector<FieldDef>& f
 
 Result<TablePage> read_table_page_with_counts(WorkspaceStore& store, const TableSchema& table,
                                               const std::vector<std::string>& field_ids,
-                                              const model::FilterGroup& filter,
-                                              const std::vector<model::SortKey>& sort, std::uint32_t page_size,
-                                              const RecordPage& position) {
+                                              const model::FilterGroup& filter, const std::vector<model::SortKey>& sort,
+                                              std::uint32_t page_size, const RecordPage& position) {
   if (auto ok = query::validate_filter(filter, table.fields); !ok) return std::unexpected(ok.error());
   if (auto ok = query::validate_sort_keys(sort, table.fields); !ok) return std::unexpected(ok.error());
   auto table_count = table_record_count(store, table.id);
@@ -130,8 +129,8 @@ Result<TablePage> read_interface_table_block(WorkspaceStore& store, std::string_
                                      RecordPage{RecordPage::At{row_offset}});
 }
 
-Result<TablePage> read_table_view_page(WorkspaceStore& store, std::string_view workspace_id,
-                                       std::string_view table_id, const std::optional<std::string>& view_id,
+Result<TablePage> read_table_view_page(WorkspaceStore& store, std::string_view workspace_id, std::string_view table_id,
+                                       const std::optional<std::string>& view_id,
                                        const std::optional<model::FilterGroup>& page_filter,
                                        const std::optional<std::vector<model::SortKey>>& sort_override,
                                        const RecordPage& position) {

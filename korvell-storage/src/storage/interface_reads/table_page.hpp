@@ -59,9 +59,8 @@ std::vector<ResolvedColumn> resolve_column_layout(const std::vector<FieldDef>& f
 // REQUIRES: page_size >= 1.
 Result<TablePage> read_table_page_with_counts(WorkspaceStore& store, const TableSchema& table,
                                               const std::vector<std::string>& field_ids,
-                                              const model::FilterGroup& filter,
-                                              const std::vector<model::SortKey>& sort, std::uint32_t page_size,
-                                              const RecordPage& position);
+                                              const model::FilterGroup& filter, const std::vector<model::SortKey>& sort,
+                                              std::uint32_t page_size, const RecordPage& position);
 
 Result<TablePage> read_interface_table_block(WorkspaceStore& store, std::string_view workspace_id,
                                              const contract::TableBlockSource& source,
@@ -70,8 +69,8 @@ Result<TablePage> read_interface_table_block(WorkspaceStore& store, std::string_
                                              std::int64_t row_offset);
 
 // At most 200 records; without a view id, the table's default view.
-Result<TablePage> read_table_view_page(WorkspaceStore& store, std::string_view workspace_id,
-                                       std::string_view table_id, const std::optional<std::string>& view_id,
+Result<TablePage> read_table_view_page(WorkspaceStore& store, std::string_view workspace_id, std::string_view table_id,
+                                       const std::optional<std::string>& view_id,
                                        const std::optional<model::FilterGroup>& page_filter,
                                        const std::optional<std::vector<model::SortKey>>& sort_override,
                                        const RecordPage& position);

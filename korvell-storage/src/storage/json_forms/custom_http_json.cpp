@@ -28,7 +28,8 @@ std::expected<BindingLocation, json::Error> read_location(const json::Value& v, 
   return read_name_choice_as<BindingLocation>(v, kLocationNames, c);
 }
 
-std::expected<CustomRateLimit, json::Error> read_rate_limit(const json::Value& value, const json::ReadContext& context) {
+std::expected<CustomRateLimit, json::Error> read_rate_limit(const json::Value& value,
+                                                            const json::ReadContext& context) {
   CustomRateLimit rate;
   auto done = json::StructReader(value, "struct CustomRateLimit", context)
                   .required("maxRequests", rate.max_requests)
@@ -130,9 +131,8 @@ std::expected<CustomHttpMethodConfig, json::Error> deserialize_custom_http_metho
 }
 
 std::expected<CustomHttpMethodConfig, json::Error> custom_http_method_from_json(std::string_view text) {
-  return json::read_text(text, [](const json::Value& v, const json::ReadContext& c) {
-    return deserialize_custom_http_method(v, c);
-  });
+  return json::read_text(
+      text, [](const json::Value& v, const json::ReadContext& c) { return deserialize_custom_http_method(v, c); });
 }
 
 json::Value custom_http_method_to_value(const CustomHttpMethodConfig& config) {
@@ -152,8 +152,8 @@ json::Value custom_http_method_to_value(const CustomHttpMethodConfig& config) {
   o.append("bindings", std::move(bindings));
   o.append("timeoutMs", config.timeout_ms);
   o.append("maxRetries", config.max_retries);
-  o.append("rateLimit", json::Object{{"maxRequests", config.rate_limit.max_requests},
-                                     {"perMs", config.rate_limit.per_ms}});
+  o.append("rateLimit",
+           json::Object{{"maxRequests", config.rate_limit.max_requests}, {"perMs", config.rate_limit.per_ms}});
   return o;
 }
 

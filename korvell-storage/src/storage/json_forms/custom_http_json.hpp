@@ -24,17 +24,16 @@
 #include <string>
 #include <string_view>
 
+#include "model/custom_http/custom_http_method.hpp"
 #include "platform/json/typed_reader.hpp"
 #include "platform/json/value.hpp"
-#include "model/custom_http/custom_http_method.hpp"
 
 namespace korvell::storage::json_forms {
 
 std::expected<model::CustomHttpMethodConfig, platform::json::Error> deserialize_custom_http_method(
     const platform::json::Value& value, const platform::json::ReadContext& context = {});
 // A whole text (the config_json column).
-std::expected<model::CustomHttpMethodConfig, platform::json::Error> custom_http_method_from_json(
-    std::string_view text);
+std::expected<model::CustomHttpMethodConfig, platform::json::Error> custom_http_method_from_json(std::string_view text);
 
 platform::json::Value custom_http_method_to_value(const model::CustomHttpMethodConfig& config);
 std::string serialize_custom_http_method(const model::CustomHttpMethodConfig& config);

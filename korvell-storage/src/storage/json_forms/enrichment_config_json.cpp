@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "model/display_format.hpp"
 #include "platform/crypto/sha256.hpp"
 #include "platform/encoding/bytes.hpp"
 #include "platform/encoding/hex.hpp"
 #include "platform/json/refusals.hpp"
 #include "platform/json/write.hpp"
-#include "model/display_format.hpp"
 #include "storage/json_forms/custom_http_json.hpp"
 #include "storage/json_forms/input_binding_json.hpp"
 #include "storage/json_forms/name_choice.hpp"
@@ -20,7 +20,7 @@ using model::EnrichmentConfig;
 namespace {
 
 constexpr std::array<std::string_view, 10> kNamedMembers = {
-    "provider_id", "method_id",     "input_map",  "output_path",   "scope",
+    "provider_id",   "method_id",         "input_map",   "output_path",   "scope",
     "credential_id", "credential_source", "custom_http", "run_condition", "max_credits_per_row",
 };
 constexpr std::array<std::string_view, 5> kRequiredMembers = {"provider_id", "method_id", "input_map", "output_path",
@@ -81,12 +81,18 @@ std::expected<void, json::Error> read_member(std::size_t index, const json::Valu
     return into(out, reader(v, c));
   };
   switch (index) {
-    case 0: return into(config.provider_id, json::read_string(v, c));
-    case 1: return into(config.method_id, json::read_string(v, c));
-    case 2: return into(config.input_map, deserialize_input_map(v, c));
-    case 3: return into(config.output_path, json::read_string(v, c));
-    case 4: return into(config.scope, read_scope(v, c));
-    case 5: return optional_into(config.credential_id, json::read_string);
+    case 0:
+      return into(config.provider_id, json::read_string(v, c));
+    case 1:
+      return into(config.method_id, json::read_string(v, c));
+    case 2:
+      return into(config.input_map, deserialize_input_map(v, c));
+    case 3:
+      return into(config.output_path, json::read_string(v, c));
+    case 4:
+      return into(config.scope, read_scope(v, c));
+    case 5:
+      return optional_into(config.credential_id, json::read_string);
     case 6:
       return optional_into(config.credential_source, [](const json::Value& value, const json::ReadContext& context) {
         return read_name_choice_as<model::CredentialSource>(value, kCredentialSourceNames, context);
@@ -95,8 +101,10 @@ std::expected<void, json::Error> read_member(std::size_t index, const json::Valu
       return optional_into(config.custom_http, [](const json::Value& value, const json::ReadContext& context) {
         return deserialize_custom_http_method(value, context);
       });
-    case 8: return optional_into(config.run_condition, read_run_condition);
-    default: return into(config.max_credits_per_row, read_credit_limit(v, c));
+    case 8:
+      return optional_into(config.run_condition, read_run_condition);
+    default:
+      return into(config.max_credits_per_row, read_credit_limit(v, c));
   }
 }
 
@@ -149,9 +157,8 @@ std::expected<EnrichmentConfig, json::Error> deserialize_enrichment_config(const
 }
 
 std::expected<EnrichmentConfig, json::Error> enrichment_config_from_json(std::string_view text) {
-  return json::read_text(text, [](const json::Value& v, const json::ReadContext& c) {
-    return deserialize_enrichment_config(v, c);
-  });
+  return json::read_text(
+      text, [](const json::Value& v, const json::ReadContext& c) { return deserialize_enrichment_config(v, c); });
 }
 
 std::expected<json::Value, json::Error> enrichment_config_to_value(const EnrichmentConfig& config) {

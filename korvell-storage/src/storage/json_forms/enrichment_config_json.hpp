@@ -29,9 +29,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/enrichment_config.hpp"
 #include "platform/json/typed_reader.hpp"
 #include "platform/json/value.hpp"
-#include "model/enrichment_config.hpp"
 
 namespace korvell::storage::json_forms {
 

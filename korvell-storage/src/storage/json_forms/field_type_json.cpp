@@ -147,11 +147,16 @@ std::expected<FieldType, json::Error> field_type_payload(FieldTypeKind kind, con
     return type;
   };
   switch (kind) {
-    case FieldTypeKind::Text: return unit(FieldType::Text{});
-    case FieldTypeKind::Boolean: return unit(FieldType::Boolean{});
-    case FieldTypeKind::Json: return unit(FieldType::Json{});
-    case FieldTypeKind::Email: return unit(FieldType::Email{});
-    case FieldTypeKind::Phone: return unit(FieldType::Phone{});
+    case FieldTypeKind::Text:
+      return unit(FieldType::Text{});
+    case FieldTypeKind::Boolean:
+      return unit(FieldType::Boolean{});
+    case FieldTypeKind::Json:
+      return unit(FieldType::Json{});
+    case FieldTypeKind::Email:
+      return unit(FieldType::Email{});
+    case FieldTypeKind::Phone:
+      return unit(FieldType::Phone{});
     case FieldTypeKind::Number:
       return wrap(number_format_from_value(payload, context), [](NumberFormat f) { return FieldType::Number{f}; });
     case FieldTypeKind::Date:
@@ -216,18 +221,27 @@ std::expected<FieldType, json::Error> field_type_from_name(std::string_view name
   const auto kind = model::field_type_kind_from_name(name);
   if (!kind) return std::unexpected(json::unknown_variant(name, model::field_type_kind_names(), {}));
   switch (*kind) {
-    case FieldTypeKind::Text: return FieldType::Text{};
-    case FieldTypeKind::Number: return FieldType::Number{};
-    case FieldTypeKind::Boolean: return FieldType::Boolean{};
-    case FieldTypeKind::Date: return FieldType::Date{};
-    case FieldTypeKind::Json: return FieldType::Json{};
-    case FieldTypeKind::Url: return FieldType::Url{};
-    case FieldTypeKind::Email: return FieldType::Email{};
-    case FieldTypeKind::Phone: return FieldType::Phone{};
+    case FieldTypeKind::Text:
+      return FieldType::Text{};
+    case FieldTypeKind::Number:
+      return FieldType::Number{};
+    case FieldTypeKind::Boolean:
+      return FieldType::Boolean{};
+    case FieldTypeKind::Date:
+      return FieldType::Date{};
+    case FieldTypeKind::Json:
+      return FieldType::Json{};
+    case FieldTypeKind::Url:
+      return FieldType::Url{};
+    case FieldTypeKind::Email:
+      return FieldType::Email{};
+    case FieldTypeKind::Phone:
+      return FieldType::Phone{};
     case FieldTypeKind::Formula:
     case FieldTypeKind::Enrichment:
     case FieldTypeKind::SingleSelect:
-    case FieldTypeKind::MultiSelect: break;
+    case FieldTypeKind::MultiSelect:
+      break;
   }
   return std::unexpected(json::invalid_type("unit variant", "newtype variant", {}));
 }
@@ -241,8 +255,8 @@ std::expected<FieldType, json::Error> field_type_from_value(const json::Value& v
   }
   const json::Object* object = value.if_object();
   if (object == nullptr) {
-    return std::unexpected(json::invalid_type(json::describe_unexpected(value), kFieldTypeExpectation,
-                                              context.place_of(value)));
+    return std::unexpected(
+        json::invalid_type(json::describe_unexpected(value), kFieldTypeExpectation, context.place_of(value)));
   }
   if (object->empty()) {
     return std::unexpected(json::invalid_length(0, kFieldTypeExpectation, context.place(value.position())));
@@ -385,7 +399,8 @@ std::expected<json::Value, json::Error> field_type_to_value(const FieldType& typ
     case FieldTypeKind::Boolean:
     case FieldTypeKind::Json:
     case FieldTypeKind::Email:
-    case FieldTypeKind::Phone: return bare;
+    case FieldTypeKind::Phone:
+      return bare;
     case FieldTypeKind::Number: {
       const auto& f = type.get_if<FieldType::Number>()->format;
       return f.is_default() ? bare : tagged(kind, number_format_to_value(f));
@@ -408,7 +423,8 @@ std::expected<json::Value, json::Error> field_type_to_value(const FieldType& typ
     case FieldTypeKind::Formula:
       return tagged(kind, formula_definition_to_value(type.get_if<FieldType::Formula>()->definition));
     case FieldTypeKind::SingleSelect:
-    case FieldTypeKind::MultiSelect: return tagged(kind, select_config_to_value(*type.select_config()));
+    case FieldTypeKind::MultiSelect:
+      return tagged(kind, select_config_to_value(*type.select_config()));
     case FieldTypeKind::Enrichment: {
       auto payload = enrichment_config_to_value(*type.get_if<FieldType::Enrichment>()->config);
       if (!payload) return std::unexpected(std::move(payload.error()));

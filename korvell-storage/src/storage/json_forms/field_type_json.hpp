@@ -36,10 +36,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json/typed_reader.hpp"
-#include "platform/json/value.hpp"
 #include "model/field_type.hpp"
 #include "model/formula_definition.hpp"
+#include "platform/json/typed_reader.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::storage::json_forms {
 

@@ -84,8 +84,8 @@ std::expected<FilterValue, json::Error> finish(const std::expected<void, json::E
 
 std::expected<FilterValue, json::Error> filter_value_from_value(const json::Value& value,
                                                                 const json::ReadContext& context) {
-  auto tagged = json::read_tagged(value, "kind", model::filter_value_kind_names(),
-                                  "internally tagged enum FilterValue", context);
+  auto tagged =
+      json::read_tagged(value, "kind", model::filter_value_kind_names(), "internally tagged enum FilterValue", context);
   if (!tagged) return std::unexpected(std::move(tagged.error()));
   const json::Value& body = tagged->body;
   const json::ReadContext& c = tagged->context;
@@ -119,10 +119,10 @@ std::expected<FilterValue, json::Error> filter_value_from_value(const json::Valu
     case FilterValue::Kind::NumberRange: {
       FilterValue::NumberRange v;
       auto done = reader("NumberRange")
-                        .required("start", v.start, read_filter_number)
-                        .required("end", v.end, read_filter_number)
-                        .deny_unknown()
-                        .read();
+                      .required("start", v.start, read_filter_number)
+                      .required("end", v.end, read_filter_number)
+                      .deny_unknown()
+                      .read();
       return finish(done, v);
     }
     case FilterValue::Kind::NumberList: {

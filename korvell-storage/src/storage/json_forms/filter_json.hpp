@@ -24,9 +24,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/filter_spec.hpp"
 #include "platform/json/typed_reader.hpp"
 #include "platform/json/value.hpp"
-#include "model/filter_spec.hpp"
 
 namespace korvell::storage::json_forms {
 

@@ -7,8 +7,8 @@
 #include <expected>
 #include <string_view>
 
-#include "platform/json/read.hpp"
 #include "model/filter_spec.hpp"
+#include "platform/json/read.hpp"
 
 namespace korvell::storage::json_forms {
 

@@ -30,7 +30,7 @@ bool has_exactly(const json::Object& object, std::initializer_list<std::string_v
 }  // namespace
 
 std::expected<InputBinding, json::Error> input_binding_from_value(const json::Value& value,
-                                                                   const json::ReadContext& context) {
+                                                                  const json::ReadContext& context) {
   if (const auto* field_id = value.if_string()) return InputBinding{InputBinding::Field{*field_id}};
   if (const auto* object = value.if_object()) {
     if (has_exactly(*object, {"field_id", "json_path"})) {

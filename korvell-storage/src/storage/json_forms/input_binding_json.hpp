@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/input_binding.hpp"
 #include "platform/json/typed_reader.hpp"
 #include "platform/json/value.hpp"
-#include "model/input_binding.hpp"
 
 namespace korvell::storage::json_forms {
 

@@ -103,7 +103,8 @@ std::expected<Metric, json::Error> read_metric(const json::Value& value, const j
 
 std::expected<AggregateSpec, json::Error> read_aggregate(const json::Value& value, const json::ReadContext& context) {
   AggregateSpec spec;
-  auto read_source = [](const json::Value& v, const json::ReadContext& c) -> std::expected<AggregateSource, json::Error> {
+  auto read_source = [](const json::Value& v,
+                        const json::ReadContext& c) -> std::expected<AggregateSource, json::Error> {
     auto tagged = json::read_tagged(v, "kind", {"table"}, "internally tagged enum AggregateSource", c);
     if (!tagged) return std::unexpected(std::move(tagged.error()));
     AggregateSource source;
@@ -124,7 +125,8 @@ std::expected<AggregateSpec, json::Error> read_aggregate(const json::Value& valu
                     .read();
     return finish(std::move(done), std::move(group));
   };
-  auto read_series = [](const json::Value& v, const json::ReadContext& c) -> std::expected<AggregateSeries, json::Error> {
+  auto read_series = [](const json::Value& v,
+                        const json::ReadContext& c) -> std::expected<AggregateSeries, json::Error> {
     AggregateSeries series;
     auto done = json::StructReader(v, "struct AggregateSeries", c)
                     .required({"field_id", "fieldId"}, series.field_id)
@@ -212,18 +214,19 @@ std::expected<BlockDisplay, json::Error> read_display(const json::Value& value, 
                     .read();
     return finish(std::move(done), std::move(series));
   };
-  auto done = json::StructReader(value, "struct BlockDisplay", context)
-                  .required({"chart_kind", "chartKind"}, display.chart_kind, choice_reader<ChartKind>(kChartKinds))
-                  .optional("title", display.title)
-                  .optional({"group_label", "groupLabel"}, display.group_label)
-                  .defaulted("series", display.series,
-                             [read_series](const json::Value& v, const json::ReadContext& c) {
-                               return json::read_array<BlockSeries>(v, c, read_series);
-                             })
-                  .optional({"hide_legend", "hideLegend"}, display.hide_legend)
-                  .defaulted({"color_style", "colorStyle"}, display.color_style, choice_reader<ColorStyle>(kColorStyles))
-                  .deny_unknown()
-                  .read();
+  auto done =
+      json::StructReader(value, "struct BlockDisplay", context)
+          .required({"chart_kind", "chartKind"}, display.chart_kind, choice_reader<ChartKind>(kChartKinds))
+          .optional("title", display.title)
+          .optional({"group_label", "groupLabel"}, display.group_label)
+          .defaulted("series", display.series,
+                     [read_series](const json::Value& v, const json::ReadContext& c) {
+                       return json::read_array<BlockSeries>(v, c, read_series);
+                     })
+          .optional({"hide_legend", "hideLegend"}, display.hide_legend)
+          .defaulted({"color_style", "colorStyle"}, display.color_style, choice_reader<ColorStyle>(kColorStyles))
+          .deny_unknown()
+          .read();
   return finish(std::move(done), std::move(display));
 }
 
@@ -284,8 +287,9 @@ std::expected<InterfaceBlockContent, json::Error> read_content(const json::Value
                       .required("bindings", control.bindings,
                                 [](const json::Value& v, const json::ReadContext& rc) {
                                   return json::read_array<FilterBinding>(
-                                      v, rc, [](const json::Value& b, const json::ReadContext& bc)
-                                                 -> std::expected<FilterBinding, json::Error> {
+                                      v, rc,
+                                      [](const json::Value& b,
+                                         const json::ReadContext& bc) -> std::expected<FilterBinding, json::Error> {
                                         FilterBinding binding;
                                         auto read = json::StructReader(b, "struct FilterBinding", bc)
                                                         .required({"block_id", "blockId"}, binding.block_id)
@@ -443,7 +447,8 @@ std::expected<Interface, json::Error> interface_from_value(const json::Value& va
 }
 
 std::expected<Interface, json::Error> interface_from_json(std::string_view text) {
-  return json::read_text(text, [](const json::Value& v, const json::ReadContext& c) { return interface_from_value(v, c); });
+  return json::read_text(text,
+                         [](const json::Value& v, const json::ReadContext& c) { return interface_from_value(v, c); });
 }
 
 }  // namespace korvell::storage::json_forms

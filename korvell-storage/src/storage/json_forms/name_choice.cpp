@@ -35,7 +35,8 @@ std::expected<std::size_t, json::Error> read_name_choice(const json::Value& valu
   auto index = match_name(name, names, context.place(positions.empty() ? value.position() : positions.front()));
   if (!index) return index;
   const bool unit = payload.is_null() || (held && payload.is_object() && payload.as_object().empty());
-  if (!unit) return std::unexpected(json::invalid_type(json::describe_unexpected(payload), "unit", context.place_of(payload)));
+  if (!unit)
+    return std::unexpected(json::invalid_type(json::describe_unexpected(payload), "unit", context.place_of(payload)));
   if (object->size() > 1) {
     const auto second = positions.size() > 1 ? positions[1] : value.position();
     return std::unexpected(json::Error{"expected value", context.place(second)});

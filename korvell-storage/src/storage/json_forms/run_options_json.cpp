@@ -54,7 +54,8 @@ std::expected<EnrichmentRunMode, json::Error> run_mode_from_value(const json::Va
   switch (tagged->variant) {
     case 0: {
       EnrichmentRunMode::First m;
-      const auto done = json::StructReader(body, "struct variant EnrichmentRunMode::First", c).required("count", m.count).read();
+      const auto done =
+          json::StructReader(body, "struct variant EnrichmentRunMode::First", c).required("count", m.count).read();
       return finish(done, m);
     }
     case 1: {
@@ -65,11 +66,13 @@ std::expected<EnrichmentRunMode, json::Error> run_mode_from_value(const json::Va
                             .read();
       return finish(done, m);
     }
-    case 2: return EnrichmentRunMode{EnrichmentRunMode::All{}};
+    case 2:
+      return EnrichmentRunMode{EnrichmentRunMode::All{}};
     default: {
       EnrichmentRunMode::Record m;
-      const auto done =
-          json::StructReader(body, "struct variant EnrichmentRunMode::Record", c).required("record_id", m.record_id).read();
+      const auto done = json::StructReader(body, "struct variant EnrichmentRunMode::Record", c)
+                            .required("record_id", m.record_id)
+                            .read();
       return finish(done, std::move(m));
     }
   }
@@ -92,7 +95,8 @@ std::expected<EnrichmentRunOptions, json::Error> run_options_from_value(const js
 }
 
 std::expected<EnrichmentRunOptions, json::Error> run_options_from_json(std::string_view text) {
-  return json::read_text(text, [](const json::Value& v, const json::ReadContext& c) { return run_options_from_value(v, c); });
+  return json::read_text(text,
+                         [](const json::Value& v, const json::ReadContext& c) { return run_options_from_value(v, c); });
 }
 
 }  // namespace korvell::storage::json_forms

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/enrichment_run.hpp"
 #include "platform/json/typed_reader.hpp"
 #include "platform/json/value.hpp"
-#include "model/enrichment_run.hpp"
 
 namespace korvell::storage::json_forms {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/sort_spec.hpp"
 #include "platform/json/typed_reader.hpp"
 #include "platform/json/value.hpp"
-#include "model/sort_spec.hpp"
 
 namespace korvell::storage::json_forms {
 

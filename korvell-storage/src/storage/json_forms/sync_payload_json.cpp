@@ -15,8 +15,8 @@ namespace json = platform::json;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kFieldMemberNames = {"table_id", "field_id", "key",           "label",
-                                                               "field_type", "position", "converter_version"};
+constexpr std::array<std::string_view, 7> kFieldMemberNames = {
+    "table_id", "field_id", "key", "label", "field_type", "position", "converter_version"};
 
 void begin_member(std::string& out, bool first, std::string_view name) {
   if (!first) out.push_back(',');
@@ -101,14 +101,29 @@ std::expected<FieldChangePayload, json::Error> read_field_change_payload(const j
       }
     };
     switch (member) {
-      case FieldPayloadMember::TableId: store(out.table_id, json::read_string(value, context)); break;
-      case FieldPayloadMember::FieldId: store(out.field_id, json::read_string(value, context)); break;
-      case FieldPayloadMember::Key: store(out.key, json::read_string(value, context)); break;
-      case FieldPayloadMember::Label: store(out.label, json::read_string(value, context)); break;
-      case FieldPayloadMember::FieldType: store(out.field_type, field_type_from_value(value, context)); break;
-      case FieldPayloadMember::Position: store(out.position, json::read_i64(value, context)); break;
-      case FieldPayloadMember::ConverterVersion: store(out.converter_version, json::read_u32(value, context)); break;
-      case FieldPayloadMember::Ignored: break;
+      case FieldPayloadMember::TableId:
+        store(out.table_id, json::read_string(value, context));
+        break;
+      case FieldPayloadMember::FieldId:
+        store(out.field_id, json::read_string(value, context));
+        break;
+      case FieldPayloadMember::Key:
+        store(out.key, json::read_string(value, context));
+        break;
+      case FieldPayloadMember::Label:
+        store(out.label, json::read_string(value, context));
+        break;
+      case FieldPayloadMember::FieldType:
+        store(out.field_type, field_type_from_value(value, context));
+        break;
+      case FieldPayloadMember::Position:
+        store(out.position, json::read_i64(value, context));
+        break;
+      case FieldPayloadMember::ConverterVersion:
+        store(out.converter_version, json::read_u32(value, context));
+        break;
+      case FieldPayloadMember::Ignored:
+        break;
     }
     if (!read) return std::unexpected(std::move(read.error()));
   }

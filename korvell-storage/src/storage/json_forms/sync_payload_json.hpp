@@ -22,11 +22,11 @@
 #include <string_view>
 
 #include "contract/interface/interface_document.hpp"
-#include "platform/json/typed_reader.hpp"
-#include "platform/json/value.hpp"
 #include "model/enrichment_run.hpp"
 #include "model/field_type.hpp"
 #include "model/table_dedupe.hpp"
+#include "platform/json/typed_reader.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::storage::json_forms {
 

@@ -17,7 +17,9 @@ json::Value table_dedupe_to_value(const model::TableDedupe& dedupe) {
   return o;
 }
 
-std::string table_dedupe_to_json(const model::TableDedupe& dedupe) { return json::write(table_dedupe_to_value(dedupe)); }
+std::string table_dedupe_to_json(const model::TableDedupe& dedupe) {
+  return json::write(table_dedupe_to_value(dedupe));
+}
 
 std::expected<model::TableDedupe, json::Error> table_dedupe_from_value(const json::Value& value,
                                                                        const json::ReadContext& context) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/table_dedupe.hpp"
 #include "platform/json/typed_reader.hpp"
 #include "platform/json/value.hpp"
-#include "model/table_dedupe.hpp"
 
 namespace korvell::storage::json_forms {
 

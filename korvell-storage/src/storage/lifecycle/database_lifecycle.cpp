@@ -8,6 +8,8 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/unicode/trim.hpp"
+#include "platform/unicode/utf8.hpp"
 #include "storage/cloud/workspace_rows.hpp"
 #include "storage/durable_files.hpp"
 #include "storage/file_checks.hpp"
@@ -15,8 +17,6 @@
 #include "storage/pre_migration_backup.hpp"
 #include "storage/upkeep/database_health.hpp"
 #include "storage/workspace_opener.hpp"
-#include "platform/unicode/trim.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 
@@ -58,9 +58,8 @@ Result<void> ensure_no_workspace_files(const std::filesystem::path& path, bool a
   if (stem.empty() || !platform::unicode::is_valid_utf8(name) || !platform::unicode::is_valid_utf8(stem)) {
     return storage_failed();
   }
-  const std::array<std::string, 5> prefixes = {name + "-", stem + std::string(kPreMigrationMarker),
-                                               stem + ".recovery-", name + ".encrypted-tmp",
-                                               name + ".plaintext-migration-backup"};
+  const std::array<std::string, 5> prefixes = {name + "-", stem + std::string(kPreMigrationMarker), stem + ".recovery-",
+                                               name + ".encrypted-tmp", name + ".plaintext-migration-backup"};
   std::error_code ec;
   for (std::filesystem::directory_iterator it(path.parent_path(), ec), end; it != end; it.increment(ec)) {
     if (ec) return storage_failed();
@@ -124,8 +123,7 @@ Result<WorkspaceStore> create_cloud_copy_database(const std::filesystem::path& p
 
 void prune_retired_copies(const std::filesystem::path& projects_folder, WorkspaceStore& store,
                           std::chrono::system_clock::time_point now) {
-  const std::int64_t now_seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  const std::int64_t now_seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   std::error_code ec;
   std::filesystem::directory_iterator it(projects_folder, ec);
   if (ec) return;

@@ -107,8 +107,8 @@ Result<ReleaseOutcome> release_native_cloud_copies(const std::filesystem::path& 
     sessions.insert(sessions.end(), ids->begin(), ids->end());
   }
   if (unsent > 0) return ReleaseOutcome{true, unsent};
-  auto removed = forget_native_workspace_entries(data_folder, callbacks.context, callbacks.remove, subject,
-                                                 native_workspace_id);
+  auto removed =
+      forget_native_workspace_entries(data_folder, callbacks.context, callbacks.remove, subject, native_workspace_id);
   if (!removed) return std::unexpected(removed.error());
   if (*removed > 0) agent_workspace_folder(data_folder, native_workspace_id, sessions);
   return ReleaseOutcome{false, *removed};

@@ -178,8 +178,7 @@ Result<WorkspaceEntry> relocate_workspace_database(const std::filesystem::path& 
     if (!second) return std::unexpected(second.error());
     auto copied = read_facts(*second);
     if (!copied) return std::unexpected(copied.error());
-    if (copied->workspace_id != facts->workspace_id || copied->head != facts->head ||
-        copied->tables != facts->tables) {
+    if (copied->workspace_id != facts->workspace_id || copied->head != facts->head || copied->tables != facts->tables) {
       return storage_failed();
     }
   }

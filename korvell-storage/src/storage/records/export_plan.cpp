@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "model/display_format.hpp"
 #include "query/aggregate/page_filter.hpp"
 #include "query/aggregate/time_buckets.hpp"
 #include "query/filter/field_value_sql.hpp"
 #include "query/filter/filter_compiler.hpp"
-#include "model/display_format.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/counts/filtered_count.hpp"
 #include "storage/json_forms/filter_json.hpp"
@@ -41,7 +41,8 @@ std::optional<model::FilterGroup> non_empty(const std::optional<model::FilterSpe
 
 }  // namespace
 
-std::vector<ExportColumn> export_view_columns(const std::vector<FieldDef>& fields, const std::vector<ViewColumn>& layout) {
+std::vector<ExportColumn> export_view_columns(const std::vector<FieldDef>& fields,
+                                              const std::vector<ViewColumn>& layout) {
   std::vector<ExportColumn> out;
   if (layout.empty()) {
     for (const auto& f : fields) out.push_back(query::export_column_of_field(f));
@@ -182,11 +183,14 @@ Result<ChartExport> plan_chart_export(WorkspaceStore& store, const TableSchema& 
       }
     }
     if (spec.series) {
-      if (row.kind == K::OtherSeries || row.kind == K::OtherBoth) texts.push_back("Other");
-      else texts.push_back(row.series_key.value_or("Empty"));
+      if (row.kind == K::OtherSeries || row.kind == K::OtherBoth)
+        texts.push_back("Other");
+      else
+        texts.push_back(row.series_key.value_or("Empty"));
     }
     for (std::size_t i = 0; i < row.values.size(); ++i) {
-      texts.push_back(row.values[i] && i < formats.size() ? model::format_number_value(*formats[i], *row.values[i]) : "");
+      texts.push_back(row.values[i] && i < formats.size() ? model::format_number_value(*formats[i], *row.values[i])
+                                                          : "");
     }
     rows.rows.push_back(std::move(texts));
   }

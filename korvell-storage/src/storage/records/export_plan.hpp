@@ -9,11 +9,11 @@
 #include <variant>
 #include <vector>
 
-#include "query/export/export_text.hpp"
 #include "contract/interface/aggregate_spec.hpp"
 #include "contract/interface/interface_document.hpp"
 #include "model/filter_spec.hpp"
 #include "model/sort_spec.hpp"
+#include "query/export/export_text.hpp"
 #include "storage/tables/table_schema.hpp"
 #include "storage/views/view_columns.hpp"
 #include "storage/workspace_store.hpp"

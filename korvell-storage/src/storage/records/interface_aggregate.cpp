@@ -3,6 +3,9 @@
 #include <array>
 #include <set>
 
+#include "contract/interface/filter_walk.hpp"
+#include "formula/formula_checks.hpp"
+#include "model/json_path.hpp"
 #include "query/aggregate/aggregate_checks.hpp"
 #include "query/aggregate/aggregate_expression.hpp"
 #include "query/aggregate/formula_chain.hpp"
@@ -12,9 +15,6 @@
 #include "query/filter/field_value_sql.hpp"
 #include "query/filter/filter_compiler.hpp"
 #include "query/filter/waterfall.hpp"
-#include "formula/formula_checks.hpp"
-#include "contract/interface/filter_walk.hpp"
-#include "model/json_path.hpp"
 #include "query/formula_field_sql.hpp"
 #include "storage/interface_reads/aggregate_result_values.hpp"
 #include "storage/records/record_query.hpp"
@@ -42,8 +42,11 @@ Result<formula::ExprKind> formula_kind(const FieldDef& field, const std::vector<
 // The field as the query reads it: Text for the text-stored types and text formulas.
 Result<bool> reads_as_text(const FieldDef& field, const std::vector<FieldDef>& fields) {
   switch (field.type.kind()) {
-    case FieldTypeKind::Text: case FieldTypeKind::Url: case FieldTypeKind::Email:
-    case FieldTypeKind::Phone: case FieldTypeKind::SingleSelect:
+    case FieldTypeKind::Text:
+    case FieldTypeKind::Url:
+    case FieldTypeKind::Email:
+    case FieldTypeKind::Phone:
+    case FieldTypeKind::SingleSelect:
       return true;
     case FieldTypeKind::Formula: {
       auto kind = formula_kind(field, fields);
@@ -64,7 +67,9 @@ Result<SqlFragment> blank_as_null(SqlFragment item, const FieldDef& field, const
       blank_is_null = *kind == formula::ExprKind::Text;
       break;
     }
-    case FieldTypeKind::Number: case FieldTypeKind::Boolean: case FieldTypeKind::Date:
+    case FieldTypeKind::Number:
+    case FieldTypeKind::Boolean:
+    case FieldTypeKind::Date:
       break;
     default:
       blank_is_null = true;
@@ -79,8 +84,10 @@ Result<SqlFragment> key_value_at_path_sql(const FieldDef& field, std::string_vie
   if (!v) return std::unexpected(v.error());
   auto p = model::pointer_to_json_path(pointer);
   if (!p) return std::unexpected(p.error());
-  SqlFragment out{"CASE json_type(" + v->sql + ", ?) WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE "
-                  "json_extract(" + v->sql + ", ?) END",
+  SqlFragment out{"CASE json_type(" + v->sql +
+                      ", ?) WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE "
+                      "json_extract(" +
+                      v->sql + ", ?) END",
                   {}};
   for (int i = 0; i < 2; ++i) {
     query::append_params(out.params, v->params);
@@ -89,7 +96,9 @@ Result<SqlFragment> key_value_at_path_sql(const FieldDef& field, std::string_vie
   return out;
 }
 
-const FieldDef* find(const std::vector<FieldDef>& fields, std::string_view id) { return formula::find_field(fields, id); }
+const FieldDef* find(const std::vector<FieldDef>& fields, std::string_view id) {
+  return formula::find_field(fields, id);
+}
 
 Result<SqlFragment> time_bucket_key(const FieldDef& field, contract::TimeBucket bucket,
                                     const std::vector<FieldDef>& fields, const query::RelativeDateContext& context) {
@@ -105,22 +114,28 @@ Result<SqlFragment> time_bucket_key(const FieldDef& field, contract::TimeBucket 
   const std::string t = v->sql + " / 1000.0, 'unixepoch'";
   SqlFragment out{{}, v->params};
   switch (bucket) {
-    case contract::TimeBucket::Day: out.sql = "strftime('%Y-%m-%d 00:00:00', " + t + ")"; break;
+    case contract::TimeBucket::Day:
+      out.sql = "strftime('%Y-%m-%d 00:00:00', " + t + ")";
+      break;
     case contract::TimeBucket::Week: {
       const unsigned k = context.first_weekday == 1 ? 0 : 8 - context.first_weekday;
       const std::string ks = std::to_string(k);
-      out.sql = "strftime('%Y-%m-%d 00:00:00', " + t + ", '+" + ks + " days', 'weekday 0', '-6 days', '-" + ks +
-                " days')";
+      out.sql =
+          "strftime('%Y-%m-%d 00:00:00', " + t + ", '+" + ks + " days', 'weekday 0', '-6 days', '-" + ks + " days')";
       break;
     }
-    case contract::TimeBucket::Month: out.sql = "strftime('%Y-%m-01 00:00:00', " + t + ")"; break;
+    case contract::TimeBucket::Month:
+      out.sql = "strftime('%Y-%m-01 00:00:00', " + t + ")";
+      break;
     case contract::TimeBucket::Quarter:
       out.sql = "CASE WHEN " + v->sql + " IS NOT NULL THEN printf('%s-%02d-01 00:00:00', strftime('%Y', " + t +
                 "), ((CAST(strftime('%m', " + t + ") AS INTEGER) - 1) / 3) * 3 + 1) END";
       query::append_params(out.params, v->params);
       query::append_params(out.params, v->params);
       break;
-    case contract::TimeBucket::Year: out.sql = "strftime('%Y-01-01 00:00:00', " + t + ")"; break;
+    case contract::TimeBucket::Year:
+      out.sql = "strftime('%Y-01-01 00:00:00', " + t + ")";
+      break;
   }
   return out;
 }
@@ -129,8 +144,8 @@ Result<SqlFragment> found_by_key(const FieldDef& field, const std::vector<FieldD
   const auto waterfalls = query::detect_waterfalls(fields);
   const query::Waterfall* w = query::waterfall_of_merged(waterfalls, field.id);
   if (w == nullptr) return invalid_value("found by group");
-  const std::string result_pointer = "/" + std::string(query::kResultMember) + "/" +
-                                     std::string(query::capability_result_key(w->capability));
+  const std::string result_pointer =
+      "/" + std::string(query::kResultMember) + "/" + std::string(query::capability_result_key(w->capability));
   SqlFragment out{"CASE", {}};
   const std::size_t steps = std::min(w->step_field_ids.size(), w->found_codes.size());
   for (std::size_t i = 0; i < steps; ++i) {
@@ -168,21 +183,31 @@ Result<SqlFragment> metric_sql(MetricOperation op, const std::optional<std::stri
   }
   const auto wrap = [&](std::string_view fn) { return SqlFragment{std::string(fn) + "(" + x->sql + ")", x->params}; };
   switch (op) {
-    case MetricOperation::Count: return SqlFragment{"COUNT(*)", {}};
-    case MetricOperation::CountNonEmpty: return wrap("COUNT");
-    case MetricOperation::CountDistinct: return SqlFragment{"COUNT(DISTINCT " + x->sql + ")", x->params};
-    case MetricOperation::Sum: return wrap("SUM");
-    case MetricOperation::Average: return wrap("AVG");
-    case MetricOperation::Min: return wrap("MIN");
-    case MetricOperation::Max: return wrap("MAX");
-    case MetricOperation::Median: return wrap("median");
-    case MetricOperation::Calculated: break;
+    case MetricOperation::Count:
+      return SqlFragment{"COUNT(*)", {}};
+    case MetricOperation::CountNonEmpty:
+      return wrap("COUNT");
+    case MetricOperation::CountDistinct:
+      return SqlFragment{"COUNT(DISTINCT " + x->sql + ")", x->params};
+    case MetricOperation::Sum:
+      return wrap("SUM");
+    case MetricOperation::Average:
+      return wrap("AVG");
+    case MetricOperation::Min:
+      return wrap("MIN");
+    case MetricOperation::Max:
+      return wrap("MAX");
+    case MetricOperation::Median:
+      return wrap("median");
+    case MetricOperation::Calculated:
+      break;
   }
   return invalid_value("aggregate expression");
 }
 
 Result<SqlFragment> expression_sql(const contract::AggregateExpression& e, const std::vector<FieldDef>& fields) {
-  if (const auto* n = std::get_if<contract::NumberExpression>(&e.node)) return SqlFragment{"?", {SqlParam::real(n->value)}};
+  if (const auto* n = std::get_if<contract::NumberExpression>(&e.node))
+    return SqlFragment{"?", {SqlParam::real(n->value)}};
   if (const auto* leaf = std::get_if<contract::AggregateLeaf>(&e.node)) {
     auto m = metric_sql(leaf->operation, leaf->field_id, leaf->json_path, fields);
     if (!m) return m;
@@ -196,10 +221,18 @@ Result<SqlFragment> expression_sql(const contract::AggregateExpression& e, const
   SqlFragment out{{}, l->params};
   query::append_params(out.params, r->params);
   switch (b.op) {
-    case contract::BinaryOperator::Add: out.sql = "(" + l->sql + " + " + r->sql + ")"; break;
-    case contract::BinaryOperator::Subtract: out.sql = "(" + l->sql + " - " + r->sql + ")"; break;
-    case contract::BinaryOperator::Multiply: out.sql = "(" + l->sql + " * " + r->sql + ")"; break;
-    case contract::BinaryOperator::Divide: out.sql = "(" + l->sql + " / NULLIF(" + r->sql + ", 0))"; break;
+    case contract::BinaryOperator::Add:
+      out.sql = "(" + l->sql + " + " + r->sql + ")";
+      break;
+    case contract::BinaryOperator::Subtract:
+      out.sql = "(" + l->sql + " - " + r->sql + ")";
+      break;
+    case contract::BinaryOperator::Multiply:
+      out.sql = "(" + l->sql + " * " + r->sql + ")";
+      break;
+    case contract::BinaryOperator::Divide:
+      out.sql = "(" + l->sql + " / NULLIF(" + r->sql + ", 0))";
+      break;
   }
   return out;
 }
@@ -236,7 +269,8 @@ Result<OrderSql> aggregate_order_sql(const AggregateSpec& spec, const std::vecto
   }
   const auto term = [&](std::size_t j, std::string_view d) {
     const std::string a = "_a" + std::to_string(j);
-    if (text_keys[j]) return "lower(" + a + ") " + std::string(d) + " NULLS LAST, " + a + " " + std::string(d) + " NULLS LAST";
+    if (text_keys[j])
+      return "lower(" + a + ") " + std::string(d) + " NULLS LAST, " + a + " " + std::string(d) + " NULLS LAST";
     return a + " " + std::string(d) + " NULLS LAST";
   };
   OrderSql out;
@@ -267,12 +301,18 @@ Result<bool> boolean_key(const FieldDef& field, const std::vector<FieldDef>& fie
 
 query::CombineKind combine_of(MetricOperation op) {
   switch (op) {
-    case MetricOperation::Count: case MetricOperation::CountNonEmpty: case MetricOperation::Sum:
+    case MetricOperation::Count:
+    case MetricOperation::CountNonEmpty:
+    case MetricOperation::Sum:
       return query::CombineKind::Sum;
-    case MetricOperation::Average: return query::CombineKind::Average;
-    case MetricOperation::Min: return query::CombineKind::Min;
-    case MetricOperation::Max: return query::CombineKind::Max;
-    default: return query::CombineKind::None;
+    case MetricOperation::Average:
+      return query::CombineKind::Average;
+    case MetricOperation::Min:
+      return query::CombineKind::Min;
+    case MetricOperation::Max:
+      return query::CombineKind::Max;
+    default:
+      return query::CombineKind::None;
   }
 }
 
@@ -308,13 +348,15 @@ Result<query::AggregateResult> execute_aggregate_query(WorkspaceStore& store, co
       auto split = query::split_unnest_path(*g.json_path);
       if (!split) return std::unexpected(split.error());
       if (!split->suffix) {
-        key = SqlFragment{"NULLIF(CASE u.type WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE u.value END, '')", {}};
+        key = SqlFragment{"NULLIF(CASE u.type WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE u.value END, '')",
+                          {}};
       } else {
         auto p = model::pointer_to_json_path(*split->suffix);
         if (!p) return std::unexpected(p.error());
-        key = SqlFragment{"NULLIF(CASE json_type(u.value, ?) WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE "
-                          "json_extract(u.value, ?) END, '')",
-                          {SqlParam::text(*p), SqlParam::text(*p)}};
+        key = SqlFragment{
+            "NULLIF(CASE json_type(u.value, ?) WHEN 'true' THEN 'true' WHEN 'false' THEN 'false' ELSE "
+            "json_extract(u.value, ?) END, '')",
+            {SqlParam::text(*p), SqlParam::text(*p)}};
       }
     } else if (g.json_path) {
       key = key_value_at_path_sql(*f, *g.json_path);
@@ -347,8 +389,8 @@ Result<query::AggregateResult> execute_aggregate_query(WorkspaceStore& store, co
   }
   const std::size_t key_count = items.size();
   for (const auto& m : spec.metrics) {
-    auto item = m.expression ? expression_sql(*m.expression, fields)
-                             : metric_sql(m.operation, m.field_id, m.json_path, fields);
+    auto item =
+        m.expression ? expression_sql(*m.expression, fields) : metric_sql(m.operation, m.field_id, m.json_path, fields);
     if (!item) return std::unexpected(item.error());
     items.push_back(std::move(*item));
   }
@@ -378,7 +420,8 @@ Result<query::AggregateResult> execute_aggregate_query(WorkspaceStore& store, co
       if (!m.field_id) return invalid_value("metric field");
       const FieldDef* f = find(fields, *m.field_id);
       if (f == nullptr) return invalid_value("field");
-      auto v = m.json_path ? query::json_path_value_sql(*f, *m.json_path, true) : query::field_expression_sql(*f, fields);
+      auto v =
+          m.json_path ? query::json_path_value_sql(*f, *m.json_path, true) : query::field_expression_sql(*f, fields);
       if (!v) return std::unexpected(v.error());
       hidden.push_back({"SUM(" + v->sql + ") AS _hs" + std::to_string(i), v->params});
       hidden.push_back({"COUNT(" + v->sql + ") AS _hc" + std::to_string(i), v->params});
@@ -398,7 +441,8 @@ Result<query::AggregateResult> execute_aggregate_query(WorkspaceStore& store, co
   params.push_back(SqlParam::text(spec.source.table_id));
   query::append_params(params, where->where.params);
   std::string sql = "SELECT " + select + " FROM local_records r " + std::string(query::kRecordDataJoin) + " " +
-                    (unnest ? unnest->join.sql : std::string()) + " WHERE r.table_id = ? AND (" + where->where.sql + ")";
+                    (unnest ? unnest->join.sql : std::string()) + " WHERE r.table_id = ? AND (" + where->where.sql +
+                    ")";
   if (key_count > 0) {
     sql += key_count == 2 ? " GROUP BY _a0, _a1" : " GROUP BY _a0";
     auto order = aggregate_order_sql(spec, fields);
@@ -486,9 +530,9 @@ Result<query::AggregateResult> run_interface_aggregate(WorkspaceStore& store, co
       tests += (tests.empty() ? "" : " OR ") + std::string("json_type(d.fields, ?) = 'text'");
       params.push_back(SqlParam::text(*path));
     }
-    auto stmt = store.connection().prepare("SELECT EXISTS(SELECT 1 FROM local_records r " +
-                                           std::string(query::kRecordDataJoin) + " WHERE r.table_id = ? AND (" + tests +
-                                           "))");
+    auto stmt =
+        store.connection().prepare("SELECT EXISTS(SELECT 1 FROM local_records r " +
+                                   std::string(query::kRecordDataJoin) + " WHERE r.table_id = ? AND (" + tests + "))");
     if (!stmt) return std::unexpected(stmt.error());
     if (auto bound = bind_sql_params(*stmt, 1, params); !bound) return std::unexpected(bound.error());
     auto row = stmt->step();

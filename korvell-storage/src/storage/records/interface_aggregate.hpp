@@ -5,8 +5,8 @@
 // holds the store lock.
 #pragma once
 
-#include "query/aggregate/aggregate_rows.hpp"
 #include "contract/interface/aggregate_spec.hpp"
+#include "query/aggregate/aggregate_rows.hpp"
 #include "storage/tables/table_schema.hpp"
 #include "storage/workspace_store.hpp"
 

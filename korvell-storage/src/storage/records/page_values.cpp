@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "query/filter/field_value_sql.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
+#include "query/filter/field_value_sql.hpp"
 #include "storage/commit_metadata.hpp"
 
 namespace korvell::storage {
@@ -25,11 +25,16 @@ Read read_of(const model::FieldType& type) {
     case FieldTypeKind::Url:
     case FieldTypeKind::Email:
     case FieldTypeKind::Phone:
-    case FieldTypeKind::SingleSelect: return Read::Text;
-    case FieldTypeKind::Number: return Read::Number;
-    case FieldTypeKind::Date: return Read::Date;
-    case FieldTypeKind::Boolean: return Read::Boolean;
-    default: return Read::Json;
+    case FieldTypeKind::SingleSelect:
+      return Read::Text;
+    case FieldTypeKind::Number:
+      return Read::Number;
+    case FieldTypeKind::Date:
+      return Read::Date;
+    case FieldTypeKind::Boolean:
+      return Read::Boolean;
+    default:
+      return Read::Json;
   }
 }
 
@@ -67,7 +72,8 @@ std::optional<CellValue> plain_cell(const std::string& text, Read read, bool& es
       if (text == "true") return CellValue::boolean(true);
       if (text == "false") return CellValue::boolean(false);
       return std::nullopt;
-    case Read::Json: break;
+    case Read::Json:
+      break;
   }
   return std::nullopt;
 }
@@ -156,7 +162,8 @@ Result<CellMap> PageValueColumns::read(const Statement& stmt, int first) const {
       for (std::size_t i = 0; i < wide_.size(); ++i) members.set(wide_[i], array->as_array()[i]);
       return decode_record_fields(json::write(json::Value(std::move(members))), types_, false);
     }
-    case Form::Narrow: break;
+    case Form::Narrow:
+      break;
   }
   CellMap cells;
   for (const auto& c : columns_) {

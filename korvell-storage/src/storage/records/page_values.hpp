@@ -40,8 +40,8 @@ class PageValueColumns {
   // `document` is the SQL name of the stored document ("fields", "d.fields");
   // the parameters are numbered from `first_param` ("?N").
   static Result<PageValueColumns> make(const FieldDefsById& fields,
-                                       const std::optional<std::vector<std::string>>& chosen,
-                                       std::string_view document, int first_param);
+                                       const std::optional<std::vector<std::string>>& chosen, std::string_view document,
+                                       int first_param);
 
   // ", ..." to follow the statement's own result columns.
   const std::string& select_list() const { return select_list_; }

@@ -5,11 +5,11 @@
 
 #include <date/tz.h>
 
+#include "platform/unicode/trim.hpp"
 #include "storage/records/page_values.hpp"
 #include "storage/records/record_sort_value.hpp"
 #include "storage/records/sql_params_binding.hpp"
 #include "storage/regional_settings.hpp"
-#include "platform/unicode/trim.hpp"
 
 namespace korvell::storage {
 
@@ -52,8 +52,8 @@ Result<std::vector<PageRow>> collect(Statement& stmt, bool with_position, std::i
 }
 
 Result<std::vector<PageRow>> read_keyset_window(WorkspaceStore& store, std::string_view table_id,
-                                                const RecordQuerySql& sql, const SqlFragment& keyset,
-                                                std::int64_t base, std::int64_t rows, bool reverse) {
+                                                const RecordQuerySql& sql, const SqlFragment& keyset, std::int64_t base,
+                                                std::int64_t rows, bool reverse) {
   const std::string text = "SELECT r.id, r.table_id FROM local_records r " + sql.join + " WHERE r.table_id = ? AND (" +
                            sql.where + ") AND " + keyset.sql + " ORDER BY " +
                            (reverse ? sql.reverse_order_by : sql.order_by) + " LIMIT ?";

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "query/filter/relative_date.hpp"
 #include "model/filter_spec.hpp"
 #include "model/sort_spec.hpp"
+#include "query/filter/relative_date.hpp"
 #include "query/query_cursor.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/records/record_page.hpp"

@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "formula/compute/formula_plan.hpp"
-#include "platform/crypto/sha256.hpp"
-#include "platform/encoding/hex.hpp"
-#include "query/filter/field_value_sql.hpp"
 #include "formula/formula_checks.hpp"
-#include "platform/json/read.hpp"
-#include "platform/json/write.hpp"
 #include "model/json_path.hpp"
 #include "model/select_choices.hpp"
+#include "platform/crypto/sha256.hpp"
+#include "platform/encoding/hex.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
+#include "query/filter/field_value_sql.hpp"
 #include "storage/json_forms/sort_json.hpp"
 
 namespace korvell::storage {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "storage/records/window_cursor.hpp"
 #include "platform/unicode/trim.hpp"
+#include "storage/records/window_cursor.hpp"
 
 namespace korvell::storage {
 
@@ -38,9 +38,8 @@ constexpr int kFixedParams = 4;
 Result<std::vector<WindowRow>> run_window(WorkspaceStore& store, std::string_view tail, std::string_view table_id,
                                           std::optional<std::int64_t> position, std::optional<std::string_view> id,
                                           std::int64_t rows, const PageValueColumns& values) {
-  auto stmt = store.connection().cached(
-      std::string("SELECT r.position, r.id, r.table_id") + values.select_list() + std::string(kPageFrom) +
-      std::string(tail));
+  auto stmt = store.connection().cached(std::string("SELECT r.position, r.id, r.table_id") + values.select_list() +
+                                        std::string(kPageFrom) + std::string(tail));
   if (!stmt) return std::unexpected(stmt.error());
   int next = 1;
   if (auto ok = (*stmt)->bind(next++, table_id); !ok) return std::unexpected(ok.error());
@@ -104,8 +103,7 @@ Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string
     loaded = std::move(*table_fields);
     fields = loaded;
   }
-  auto values = PageValueColumns::make(field_defs_by_id(*fields), requested_fields, "d.fields",
-                                       kFixedParams + 1);
+  auto values = PageValueColumns::make(field_defs_by_id(*fields), requested_fields, "d.fields", kFixedParams + 1);
   if (!values) return std::unexpected(values.error());
 
   Result<std::vector<WindowRow>> rows;

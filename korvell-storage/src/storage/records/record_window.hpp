@@ -30,5 +30,4 @@ Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string
 
 Result<std::vector<RecordRow>> sample_rows_for_fields(WorkspaceStore& store, const TableSchema& table);
 
-
 }  // namespace korvell::storage

@@ -5,12 +5,12 @@
 #include <optional>
 
 #include "formula/compute/formula_plan.hpp"
-#include "query/filter/field_value_sql.hpp"
-#include "platform/json/read.hpp"
-#include "platform/json/write.hpp"
 #include "model/date_time.hpp"
 #include "model/number_text.hpp"
 #include "model/select_choices.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
+#include "query/filter/field_value_sql.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/record_window.hpp"
 #include "storage/views/active_view.hpp"
@@ -28,9 +28,12 @@ constexpr std::uint32_t kExportPage = 200;
 
 std::string_view delimiter_of(ExportDelimiter d) {
   switch (d) {
-    case ExportDelimiter::Semicolon: return ";";
-    case ExportDelimiter::Tab: return "\t";
-    default: return ",";
+    case ExportDelimiter::Semicolon:
+      return ";";
+    case ExportDelimiter::Tab:
+      return "\t";
+    default:
+      return ",";
   }
 }
 
@@ -101,8 +104,10 @@ Result<void> render_export_record(const ExportPlan& plan, const formula::Formula
     auto cell = row.find(f.id);
     if (config == nullptr || cell == row.end()) continue;
     auto labels = model::choice_names_text(config->choices, cell->second);
-    if (labels) cell->second = model::CellValue::text(*labels);
-    else row.erase(cell);
+    if (labels)
+      cell->second = model::CellValue::text(*labels);
+    else
+      row.erase(cell);
   }
 
   std::string line;
@@ -114,17 +119,26 @@ Result<void> render_export_record(const ExportPlan& plan, const formula::Formula
       if (found != row.end()) {
         const model::CellValue& v = found->second;
         switch (v.kind()) {
-          case model::CellKind::Text: text = query::guard_spreadsheet_text(v.as_text(), options.raw_text); break;
-          case model::CellKind::Number: text = model::number_to_shortest_text(v.as_number()); break;
-          case model::CellKind::Boolean: text = v.as_boolean() ? "true" : "false"; break;
-          case model::CellKind::Date: text = model::format_utc_ms_iso8601(v.as_date()); break;
+          case model::CellKind::Text:
+            text = query::guard_spreadsheet_text(v.as_text(), options.raw_text);
+            break;
+          case model::CellKind::Number:
+            text = model::number_to_shortest_text(v.as_number());
+            break;
+          case model::CellKind::Boolean:
+            text = v.as_boolean() ? "true" : "false";
+            break;
+          case model::CellKind::Date:
+            text = model::format_utc_ms_iso8601(v.as_date());
+            break;
           case model::CellKind::Json: {
             const bool display = is_enrichment(plan, plan.columns[i]) && !options.raw_enrichment_values;
             text = query::guard_spreadsheet_text(display ? query::result_cell_export_text(v.as_json()) : v.as_json(),
                                                  options.raw_text);
             break;
           }
-          case model::CellKind::Null: break;
+          case model::CellKind::Null:
+            break;
         }
       }
       query::write_csv_field(line, text);
@@ -138,12 +152,18 @@ Result<void> render_export_record(const ExportPlan& plan, const formula::Formula
       if (found != row.end()) {
         const model::CellValue& v = found->second;
         switch (v.kind()) {
-          case model::CellKind::Text: value = v.as_text(); break;
+          case model::CellKind::Text:
+            value = v.as_text();
+            break;
           case model::CellKind::Number:
             if (auto n = json::Number::from_double(v.as_number())) value = *n;
             break;
-          case model::CellKind::Boolean: value = v.as_boolean(); break;
-          case model::CellKind::Date: value = model::format_utc_ms_iso8601(v.as_date()); break;
+          case model::CellKind::Boolean:
+            value = v.as_boolean();
+            break;
+          case model::CellKind::Date:
+            value = model::format_utc_ms_iso8601(v.as_date());
+            break;
           case model::CellKind::Json:
             if (is_enrichment(plan, column) && !options.raw_enrichment_values) {
               std::string shown = query::result_cell_export_text(v.as_json());
@@ -154,12 +174,15 @@ Result<void> render_export_record(const ExportPlan& plan, const formula::Formula
               value = v.as_json();
             }
             break;
-          case model::CellKind::Null: break;
+          case model::CellKind::Null:
+            break;
         }
       }
       // A repeated label keeps its first place and the later value.
-      if (json::Value* existing = object.find(column.label)) *existing = std::move(value);
-      else object.append(column.label, std::move(value));
+      if (json::Value* existing = object.find(column.label))
+        *existing = std::move(value);
+      else
+        object.append(column.label, std::move(value));
     }
     line = (counters.rows > 0 ? "," : "") + json::write(json::Value(std::move(object))) + "\n";
   }
@@ -200,10 +223,10 @@ Result<ExportOutcome> write_table_export(WorkspaceStore& store, const ExportRequ
     const auto* query = std::get_if<ExportRowSource::Query>(&source);
     RecordPage page{RecordPage::First{}};
     while (true) {
-      auto result = query ? query_table_records(store, plan->table.id, query->filter, query->sort, kExportPage, page,
-                                                std::nullopt, plan->table.fields)
-                          : read_records_window(store, plan->table.id, kExportPage, page, std::nullopt,
-                                                plan->table.fields);
+      auto result =
+          query ? query_table_records(store, plan->table.id, query->filter, query->sort, kExportPage, page,
+                                      std::nullopt, plan->table.fields)
+                : read_records_window(store, plan->table.id, kExportPage, page, std::nullopt, plan->table.fields);
       if (!result) return std::unexpected(result.error());
       for (auto& r : result->records) {
         if (cancelled()) return ExportOutcome{ExportCancelled{counters.rows}};

@@ -17,7 +17,7 @@ constexpr std::size_t kMaxWindowCursorBytes = 4096;
 
 // The two members of an object (other members ignored) or of a two-element array.
 std::optional<std::pair<const json::Value*, const json::Value*>> pair_of(const json::Value& v, std::string_view a,
-                                                                       std::string_view b) {
+                                                                         std::string_view b) {
   if (const auto* array = v.if_array()) {
     if (array->size() != 2) return std::nullopt;
     return std::pair{&(*array)[0], &(*array)[1]};

@@ -124,8 +124,8 @@ Result<void> run_scoped(Connection& c, const std::string& sql, const SearchScope
 // Entries written under older rules are rare; without any, the rule needs no
 // per-cell lookups and nothing has to be cleared.
 Result<bool> has_older_rule_marks(Connection& c) {
-  auto stmt = c.cached(
-      "SELECT EXISTS (SELECT 1 FROM local_search_uncapped) OR EXISTS (SELECT 1 FROM local_search_unskipped)");
+  auto stmt =
+      c.cached("SELECT EXISTS (SELECT 1 FROM local_search_uncapped) OR EXISTS (SELECT 1 FROM local_search_unskipped)");
   if (!stmt) return std::unexpected(stmt.error());
   auto row = (*stmt)->step();
   if (!row) return std::unexpected(row.error());
@@ -146,8 +146,7 @@ Result<void> bind_scope(Statement& stmt, const SearchScope& scope) {
   return stmt.bind(2, std::string_view(column.field_id));
 }
 
-Result<void> sync_search_cells(WorkspaceStore& store, const SearchScope& scope, SyncMode mode,
-                               StoredFieldOrder order) {
+Result<void> sync_search_cells(WorkspaceStore& store, const SearchScope& scope, SyncMode mode, StoredFieldOrder order) {
   Connection& c = store.connection();
   const ScopeStatements& sql = statements_for(scope, order);
   auto marks = has_older_rule_marks(c);

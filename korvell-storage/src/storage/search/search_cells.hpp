@@ -14,7 +14,7 @@
 namespace korvell::storage {
 class WorkspaceStore;
 class Statement;
-}
+}  // namespace korvell::storage
 
 namespace korvell::storage::search {
 
@@ -39,8 +39,7 @@ Result<void> bind_scope(Statement& stmt, const SearchScope& scope);
 
 // Gives each (table id, field id), in order, the lowest free slot of its
 // table; indexes nothing. InvalidValue "search slots" when all 1024 are taken.
-Result<void> assign_search_slots(WorkspaceStore& store,
-                                 const std::vector<std::pair<std::string, std::string>>& fields);
+Result<void> assign_search_slots(WorkspaceStore& store, const std::vector<std::pair<std::string, std::string>>& fields);
 
 // A slot for the field when it has none.
 Result<void> ensure_search_slot(WorkspaceStore& store, std::string_view table_id, std::string_view field_id);

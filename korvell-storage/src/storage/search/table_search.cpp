@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/unicode/case_mapping.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/trim.hpp"
+#include "platform/unicode/utf8.hpp"
 #include "query/filter/filter_compiler.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/records/record_query.hpp"
@@ -14,10 +18,6 @@
 #include "storage/search/search_scope.hpp"
 #include "storage/sqlite/connection.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/case_mapping.hpp"
-#include "platform/unicode/text_length.hpp"
-#include "platform/unicode/trim.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage::search {
 namespace {
@@ -29,8 +29,10 @@ namespace unicode = platform::unicode;
 constexpr std::string_view kIndexCells =
     "local_search_cells_fts CROSS JOIN local_search_field_slots sl ON sl.table_id = ? "
     "AND sl.slot = local_search_cells_fts.rowid % 1024 AND +sl.field_id IN (";
-constexpr std::string_view kIndexData = ") CROSS JOIN local_record_data s ON s.rowid = local_search_cells_fts.rowid / 1024";
-constexpr std::string_view kIndexRecord = " CROSS JOIN local_records r ON r.id = s.record_id AND r.table_id = s.table_id";
+constexpr std::string_view kIndexData =
+    ") CROSS JOIN local_record_data s ON s.rowid = local_search_cells_fts.rowid / 1024";
+constexpr std::string_view kIndexRecord =
+    " CROSS JOIN local_records r ON r.id = s.record_id AND r.table_id = s.table_id";
 
 constexpr std::string_view kScanValue = "je.value";
 constexpr std::string_view kIndexValue = "s.fields ->> sl.path";
@@ -116,7 +118,8 @@ std::optional<std::vector<std::string>> and_terms(std::string_view expression) {
   while (true) {
     if (i >= expression.size() || expression[i] != '"') return std::nullopt;
     std::size_t j = i + 1;
-    while (j < expression.size() && !(expression[j] == '"' && (j + 1 == expression.size() || expression[j + 1] != '"'))) {
+    while (j < expression.size() &&
+           !(expression[j] == '"' && (j + 1 == expression.size() || expression[j + 1] != '"'))) {
       j += expression[j] == '"' ? 2 : 1;
     }
     if (j >= expression.size()) return std::nullopt;
@@ -319,8 +322,8 @@ HitRows hit_rows_sql(const query::ViewQuerySql& compiled, const model::FilterSpe
     if (out.with_record) source += std::string(kIndexRecord) + " " + compiled.join;
     clause = "local_search_cells_fts MATCH ? AND " + value_clause(kIndexValue, narrowing->recheck.has_value());
   } else {
-    source = "local_records r " + std::string(query::kRecordDataJoin) + " JOIN json_each(d.fields) AS je ON je.key IN (" +
-             placeholders(field_count) + ")";
+    source = "local_records r " + std::string(query::kRecordDataJoin) +
+             " JOIN json_each(d.fields) AS je ON je.key IN (" + placeholders(field_count) + ")";
     clause = value_clause(kScanValue, false);
   }
   out.sql = std::string(select) + " FROM " + source + " WHERE " + (out.with_record ? "r" : "s") +
@@ -519,7 +522,8 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
     counts = *counted;
   }
 
-  const std::string position = *by_position ? "r.position" : "ROW_NUMBER() OVER (ORDER BY " + compiled->order_by + ") - 1";
+  const std::string position =
+      *by_position ? "r.position" : "ROW_NUMBER() OVER (ORDER BY " + compiled->order_by + ") - 1";
   const bool scan = !*narrowing || (*by_position && counts.hits_capped);
   const bool recheck = !scan && (*narrowing)->recheck.has_value();
 

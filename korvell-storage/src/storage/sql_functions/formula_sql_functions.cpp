@@ -13,9 +13,9 @@
 #include "formula/functions/argument_text.hpp"
 #include "formula/functions/date_values.hpp"
 #include "model/date_time.hpp"
-#include "storage/sqlite/connection.hpp"
-#include "platform/unicode/utf8.hpp"
 #include "platform/unicode/ascii_case.hpp"
+#include "platform/unicode/utf8.hpp"
+#include "storage/sqlite/connection.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -126,9 +126,9 @@ void wall_ms_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 Result<void> register_named(sqlite3* db, std::string_view name) {
   auto* user_data = new std::string(name);
   // SQLite calls the destructor itself when the registration fails.
-  const int rc = sqlite3_create_function_v2(
-      db, user_data->c_str(), 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, user_data, formula_sql_function, nullptr,
-      nullptr, [](void* p) { delete static_cast<std::string*>(p); });
+  const int rc = sqlite3_create_function_v2(db, user_data->c_str(), 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, user_data,
+                                            formula_sql_function, nullptr, nullptr,
+                                            [](void* p) { delete static_cast<std::string*>(p); });
   if (rc != SQLITE_OK) return storage_failed();
   return {};
 }
@@ -147,9 +147,9 @@ Result<void> register_formula_sql_functions(Connection& connection) {
 }
 
 Result<void> register_wall_clock_function(sqlite3* db) {
-  const int rc = sqlite3_create_function_v2(db, std::string(kWallClockFunction).c_str(), 2,
-                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, wall_ms_function, nullptr,
-                                            nullptr, nullptr);
+  const int rc =
+      sqlite3_create_function_v2(db, std::string(kWallClockFunction).c_str(), 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                 nullptr, wall_ms_function, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return storage_failed();
   return {};
 }

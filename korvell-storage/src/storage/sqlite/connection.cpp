@@ -118,8 +118,7 @@ std::vector<std::uint8_t> Statement::column_blob(int column) const {
   return std::vector<std::uint8_t>(data, data + size);
 }
 
-CachedStatement::CachedStatement(CachedStatement&& o) noexcept
-    : owned_(std::move(o.owned_)), in_use_(o.in_use_) {
+CachedStatement::CachedStatement(CachedStatement&& o) noexcept : owned_(std::move(o.owned_)), in_use_(o.in_use_) {
   stmt_ = o.stmt_ == &o.owned_ ? &owned_ : o.stmt_;
   o.stmt_ = nullptr;
   o.in_use_ = nullptr;
@@ -169,9 +168,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenOptio
   return Connection(db);
 }
 
-Connection::Connection(Connection&& o) noexcept : db_(o.db_), cache_(std::move(o.cache_)) {
-  o.db_ = nullptr;
-}
+Connection::Connection(Connection&& o) noexcept : db_(o.db_), cache_(std::move(o.cache_)) { o.db_ = nullptr; }
 
 Connection& Connection::operator=(Connection&& o) noexcept {
   if (this != &o) {

@@ -70,9 +70,8 @@ void median_final(sqlite3_context* ctx) {
 }  // namespace
 
 Result<void> register_median_function(sqlite3* db) {
-  int rc = sqlite3_create_window_function(db, "median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                          median_step, median_final, median_value, median_inverse,
-                                          nullptr);
+  int rc = sqlite3_create_window_function(db, "median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, median_step,
+                                          median_final, median_value, median_inverse, nullptr);
   if (rc != SQLITE_OK) return storage_failed();
   return {};
 }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "formula/field_def.hpp"
-#include "platform/json/value.hpp"
 #include "model/model_error.hpp"
+#include "platform/json/value.hpp"
 
 namespace korvell::storage {
 

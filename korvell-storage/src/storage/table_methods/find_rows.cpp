@@ -9,8 +9,8 @@
 #include "storage/table_methods/match_key_index.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
-#include "storage/workspace_store.hpp"
 #include "storage/views/table_in_workspace.hpp"
+#include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -21,23 +21,22 @@ struct KeyHits {
 };
 
 bool is_matchable(const model::FieldType& type) {
-  return type.is<model::FieldType::Text>() || type.is<model::FieldType::Url>() ||
-         type.is<model::FieldType::Email>();
+  return type.is<model::FieldType::Text>() || type.is<model::FieldType::Url>() || type.is<model::FieldType::Email>();
 }
 
 Result<KeyHits> look_up(Connection& connection, const FindRowsInputs& inputs, const std::string& key) {
   KeyHits hits;
-  auto count = query_int(connection,
-                         "SELECT count(*) FROM local_match_keys WHERE table_id = ?1 AND field_id = ?2 AND match_key = ?3",
-                         inputs.target_table, inputs.target_field, key);
+  auto count = query_int(
+      connection, "SELECT count(*) FROM local_match_keys WHERE table_id = ?1 AND field_id = ?2 AND match_key = ?3",
+      inputs.target_table, inputs.target_field, key);
   if (!count) return std::unexpected(count.error());
   hits.count = static_cast<std::uint64_t>(*count);
   auto stmt = connection.cached(
       "SELECT record_id FROM local_match_keys WHERE table_id = ?1 AND field_id = ?2 AND match_key = ?3 "
       "ORDER BY record_id LIMIT ?4");
   if (!stmt) return std::unexpected(stmt.error());
-  if (auto ok = bind_all(**stmt, inputs.target_table, inputs.target_field, key,
-                         static_cast<std::int64_t>(inputs.limit));
+  if (auto ok =
+          bind_all(**stmt, inputs.target_table, inputs.target_field, key, static_cast<std::int64_t>(inputs.limit));
       !ok) {
     return std::unexpected(ok.error());
   }
@@ -84,9 +83,9 @@ Result<std::vector<FindRowsResult>> run_find_rows(WorkspaceStore& store, std::st
 
   std::set<std::string> matched_ids;
   for (const auto& [key, hit] : hits) matched_ids.insert(hit.record_ids.begin(), hit.record_ids.end());
-  auto matched = load_records_by_ids(store, inputs.target_table,
-                                     std::vector<std::string>(matched_ids.begin(), matched_ids.end()),
-                                     inputs.return_fields);
+  auto matched =
+      load_records_by_ids(store, inputs.target_table, std::vector<std::string>(matched_ids.begin(), matched_ids.end()),
+                          inputs.return_fields);
   if (!matched) return std::unexpected(matched.error());
   std::map<std::string, CellMap> matched_values;
   for (auto& record : *matched) matched_values.emplace(record.id, std::move(record.values));

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json/value.hpp"
 #include "model/cell_value.hpp"
+#include "platform/json/value.hpp"
 #include "storage/table_methods/loaded_records.hpp"
 #include "storage/table_methods/method_inputs.hpp"
 

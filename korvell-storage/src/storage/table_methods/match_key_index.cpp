@@ -35,8 +35,8 @@ Result<void> rebuild_field(Connection& connection, std::string_view table_id, st
       !ok) {
     return ok;
   }
-  if (auto ok = run_sql(connection, "DELETE FROM local_match_keys WHERE table_id = ?1 AND field_id = ?2", table_id,
-                        field_id);
+  if (auto ok =
+          run_sql(connection, "DELETE FROM local_match_keys WHERE table_id = ?1 AND field_id = ?2", table_id, field_id);
       !ok) {
     return ok;
   }

@@ -8,12 +8,30 @@ namespace {
 std::vector<CatalogMethod> built_in_methods() {
   std::string provider(kTableMethodProviderId);
   return {
-      {provider, std::string(kSendRowMethodId), "Send row to table", "Rows sent: {/sent}", {"/"},
-       {"target_table", "mapping"}, {"overwrite", "match_field"}, {}},
-      {provider, std::string(kSendListMethodId), "Send list to table", "Rows sent: {/sent}", {"/"},
-       {"target_table", "mapping", "list"}, {"item_key", "overwrite"}, {}},
-      {provider, std::string(kFindRowsMethodId), "Find rows in table", "Found {/count}", {"/"},
-       {"value", "target_table", "target_field"}, {"return_fields", "limit"}, {}},
+      {provider,
+       std::string(kSendRowMethodId),
+       "Send row to table",
+       "Rows sent: {/sent}",
+       {"/"},
+       {"target_table", "mapping"},
+       {"overwrite", "match_field"},
+       {}},
+      {provider,
+       std::string(kSendListMethodId),
+       "Send list to table",
+       "Rows sent: {/sent}",
+       {"/"},
+       {"target_table", "mapping", "list"},
+       {"item_key", "overwrite"},
+       {}},
+      {provider,
+       std::string(kFindRowsMethodId),
+       "Find rows in table",
+       "Found {/count}",
+       {"/"},
+       {"value", "target_table", "target_field"},
+       {"return_fields", "limit"},
+       {}},
   };
 }
 

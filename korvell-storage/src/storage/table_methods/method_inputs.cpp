@@ -5,9 +5,9 @@
 #include "model/json_document.hpp"
 #include "model/json_path.hpp"
 #include "model/number_text.hpp"
+#include "model/validation/cell_checks.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 #include "storage/tables/ids.hpp"
-#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -118,8 +118,7 @@ Result<SendInputs> parse_send_inputs(const model::EnrichmentConfig& config) {
     inputs.mapping.push_back(std::move(pair));
   }
   if (const auto* overwrite = constant(input(config, "overwrite"))) {
-    if (!overwrite->is_string() ||
-        (overwrite->as_string() != "supplied" && overwrite->as_string() != "fill_empty")) {
+    if (!overwrite->is_string() || (overwrite->as_string() != "supplied" && overwrite->as_string() != "fill_empty")) {
       return invalid_value("inputs.overwrite");
     }
     inputs.fill_empty = overwrite->as_string() == "fill_empty";

@@ -2,18 +2,18 @@
 
 #include <set>
 
+#include "model/json_pointer_lookup.hpp"
 #include "platform/crypto/sha256.hpp"
 #include "platform/encoding/hex.hpp"
 #include "platform/json/read.hpp"
-#include "model/json_pointer_lookup.hpp"
+#include "platform/unicode/text_length.hpp"
 #include "storage/table_methods/loaded_records.hpp"
 #include "storage/tables/cell_json.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_rows.hpp"
 #include "storage/tables/sql_steps.hpp"
-#include "storage/workspace_store.hpp"
 #include "storage/views/table_in_workspace.hpp"
-#include "platform/unicode/text_length.hpp"
+#include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -44,8 +44,8 @@ Result<SourceRowItems> list_items(const LoadedRecord& record, const SendInputs& 
   if (value == record.values.end() || !value->second.is_json()) return out;
   auto document = platform::json::parse(value->second.as_json());
   if (!document) return out;
-  const Value* list = inputs.list->json_path.empty() ? &*document
-                                                     : model::lookup_json_pointer(*document, inputs.list->json_path);
+  const Value* list =
+      inputs.list->json_path.empty() ? &*document : model::lookup_json_pointer(*document, inputs.list->json_path);
   if (!list || !list->is_array()) return out;
   const auto& elements = list->as_array();
   if (elements.size() > kMaxListItems) out.skipped = elements.size() - kMaxListItems;
@@ -136,17 +136,15 @@ std::string list_item_key(const Value& element, const std::vector<std::string>& 
   }
   if (key.empty()) key = "#" + std::to_string(index);
   if (platform::unicode::char_count(key) > kMaxItemKeyChars) {
-    auto digest = platform::crypto::sha256(
-        platform::as_bytes(key));
+    auto digest = platform::crypto::sha256(platform::as_bytes(key));
     key = " sha256:" + platform::encoding::hex_encode(platform::ByteView(digest.data(), digest.size()));
   }
   return key;
 }
 
-Result<SentRowsPlan> prepare_sent_rows(WorkspaceStore& store, std::string_view workspace_id,
-                                       std::string_view table_id, std::string_view field_id,
-                                       const std::vector<FieldDef>& fields, const std::vector<std::string>& record_ids,
-                                       const SendInputs& inputs) {
+Result<SentRowsPlan> prepare_sent_rows(WorkspaceStore& store, std::string_view workspace_id, std::string_view table_id,
+                                       std::string_view field_id, const std::vector<FieldDef>& fields,
+                                       const std::vector<std::string>& record_ids, const SendInputs& inputs) {
   if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, inputs.target_table); !ok) {
     return std::unexpected(ok.error());
   }
@@ -203,8 +201,8 @@ Result<SentRowsPlan> prepare_sent_rows(WorkspaceStore& store, std::string_view w
   for (const auto& [key, id] : *matches) target_ids.insert(id);
   std::vector<std::string> mapped_fields;
   for (const auto& [id, type] : target_types) mapped_fields.push_back(id);
-  auto current_rows = load_records_by_ids(store, inputs.target_table,
-                                          std::vector<std::string>(target_ids.begin(), target_ids.end()), mapped_fields);
+  auto current_rows = load_records_by_ids(
+      store, inputs.target_table, std::vector<std::string>(target_ids.begin(), target_ids.end()), mapped_fields);
   if (!current_rows) return std::unexpected(current_rows.error());
   std::map<std::string, CellMap> current;
   for (auto& row : *current_rows) current.emplace(row.id, std::move(row.values));
@@ -218,8 +216,8 @@ Result<std::int64_t> write_sent_rows(WorkspaceStore& store, std::string_view wor
                                      std::string_view field_id, const SentRowsPlan& plan, std::int64_t now) {
   const std::string& target = plan.summary.target_table_id;
   FieldIdSet field_set = table_field_id_set(target, plan.target_fields);
-  auto next = query_optional_int(store.connection(), "SELECT next_position FROM local_table_stats WHERE table_id = ?1",
-                                 target);
+  auto next =
+      query_optional_int(store.connection(), "SELECT next_position FROM local_table_stats WHERE table_id = ?1", target);
   if (!next) return std::unexpected(next.error());
   if (!*next) return storage_failed();
   std::int64_t first = **next;

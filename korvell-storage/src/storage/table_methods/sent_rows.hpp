@@ -29,10 +29,9 @@ std::string list_item_key(const platform::json::Value& element, const std::vecto
 
 // Reads only (a match look-up may bring the target's match-key index up to
 // date in its own transaction).
-Result<SentRowsPlan> prepare_sent_rows(WorkspaceStore& store, std::string_view workspace_id,
-                                       std::string_view table_id, std::string_view field_id,
-                                       const std::vector<FieldDef>& fields, const std::vector<std::string>& record_ids,
-                                       const SendInputs& inputs);
+Result<SentRowsPlan> prepare_sent_rows(WorkspaceStore& store, std::string_view workspace_id, std::string_view table_id,
+                                       std::string_view field_id, const std::vector<FieldDef>& fields,
+                                       const std::vector<std::string>& record_ids, const SendInputs& inputs);
 // Inside the caller's write transaction; returns the position given to the
 // first new target row (the table's next position).
 Result<std::int64_t> write_sent_rows(WorkspaceStore& store, std::string_view workspace_id, std::string_view table_id,

@@ -75,15 +75,14 @@ Result<SentRowsPlan> plan_sent_rows(const SendInputs& inputs, const std::vector<
     plan.summary.updated += updated;
     plan.summary.unchanged += unchanged;
     std::string status = created > 0 ? "created" : updated > 0 ? "updated" : "unchanged";
-    plan.answers.emplace_back(source.record_id,
-                              Object{{"status", status},
-                                     {"target_table_id", inputs.target_table},
-                                     {"sent", created + updated},
-                                     {"created", created},
-                                     {"updated", updated},
-                                     {"unchanged", unchanged},
-                                     {"skipped", source.skipped},
-                                     {"record_ids", std::move(record_ids)}});
+    plan.answers.emplace_back(source.record_id, Object{{"status", status},
+                                                       {"target_table_id", inputs.target_table},
+                                                       {"sent", created + updated},
+                                                       {"created", created},
+                                                       {"updated", updated},
+                                                       {"unchanged", unchanged},
+                                                       {"skipped", source.skipped},
+                                                       {"record_ids", std::move(record_ids)}});
   }
   if (!plan.new_rows.empty() && record_count + plan.new_rows.size() > row_cap) return invalid_value("target row cap");
   return plan;

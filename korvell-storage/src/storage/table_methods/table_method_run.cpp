@@ -1,7 +1,7 @@
 #include "storage/table_methods/table_method_run.hpp"
 
-#include "platform/json/write.hpp"
 #include "model/enrichment_config.hpp"
+#include "platform/json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/audit_event.hpp"
 #include "storage/commits/desktop_commit.hpp"
@@ -13,8 +13,8 @@
 #include "storage/table_methods/sent_rows.hpp"
 #include "storage/tables/cell_json.hpp"
 #include "storage/tables/commit_scopes.hpp"
-#include "storage/workspace_store.hpp"
 #include "storage/views/table_in_workspace.hpp"
+#include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -108,8 +108,8 @@ Result<TableMethodRun> run_table_method(WorkspaceStore& store, std::string_view 
   summary.rows_added = plan ? plan->summary.created : 0;
   summary.rows_updated = (plan ? plan->summary.updated : 0) + record_ids.size();
   summary.cells_updated = record_ids.size();
-  auto commit = record_desktop_commit(store, false, method->label, CommitKind::ProviderResultsApplied,
-                                      std::move(scope), std::move(summary), true);
+  auto commit = record_desktop_commit(store, false, method->label, CommitKind::ProviderResultsApplied, std::move(scope),
+                                      std::move(summary), true);
   if (!commit) return std::unexpected(commit.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());

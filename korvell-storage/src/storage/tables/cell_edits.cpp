@@ -148,7 +148,7 @@ Result<void> write_cell_value(WorkspaceStore& store, std::string_view workspace_
   auto tx = begin_write_transaction(store.connection());
   if (!tx) return std::unexpected(tx.error());
   auto written = *text ? search::write_cell_values(store, search::table_field_set(table_id, fields), table_id,
-                                                 record_id, field_id, **text, *now)
+                                                   record_id, field_id, **text, *now)
                        : search::clear_cell_value(store, record_id, field_id);
   if (!written) return written;
   if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return ok;

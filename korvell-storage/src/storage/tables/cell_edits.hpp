@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "model/cell_value.hpp"
+#include "model/validation/cell_checks.hpp"
 #include "storage/commits/commit_record.hpp"
 #include "storage/tables/cell_writer.hpp"
-#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 
@@ -54,7 +54,8 @@ Result<void> write_cell_value(WorkspaceStore& store, std::string_view workspace_
                               std::string_view field_id, const model::CellValue& value, const CommitRecord& commit);
 
 Result<CellEditResult> update_cell(WorkspaceStore& store, std::string_view record_id, std::string_view field_id,
-                                   const std::vector<std::string>& chosen, const std::optional<std::string>& new_option);
+                                   const std::vector<std::string>& chosen,
+                                   const std::optional<std::string>& new_option);
 
 Result<CellEditResult> edit_computed_cell(WorkspaceStore& store, std::string_view record_id, std::string_view field_id,
                                           const std::optional<std::string>& text);

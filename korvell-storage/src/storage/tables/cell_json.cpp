@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "model/json_document.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
-#include "model/json_document.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -21,8 +21,10 @@ inline constexpr double kMaxExactInteger = 9007199254740992.0;  // 2^53
 
 Result<std::optional<json::Value>> cell_value_json(const CellValue& value) {
   switch (value.kind()) {
-    case CellKind::Null: return std::optional<json::Value>();
-    case CellKind::Text: return std::optional<json::Value>(json::Value(value.as_text()));
+    case CellKind::Null:
+      return std::optional<json::Value>();
+    case CellKind::Text:
+      return std::optional<json::Value>(json::Value(value.as_text()));
     case CellKind::Number: {
       double d = value.as_number();
       if (!std::isfinite(d)) return invalid_value("number cell");
@@ -34,8 +36,10 @@ Result<std::optional<json::Value>> cell_value_json(const CellValue& value) {
       if (!n) return invalid_value("number cell");
       return std::optional<json::Value>(json::Value(*n));
     }
-    case CellKind::Boolean: return std::optional<json::Value>(json::Value(value.as_boolean()));
-    case CellKind::Date: return std::optional<json::Value>(json::Value(value.as_date()));
+    case CellKind::Boolean:
+      return std::optional<json::Value>(json::Value(value.as_boolean()));
+    case CellKind::Date:
+      return std::optional<json::Value>(json::Value(value.as_date()));
     case CellKind::Json: {
       auto checked = model::parse_json_document(value.as_json());
       if (!checked) return std::unexpected(checked.error());
@@ -55,10 +59,17 @@ Result<std::optional<std::string>> cell_value_text(const CellValue& value) {
 
 Result<bool> append_cell_value_text(std::string& out, const CellValue& value) {
   switch (value.kind()) {
-    case CellKind::Null: return false;
-    case CellKind::Text: json::write_string(out, value.as_text()); return true;
-    case CellKind::Boolean: out += value.as_boolean() ? "true" : "false"; return true;
-    case CellKind::Date: out += json::Number::from_int(value.as_date()).text(); return true;
+    case CellKind::Null:
+      return false;
+    case CellKind::Text:
+      json::write_string(out, value.as_text());
+      return true;
+    case CellKind::Boolean:
+      out += value.as_boolean() ? "true" : "false";
+      return true;
+    case CellKind::Date:
+      out += json::Number::from_int(value.as_date()).text();
+      return true;
     case CellKind::Number:
     case CellKind::Json: {
       auto stored = cell_value_json(value);
@@ -126,8 +137,8 @@ Result<std::string> untag_record_fields(std::string_view data) {
   return json::write(json::Value(std::move(out)));
 }
 
-Result<void> queue_record_auto_run_events(WorkspaceStore& store, std::string_view table_id,
-                                          std::string_view record_id, std::int64_t now) {
+Result<void> queue_record_auto_run_events(WorkspaceStore& store, std::string_view table_id, std::string_view record_id,
+                                          std::int64_t now) {
   Connection& c = store.connection();
   struct Grant {
     std::string field_ids_json;

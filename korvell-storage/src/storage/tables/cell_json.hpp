@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json/value.hpp"
 #include "model/cell_value.hpp"
+#include "platform/json/value.hpp"
 #include "storage/storage_result.hpp"
 
 namespace korvell::storage {
@@ -35,7 +35,7 @@ std::optional<model::CellValue> decode_tagged_cell(std::string_view name, const 
 
 // Schedules the enrichment fields of every live auto-run grant of the table
 // for a new record (inside the caller's write transaction).
-Result<void> queue_record_auto_run_events(WorkspaceStore& store, std::string_view table_id,
-                                          std::string_view record_id, std::int64_t now);
+Result<void> queue_record_auto_run_events(WorkspaceStore& store, std::string_view table_id, std::string_view record_id,
+                                          std::int64_t now);
 
 }  // namespace korvell::storage

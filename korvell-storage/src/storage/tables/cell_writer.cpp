@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/json/value.hpp"
-#include "platform/json/write.hpp"
 #include "model/cell_override.hpp"
 #include "model/identifier.hpp"
 #include "model/json_document.hpp"
+#include "model/validation/cell_checks.hpp"
+#include "platform/json/value.hpp"
+#include "platform/json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/commits/sync_operations.hpp"
@@ -17,7 +18,6 @@
 #include "storage/tables/sql_steps.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
-#include "model/validation/cell_checks.hpp"
 
 namespace korvell::storage {
 

@@ -2,12 +2,12 @@
 
 #include <map>
 
+#include "model/unicode_text.hpp"
 #include "platform/crypto/sha256.hpp"
 #include "platform/encoding/hex.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
-#include "model/unicode_text.hpp"
 #include "storage/json_forms/enrichment_config_json.hpp"
 #include "storage/json_forms/field_type_json.hpp"
 #include "storage/tables/ids.hpp"
@@ -124,8 +124,8 @@ Result<std::string> enrichment_config_hash(const model::FieldType& enrichment_ty
 
 Result<void> check_table_field_limits(WorkspaceStore& store, std::string_view table_id,
                                       const std::vector<FieldDef>& fields) {
-  std::map<std::string, std::string> by_label;                    // label key -> field id
-  std::map<std::string, std::pair<std::string, bool>> by_id;      // id -> (label key, enrichment)
+  std::map<std::string, std::string> by_label;                // label key -> field id
+  std::map<std::string, std::pair<std::string, bool>> by_id;  // id -> (label key, enrichment)
   std::int64_t enrichment_count = 0;
   {
     auto stmt = store.connection().cached("SELECT id, field_type_json, label FROM local_fields WHERE table_id = ?1");
@@ -199,8 +199,8 @@ Result<void> upsert_field_row(WorkspaceStore& store, std::string_view table_id, 
     if (!insert) return std::unexpected(insert.error());
     auto& s = **insert;
     if (!s.bind(1, std::string_view(field.id)) || !s.bind(2, table_id) || !s.bind(3, std::string_view(field.key)) ||
-        !s.bind(4, std::string_view(field.label)) || !s.bind(5, std::string_view(*type_json)) ||
-        !s.bind(6, position) || !s.bind(7, now)) {
+        !s.bind(4, std::string_view(field.label)) || !s.bind(5, std::string_view(*type_json)) || !s.bind(6, position) ||
+        !s.bind(7, now)) {
       return storage_failed();
     }
     if (auto r = s.run(); !r) return r;

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/json/read.hpp"
-#include "platform/json/write.hpp"
 #include "model/cell_override.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/json/read.hpp"
+#include "platform/json/write.hpp"
 #include "storage/commit_metadata.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
@@ -83,12 +83,17 @@ std::optional<CellValue> strict_cell(const json::Value& v, const model::FieldTyp
 std::optional<CellValue> lenient_cell(const json::Value& v, const model::FieldType& type) {
   if (auto strict = strict_cell(v, type)) return strict;
   switch (v.kind()) {
-    case json::Kind::Null: return std::nullopt;
-    case json::Kind::Boolean: return CellValue::boolean(v.as_bool());
-    case json::Kind::Number: return finite_number(v.as_number());
-    case json::Kind::String: return CellValue::text(v.as_string());
+    case json::Kind::Null:
+      return std::nullopt;
+    case json::Kind::Boolean:
+      return CellValue::boolean(v.as_bool());
+    case json::Kind::Number:
+      return finite_number(v.as_number());
+    case json::Kind::String:
+      return CellValue::text(v.as_string());
     case json::Kind::Array:
-    case json::Kind::Object: return CellValue::json(json::write(v));
+    case json::Kind::Object:
+      return CellValue::json(json::write(v));
   }
   return std::nullopt;
 }

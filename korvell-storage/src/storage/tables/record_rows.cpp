@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include "model/identifier.hpp"
+#include "model/validation/cell_checks.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
-#include "model/identifier.hpp"
-#include "model/validation/cell_checks.hpp"
 #include "storage/commit_metadata.hpp"
 #include "storage/tables/cell_json.hpp"
 #include "storage/tables/record_data_writes.hpp"

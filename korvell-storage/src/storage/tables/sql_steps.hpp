@@ -26,9 +26,7 @@ inline Result<void> bind_one(Statement& s, int i, int v) { return s.bind(i, stat
 inline Result<void> bind_one(Statement& s, int i, std::string_view v) { return s.bind(i, v); }
 inline Result<void> bind_one(Statement& s, int i, const std::string& v) { return s.bind(i, std::string_view(v)); }
 inline Result<void> bind_one(Statement& s, int i, const char* v) { return s.bind(i, std::string_view(v)); }
-inline Result<void> bind_one(Statement& s, int i, const std::optional<std::string>& v) {
-  return s.bind_optional(i, v);
-}
+inline Result<void> bind_one(Statement& s, int i, const std::optional<std::string>& v) { return s.bind_optional(i, v); }
 }  // namespace sql_detail
 
 // Binds ?1, ?2, ... in order.

@@ -1,10 +1,10 @@
 #include "storage/tables/table_commands.hpp"
 
 #include "storage/clock.hpp"
-#include "storage/tables/sql_steps.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/commits/sync_operations.hpp"
 #include "storage/tables/ids.hpp"
+#include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_creation.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
@@ -43,8 +43,8 @@ Result<std::string> create_table_command(WorkspaceStore& store, const std::optio
 Result<void> rename_table(WorkspaceStore& store, std::string_view table_id, std::string_view new_name) {
   if (auto ok = require_identifier(table_id, "table"); !ok) return ok;
   if (auto ok = check_table_name(new_name); !ok) return ok;
-  auto commit = record_desktop_commit(store, false, "Rename table", CommitKind::TableRenamed, table_scope(table_id),
-                                      {}, true);
+  auto commit =
+      record_desktop_commit(store, false, "Rename table", CommitKind::TableRenamed, table_scope(table_id), {}, true);
   if (!commit) return std::unexpected(commit.error());
   if (auto ok = require_own_table(store, table_id); !ok) return ok;
   Connection& c = store.connection();
@@ -54,8 +54,7 @@ Result<void> rename_table(WorkspaceStore& store, std::string_view table_id, std:
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
   auto stmt = c.cached("UPDATE local_tables SET name = ?1, updated_at_utc_ms = ?2 WHERE id = ?3");
-  if (!stmt || !(*stmt)->bind(1, std::string_view(trimmed)) || !(*stmt)->bind(2, *now) ||
-      !(*stmt)->bind(3, table_id)) {
+  if (!stmt || !(*stmt)->bind(1, std::string_view(trimmed)) || !(*stmt)->bind(2, *now) || !(*stmt)->bind(3, table_id)) {
     return storage_failed();
   }
   if (auto r = (*stmt)->run(); !r) return r;
@@ -76,8 +75,8 @@ Result<std::optional<std::string>> delete_table(WorkspaceStore& store, std::stri
       break;
     }
   }
-  auto commit = record_desktop_commit(store, false, "Delete table", CommitKind::TableDeleted, table_scope(table_id),
-                                      {}, true);
+  auto commit =
+      record_desktop_commit(store, false, "Delete table", CommitKind::TableDeleted, table_scope(table_id), {}, true);
   if (!commit) return std::unexpected(commit.error());
   if (auto ok = require_own_table(store, table_id); !ok) return std::unexpected(ok.error());
   if (commit->kind != CommitKind::TableDeleted) return invalid_value("commit kind");

@@ -56,8 +56,7 @@ Result<void> ensure_default_view(Connection& connection, std::string_view table_
       "WHERE NOT EXISTS (SELECT 1 FROM local_table_views WHERE table_id = ?2 AND is_default = 1)");
   std::string view_id = default_view_id(table_id);
   if (!stmt || !(*stmt)->bind(1, std::string_view(view_id)) || !(*stmt)->bind(2, table_id) ||
-      !(*stmt)->bind(3, kEmptyViewFilterJson) || !(*stmt)->bind(4, kEmptyViewSortJson) ||
-      !(*stmt)->bind(5, utc_ms)) {
+      !(*stmt)->bind(3, kEmptyViewFilterJson) || !(*stmt)->bind(4, kEmptyViewSortJson) || !(*stmt)->bind(5, utc_ms)) {
     return storage_failed();
   }
   return (*stmt)->run();

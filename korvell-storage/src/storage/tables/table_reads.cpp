@@ -1,15 +1,15 @@
 #include "storage/tables/table_reads.hpp"
 
+#include "formula/formula_checks.hpp"
 #include "query/filter/field_value_sql.hpp"
 #include "query/filter/filter_compiler.hpp"
-#include "formula/formula_checks.hpp"
 #include "storage/commit_metadata.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/sql_params_binding.hpp"
 #include "storage/tables/ids.hpp"
+#include "storage/tables/sql_steps.hpp"
 #include "storage/views/active_view.hpp"
 #include "storage/workspace_store.hpp"
-#include "storage/tables/sql_steps.hpp"
 
 namespace korvell::storage {
 
@@ -29,18 +29,19 @@ bool is_groupable_field(const FieldDef& field) {
     case FieldTypeKind::Url:
     case FieldTypeKind::Email:
     case FieldTypeKind::Phone:
-    case FieldTypeKind::SingleSelect: return true;
+    case FieldTypeKind::SingleSelect:
+      return true;
     case FieldTypeKind::Formula: {
       auto parts = formula::json_lookup_parts(field.type.get_if<model::FieldType::Formula>()->definition);
       return parts && (!parts->result_type || *parts->result_type == model::FormulaResultType::Text);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
-Result<FieldGroupCounts> field_group_counts(WorkspaceStore& store, std::string_view table_id,
-                                            std::string_view field_id, const model::FilterSpec& filter,
-                                            std::uint32_t bucket_limit) {
+Result<FieldGroupCounts> field_group_counts(WorkspaceStore& store, std::string_view table_id, std::string_view field_id,
+                                            const model::FilterSpec& filter, std::uint32_t bucket_limit) {
   if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
   if (is_blank(field_id)) return fail(ModelError::EmptyValue{"field"});
   auto fields = load_table_fields(store, table_id);

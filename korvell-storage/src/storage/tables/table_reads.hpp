@@ -28,9 +28,8 @@ inline constexpr std::size_t kMaxCollectedRecords = 1'000'000;
 
 // Text-like fields and JSON_LOOKUP formulas of text (or no) result type.
 bool is_groupable_field(const FieldDef& field);
-Result<FieldGroupCounts> field_group_counts(WorkspaceStore& store, std::string_view table_id,
-                                            std::string_view field_id, const model::FilterSpec& filter,
-                                            std::uint32_t bucket_limit);
+Result<FieldGroupCounts> field_group_counts(WorkspaceStore& store, std::string_view table_id, std::string_view field_id,
+                                            const model::FilterSpec& filter, std::uint32_t bucket_limit);
 // Without a view id the table's active view; ids in the table's order.
 Result<std::vector<std::string>> records_matching_view(WorkspaceStore& store, std::string_view table_id,
                                                        const std::optional<std::string>& view_id,

@@ -26,8 +26,8 @@ Result<std::vector<FieldDef>> load_table_fields(Connection& connection, std::str
     auto type = json_forms::field_type_from_stored_row(
         type_text, formula_text ? std::optional<std::string_view>(*formula_text) : std::nullopt);
     if (!type) return storage_failed();
-    fields.push_back(FieldDef{(*stmt)->column_text(0), (*stmt)->column_text(1), (*stmt)->column_text(2),
-                              std::move(*type)});
+    fields.push_back(
+        FieldDef{(*stmt)->column_text(0), (*stmt)->column_text(1), (*stmt)->column_text(2), std::move(*type)});
   }
   return fields;
 }

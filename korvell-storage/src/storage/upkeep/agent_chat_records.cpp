@@ -60,18 +60,16 @@ AuditEvent chat_purge_audit_event(std::string_view actor_id, std::string_view wo
 Result<void> purge_trashed_threads(Connection& connection, const std::vector<std::string>& thread_ids,
                                    const AuditEvent& prepared) {
   AuditEvent event = prepared;
-  event.object_ids.assign(thread_ids.begin(),
-                          thread_ids.begin() + static_cast<std::ptrdiff_t>(
-                                                   std::min(thread_ids.size(), kMaxPurgeAuditObjects)));
+  event.object_ids.assign(thread_ids.begin(), thread_ids.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                       thread_ids.size(), kMaxPurgeAuditObjects)));
   platform::json::Object metadata;
   metadata.set("purged", static_cast<std::uint64_t>(thread_ids.size()));
   event.redacted_metadata = platform::json::write(platform::json::Value(std::move(metadata)));
   if (auto recorded = append_audit_event(connection, event); !recorded) return recorded;
   for (const auto& id : thread_ids) {
-    for (std::string_view sql : {"DELETE FROM agent_permission_records WHERE thread_id = ?1",
-                                 "DELETE FROM agent_events WHERE thread_id = ?1",
-                                 "DELETE FROM agent_thread_trash WHERE thread_id = ?1",
-                                 "DELETE FROM agent_threads WHERE id = ?1"}) {
+    for (std::string_view sql :
+         {"DELETE FROM agent_permission_records WHERE thread_id = ?1", "DELETE FROM agent_events WHERE thread_id = ?1",
+          "DELETE FROM agent_thread_trash WHERE thread_id = ?1", "DELETE FROM agent_threads WHERE id = ?1"}) {
       if (auto r = run_with_id(connection, sql, id); !r) return r;
     }
   }
@@ -100,8 +98,7 @@ Result<bool> has_open_turn(Connection& connection, std::string_view thread_id) {
   return !events->empty();
 }
 
-Result<std::string> read_event_content(Connection& connection, std::string_view event_id,
-                                       std::string_view thread_id) {
+Result<std::string> read_event_content(Connection& connection, std::string_view event_id, std::string_view thread_id) {
   auto stmt = connection.cached("SELECT content_json FROM agent_events WHERE id = ?1 AND thread_id = ?2");
   if (!stmt) return std::unexpected(stmt.error());
   if (!(*stmt)->bind(1, event_id) || !(*stmt)->bind(2, thread_id)) return storage_failed();

@@ -45,8 +45,7 @@ Result<std::vector<AgentEventRow>> open_turn_events(Connection& connection, std:
 Result<bool> has_open_turn(Connection& connection, std::string_view thread_id);
 
 // StorageFailed when the event is missing or its content does not decode.
-Result<std::string> read_event_content(Connection& connection, std::string_view event_id,
-                                       std::string_view thread_id);
+Result<std::string> read_event_content(Connection& connection, std::string_view event_id, std::string_view thread_id);
 // Ordered by thread id, at most 10,000; every thread of the database.
 Result<std::vector<std::string>> agent_provider_session_ids(WorkspaceStore& store);
 

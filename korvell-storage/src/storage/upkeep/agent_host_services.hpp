@@ -20,7 +20,7 @@ inline constexpr std::chrono::seconds kInstallSweepInterval{86400};
 struct AgentHostServices {
   std::function<void(const std::filesystem::path& data_folder)> sweep_agent_installs;
   std::function<void(const std::filesystem::path& data_folder, std::string_view workspace_id,
-                      const std::vector<std::string>& provider_session_ids)>
+                     const std::vector<std::string>& provider_session_ids)>
       remove_agent_workspace_state;
 };
 

@@ -2,8 +2,8 @@
 
 #include <limits>
 #include <utility>
-#include <vector>
 #include <variant>
+#include <vector>
 
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
@@ -78,8 +78,9 @@ Result<std::int64_t> changes_of(Connection& connection, std::string_view sql,
   if (!stmt) return std::unexpected(stmt.error());
   int index = 1;
   for (const auto& arg : args) {
-    bool ok = std::holds_alternative<std::int64_t>(arg) ? stmt->bind(index, std::get<std::int64_t>(arg)).has_value()
-                                                        : stmt->bind(index, std::get<std::string_view>(arg)).has_value();
+    bool ok = std::holds_alternative<std::int64_t>(arg)
+                  ? stmt->bind(index, std::get<std::int64_t>(arg)).has_value()
+                  : stmt->bind(index, std::get<std::string_view>(arg)).has_value();
     if (!ok) return storage_failed();
     ++index;
   }
@@ -111,10 +112,10 @@ Result<void> apply_snapshot_retention(WorkspaceStore& store, const std::string& 
   auto settings = load_regional_settings(store);
   if (!settings) return std::unexpected(settings.error());
   if (auto r = register_calendar_functions(c, *settings); !r) return storage_failed();
-  auto deleted = changes_of(c, kThinManifests,
-                            {std::string_view(workspace_id), cutoff(reference, policy.keep_all_days),
-                             cutoff(reference, policy.keep_daily_days), cutoff(reference, policy.keep_weekly_days),
-                             kRetentionBatchRows});
+  auto deleted = changes_of(
+      c, kThinManifests,
+      {std::string_view(workspace_id), cutoff(reference, policy.keep_all_days),
+       cutoff(reference, policy.keep_daily_days), cutoff(reference, policy.keep_weekly_days), kRetentionBatchRows});
   if (!deleted) return std::unexpected(deleted.error());
   auto swept = chunk_sweep_done(c);
   if (!swept) return std::unexpected(swept.error());
@@ -122,11 +123,12 @@ Result<void> apply_snapshot_retention(WorkspaceStore& store, const std::string& 
   auto protected_hashes = protected_chunk_hashes(store, workspace_id);
   if (!protected_hashes) return std::unexpected(protected_hashes.error());
   const std::string keep = hash_set_json(*protected_hashes);
-  auto chunks = changes_of(c, kSweepChunks, {std::string_view(workspace_id), kRetentionBatchRows, std::string_view(keep)});
+  auto chunks =
+      changes_of(c, kSweepChunks, {std::string_view(workspace_id), kRetentionBatchRows, std::string_view(keep)});
   if (!chunks) return std::unexpected(chunks.error());
-  auto marker = c.prepare(*chunks < kRetentionBatchRows
-                              ? "INSERT OR IGNORE INTO storage_metadata (key, value) VALUES (?1, '1')"
-                              : "DELETE FROM storage_metadata WHERE key = ?1");
+  auto marker =
+      c.prepare(*chunks < kRetentionBatchRows ? "INSERT OR IGNORE INTO storage_metadata (key, value) VALUES (?1, '1')"
+                                              : "DELETE FROM storage_metadata WHERE key = ?1");
   if (!marker) return std::unexpected(marker.error());
   if (!marker->bind(1, kChunksSweptKey)) return storage_failed();
   return marker->run();

@@ -2,15 +2,16 @@
 
 #include <sqlite3.h>
 
+#include "formula/catalogue.hpp"
+#include "formula/parser.hpp"
 #include "model/attribution/attribution.hpp"
+#include "model/identifier.hpp"
 #include "platform/compression/zstd_codec.hpp"
 #include "platform/crypto/blake3_hash.hpp"
 #include "platform/encoding/hex.hpp"
-#include "formula/catalogue.hpp"
-#include "formula/parser.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
-#include "model/identifier.hpp"
+#include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_schema.hpp"
 #include "storage/upkeep/agent_chat_records.hpp"
 #include "storage/upkeep/agent_host_services.hpp"
@@ -18,7 +19,6 @@
 #include "storage/upkeep/history_retention.hpp"
 #include "storage/usage_events.hpp"
 #include "storage/workspace_store.hpp"
-#include "storage/tables/sql_steps.hpp"
 
 namespace korvell::storage {
 
@@ -98,8 +98,8 @@ Result<std::pair<std::int64_t, bool>> compress_thread(WorkspaceStore& store, con
                                                       std::int64_t cutoff, std::int64_t remaining_budget) {
   Connection& c = store.connection();
   return store.write([&]() -> Result<std::pair<std::int64_t, bool>> {
-    auto still = c.prepare("SELECT EXISTS(SELECT 1 FROM agent_threads t WHERE t.id = ?2 AND " +
-                           std::string(kIdleThread) + ")");
+    auto still =
+        c.prepare("SELECT EXISTS(SELECT 1 FROM agent_threads t WHERE t.id = ?2 AND " + std::string(kIdleThread) + ")");
     if (!still) return std::unexpected(still.error());
     if (!still->bind(1, cutoff) || !still->bind(2, std::string_view(thread_id))) return storage_failed();
     auto row = still->step();
@@ -132,8 +132,8 @@ Result<std::pair<std::int64_t, bool>> compress_thread(WorkspaceStore& store, con
       auto frame = platform::compression::zstd_compress(platform::as_bytes(text), kEventCompressionLevel);
       if (!frame) return storage_failed();
       if (frame->size() > kMaxEventContentBytes) continue;
-      auto update = c.cached(
-          "UPDATE agent_events SET content_json = ?1 WHERE id = ?2 AND thread_id = ?3 AND content_json = ?4");
+      auto update =
+          c.cached("UPDATE agent_events SET content_json = ?1 WHERE id = ?2 AND thread_id = ?3 AND content_json = ?4");
       if (!update) return std::unexpected(update.error());
       if (!(*update)->bind_blob(1, *frame) || !(*update)->bind(2, std::string_view(id)) ||
           !(*update)->bind(3, std::string_view(thread_id)) || !(*update)->bind(4, std::string_view(text))) {
@@ -155,11 +155,11 @@ Result<std::pair<std::int64_t, bool>> compress_thread(WorkspaceStore& store, con
 
 void compress_idle_chats(WorkspaceStore& store, std::int64_t cutoff, const UpkeepEnvironment& env) {
   const auto t0 = env.monotonic_clock();
-  auto candidates_stmt = store.connection().prepare("SELECT t.id FROM agent_threads t WHERE " +
-                                                    std::string(kIdleThread) +
-                                                    " AND EXISTS(SELECT 1 FROM agent_events e WHERE e.thread_id = t.id "
-                                                    "AND " + std::string(kCompressibleEvent) +
-                                                    ") ORDER BY t.updated_at_utc_ms, t.id");
+  auto candidates_stmt =
+      store.connection().prepare("SELECT t.id FROM agent_threads t WHERE " + std::string(kIdleThread) +
+                                 " AND EXISTS(SELECT 1 FROM agent_events e WHERE e.thread_id = t.id "
+                                 "AND " +
+                                 std::string(kCompressibleEvent) + ") ORDER BY t.updated_at_utc_ms, t.id");
   if (!candidates_stmt || !candidates_stmt->bind(1, cutoff)) return;
   auto candidates = first_column_texts(*candidates_stmt);
   if (!candidates) return;
@@ -265,8 +265,8 @@ void send_formula_report(WorkspaceStore& store) {
 }
 
 std::string outbox_age(WorkspaceStore& store, const UpkeepEnvironment& env) {
-  auto oldest = store.connection().prepare(
-      "SELECT MIN(created_at_utc_ms) FROM sync_outbox WHERE push_state = 'pending'");
+  auto oldest =
+      store.connection().prepare("SELECT MIN(created_at_utc_ms) FROM sync_outbox WHERE push_state = 'pending'");
   if (!oldest) return "unknown";
   auto row = oldest->step();
   if (!row || !*row) return "unknown";

@@ -6,9 +6,9 @@
 #include "platform/json/read.hpp"
 #include "platform/json/typed_reader.hpp"
 #include "platform/json/write.hpp"
+#include "platform/unicode/utf8.hpp"
 #include "storage/secure_wipe.hpp"
 #include "storage/vc/snapshot_chunk_store.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 
@@ -18,8 +18,8 @@ namespace json = platform::json;
 using json::ReadContext;
 using json::StructReader;
 
-constexpr std::array<std::string_view, 7> kVariantNames = {"Schema",   "Views",    "RowPage",     "Members",
-                                                           "Column",   "Verbatim", "SegmentIndex"};
+constexpr std::array<std::string_view, 7> kVariantNames = {"Schema", "Views",    "RowPage",     "Members",
+                                                           "Column", "Verbatim", "SegmentIndex"};
 static_assert(kVariantNames.size() == std::variant_size_v<ChunkPayload>);
 
 // Decoded arrays and objects nest at most this deep, the outermost object
@@ -282,9 +282,8 @@ Result<std::vector<SegmentRef>> expect_segment_index(std::string_view table_id, 
   return std::move(index->segments);
 }
 
-Result<ChunkPayload> read_snapshot_chunk(Connection& connection, const DatabaseKey& key,
-                                         std::string_view workspace_id, std::string_view table_id,
-                                         std::string_view chunk_hash) {
+Result<ChunkPayload> read_snapshot_chunk(Connection& connection, const DatabaseKey& key, std::string_view workspace_id,
+                                         std::string_view table_id, std::string_view chunk_hash) {
   auto plaintext = open_snapshot_chunk(connection, key, workspace_id, table_id, chunk_hash);
   if (!plaintext) return std::unexpected(plaintext.error());
   auto payload = decode_chunk_payload(*plaintext);

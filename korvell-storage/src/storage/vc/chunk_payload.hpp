@@ -108,8 +108,8 @@ struct SegmentIndexChunk {
 };
 
 // In the order of the variants' numbers.
-using ChunkPayload = std::variant<SchemaChunk, ViewsChunk, RowPageChunk, MembersChunk, ColumnChunk, VerbatimChunk,
-                                  SegmentIndexChunk>;
+using ChunkPayload =
+    std::variant<SchemaChunk, ViewsChunk, RowPageChunk, MembersChunk, ColumnChunk, VerbatimChunk, SegmentIndexChunk>;
 
 std::string encode_chunk_payload(const ChunkPayload& payload);
 // InvalidValue "vc cas chunk" for bytes that are not UTF-8; StorageFailed
@@ -119,8 +119,7 @@ Result<ChunkPayload> decode_chunk_payload(platform::ByteView plaintext);
 // "vc cas chunk kind" for another variant or another table.
 Result<std::vector<SegmentRef>> expect_segment_index(std::string_view table_id, ChunkPayload payload);
 // Opens the chunk (it must be bound to `table_id`) and decodes it.
-Result<ChunkPayload> read_snapshot_chunk(Connection& connection, const DatabaseKey& key,
-                                         std::string_view workspace_id, std::string_view table_id,
-                                         std::string_view chunk_hash);
+Result<ChunkPayload> read_snapshot_chunk(Connection& connection, const DatabaseKey& key, std::string_view workspace_id,
+                                         std::string_view table_id, std::string_view chunk_hash);
 
 }  // namespace korvell::storage

@@ -74,7 +74,8 @@ Result<StoredChunk> put_snapshot_chunk(Connection& connection, const DatabaseKey
                                        std::int64_t created_at_utc_ms) {
   StoredChunk stored{snapshot_content_hash(payload), payload.size(), false};
   {
-    auto probe = connection.cached("SELECT compression FROM vc_snapshot_chunks WHERE workspace_id = ?1 AND chunk_hash = ?2");
+    auto probe =
+        connection.cached("SELECT compression FROM vc_snapshot_chunks WHERE workspace_id = ?1 AND chunk_hash = ?2");
     if (!probe) return std::unexpected(probe.error());
     if (!(*probe)->bind(1, workspace_id) || !(*probe)->bind(2, std::string_view(stored.chunk_hash))) {
       return storage_failed();

@@ -2,11 +2,14 @@
 
 #include <set>
 
-#include "query/aggregate/aggregate_checks.hpp"
-#include "query/filter/filter_compiler.hpp"
 #include "contract/interface/document_writer.hpp"
 #include "model/identifier.hpp"
 #include "model/unicode_text.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/text_length.hpp"
+#include "platform/unicode/utf8.hpp"
+#include "query/aggregate/aggregate_checks.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/cloud/workspace_rows.hpp"
 #include "storage/json_forms/interface_document_store.hpp"
@@ -15,9 +18,6 @@
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/views/table_version_merge.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/text_length.hpp"
-#include "platform/unicode/properties.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 
@@ -27,7 +27,6 @@ namespace {
 
 constexpr std::size_t kMaxBlockFieldIds = 256;
 constexpr std::uint32_t kMaxBlockPageSize = 200;
-
 
 const contract::InterfaceBlock* find_block(const std::vector<contract::InterfaceBlock>& blocks, std::string_view id) {
   for (const auto& block : blocks) {
@@ -102,8 +101,8 @@ Result<void> check_value_format(const contract::ValueFormat& format) {
   } else if (const auto* percent = std::get_if<contract::PercentValueFormat>(&format)) {
     if (!precision_ok(percent->precision)) return invalid_value("format precision");
   } else if (const auto* currency = std::get_if<contract::CurrencyValueFormat>(&format)) {
-    bool code = currency->currency.size() == 3 &&
-                std::all_of(currency->currency.begin(), currency->currency.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    bool code = currency->currency.size() == 3 && std::all_of(currency->currency.begin(), currency->currency.end(),
+                                                              [](char c) { return c >= 'A' && c <= 'Z'; });
     if (!code) return invalid_value("format currency");
     if (!precision_ok(currency->precision)) return invalid_value("format precision");
   }
@@ -127,7 +126,8 @@ Result<const std::vector<FieldDef>*> block_table_fields(InterfaceCheckContext& c
 }
 
 Result<void> check_interface_name(std::string_view text) {
-  if (is_blank(text) || platform::unicode::char_count(text) > kMaxInterfaceNameChars) return invalid_value("interface name");
+  if (is_blank(text) || platform::unicode::char_count(text) > kMaxInterfaceNameChars)
+    return invalid_value("interface name");
   for (const auto& scalar : platform::unicode::Utf8Scalars(text)) {
     if (platform::unicode::is_control(scalar.value)) return invalid_value("interface name");
   }
@@ -155,7 +155,8 @@ Result<void> validate_chart_series(const contract::BlockDisplay& display, const 
   return {};
 }
 
-Result<void> validate_table_block_source(const contract::TableBlockSource& source, const std::vector<FieldDef>& fields) {
+Result<void> validate_table_block_source(const contract::TableBlockSource& source,
+                                         const std::vector<FieldDef>& fields) {
   if (!model::is_valid_identifier(source.table_id)) return invalid_value("table");
   if (source.page_size < 1 || source.page_size > kMaxBlockPageSize || source.field_ids.size() > kMaxBlockFieldIds) {
     return invalid_value("interface table source");
@@ -166,7 +167,8 @@ Result<void> validate_table_block_source(const contract::TableBlockSource& sourc
   }
   std::set<std::string_view> seen;
   for (const auto& id : source.field_ids) {
-    if (!seen.insert(id).second || find_table_field(fields, id) == nullptr) return invalid_value("interface table field");
+    if (!seen.insert(id).second || find_table_field(fields, id) == nullptr)
+      return invalid_value("interface table field");
   }
   if (source.filter) {
     if (auto ok = check_filter(*source.filter, fields); !ok) return ok;

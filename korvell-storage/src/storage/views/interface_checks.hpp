@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "query/interface/interface_changes.hpp"
 #include "contract/interface/interface_document.hpp"
+#include "query/interface/interface_changes.hpp"
 #include "storage/tables/table_schema.hpp"
 
 namespace korvell::storage {

@@ -1,7 +1,7 @@
 #include "storage/views/interface_edits.hpp"
 
-#include "query/interface/interface_changes.hpp"
 #include "model/identifier.hpp"
+#include "query/interface/interface_changes.hpp"
 #include "storage/cloud/workspace_rows.hpp"
 #include "storage/views/interface_checks.hpp"
 
@@ -76,8 +76,8 @@ Result<void> rename_interface_page(contract::Interface& document, std::string_vi
   return {};
 }
 
-Result<void> move_block_to_page(contract::Interface& document, std::string_view from_page_id,
-                                std::string_view block_id, std::string_view to_page_id) {
+Result<void> move_block_to_page(contract::Interface& document, std::string_view from_page_id, std::string_view block_id,
+                                std::string_view to_page_id) {
   if (from_page_id == to_page_id) return invalid_value("interface page");
   contract::Interface copy = document;
   contract::InterfacePage* from = find_page(copy, from_page_id);
@@ -100,8 +100,8 @@ Result<void> move_block_to_page(contract::Interface& document, std::string_view 
   contract::InterfacePage* to = find_page(*removed, to_page_id);
   if (to == nullptr) return invalid_value("interface page");
   moved.position = static_cast<std::int64_t>(to->blocks.size());
-  auto added = query::apply_interface_block_change(*removed, to_page_id,
-                                                   query::InterfaceBlockChange{query::InterfaceBlockChange::Add{moved}});
+  auto added = query::apply_interface_block_change(
+      *removed, to_page_id, query::InterfaceBlockChange{query::InterfaceBlockChange::Add{moved}});
   if (!added) return std::unexpected(added.error());
   document = std::move(*added);
   return {};

@@ -24,7 +24,7 @@ Result<contract::Interface> new_interface_document(std::string_view workspace_id
                                                    const std::optional<std::vector<contract::InterfacePage>>& pages);
 Result<void> remove_interface_page(contract::Interface& document, std::string_view page_id);
 Result<void> rename_interface_page(contract::Interface& document, std::string_view page_id, std::string_view name);
-Result<void> move_block_to_page(contract::Interface& document, std::string_view from_page_id,
-                                std::string_view block_id, std::string_view to_page_id);
+Result<void> move_block_to_page(contract::Interface& document, std::string_view from_page_id, std::string_view block_id,
+                                std::string_view to_page_id);
 
 }  // namespace korvell::storage

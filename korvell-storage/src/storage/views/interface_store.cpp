@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <map>
 
+#include "contract/interface/document_writer.hpp"
 #include "platform/crypto/sha256.hpp"
 #include "platform/encoding/hex.hpp"
-#include "contract/interface/document_writer.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"
+#include "storage/commits/sync_operations.hpp"
 #include "storage/json_forms/interface_document_store.hpp"
 #include "storage/stored_forms/stored_interface.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/views/interface_checks.hpp"
-#include "storage/commits/sync_operations.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
 
@@ -190,8 +190,8 @@ Result<std::vector<InterfaceSummary>> list_table_interfaces(WorkspaceStore& stor
     auto row = (*stmt)->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
-    summaries.push_back({(*stmt)->column_text(0), (*stmt)->column_optional_text(1), (*stmt)->column_text(2),
-                         (*stmt)->column_int64(3)});
+    summaries.push_back(
+        {(*stmt)->column_text(0), (*stmt)->column_optional_text(1), (*stmt)->column_text(2), (*stmt)->column_int64(3)});
   }
   return summaries;
 }
@@ -218,14 +218,14 @@ Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_i
     if (!count) return std::unexpected(count.error());
     if (*count >= static_cast<std::int64_t>(kMaxInterfacesPerWorkspace)) return invalid_value("interface count");
   }
-  if (auto ok = run_sql(c,
-                        "INSERT INTO local_interfaces ( id, workspace_id, table_id, container_id, name, "
-                        "definition_json, created_at_utc_ms, updated_at_utc_ms ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-                        "?7) ON CONFLICT(workspace_id, id) DO UPDATE SET table_id = excluded.table_id, container_id = "
-                        "excluded.container_id, name = excluded.name, definition_json = excluded.definition_json, "
-                        "updated_at_utc_ms = excluded.updated_at_utc_ms",
-                        document.id, workspace_id, document.table_id, document.container_id, document.name, *text,
-                        *now);
+  if (auto ok =
+          run_sql(c,
+                  "INSERT INTO local_interfaces ( id, workspace_id, table_id, container_id, name, "
+                  "definition_json, created_at_utc_ms, updated_at_utc_ms ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                  "?7) ON CONFLICT(workspace_id, id) DO UPDATE SET table_id = excluded.table_id, container_id = "
+                  "excluded.container_id, name = excluded.name, definition_json = excluded.definition_json, "
+                  "updated_at_utc_ms = excluded.updated_at_utc_ms",
+                  document.id, workspace_id, document.table_id, document.container_id, document.name, *text, *now);
       !ok) {
     return ok;
   }
@@ -236,14 +236,16 @@ Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_i
 
 Result<LoadedInterface> save_interface(WorkspaceStore& store, std::string_view workspace_id,
                                        const contract::Interface& document,
-                                       const std::optional<std::string>& expected_revision, const CommitRecord& commit) {
+                                       const std::optional<std::string>& expected_revision,
+                                       const CommitRecord& commit) {
   Connection& c = store.connection();
   auto tx = begin_write_transaction(c);
   if (!tx) return std::unexpected(tx.error());
   auto stored = read_stored_interface(c, workspace_id, document.id);
   if (!stored) return std::unexpected(stored.error());
   if (auto ok = check_revision(*stored, expected_revision); !ok) return std::unexpected(ok.error());
-  if (auto ok = write_interface(store, workspace_id, document, *stored, commit); !ok) return std::unexpected(ok.error());
+  if (auto ok = write_interface(store, workspace_id, document, *stored, commit); !ok)
+    return std::unexpected(ok.error());
   auto loaded = load_interface(store, workspace_id, document.id);
   if (!loaded) return loaded;
   if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
@@ -263,7 +265,8 @@ Result<LoadedInterface> apply_interface_block_change(WorkspaceStore& store, std:
   if (auto ok = check_revision(*stored, expected_revision); !ok) return std::unexpected(ok.error());
   auto changed = query::apply_interface_block_change(**stored, page_id, change);
   if (!changed) return std::unexpected(changed.error());
-  if (auto ok = write_interface(store, workspace_id, *changed, *stored, commit); !ok) return std::unexpected(ok.error());
+  if (auto ok = write_interface(store, workspace_id, *changed, *stored, commit); !ok)
+    return std::unexpected(ok.error());
   auto loaded = load_interface(store, workspace_id, changed->id);
   if (!loaded) return loaded;
   if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
@@ -280,8 +283,8 @@ Result<void> remove_interface(WorkspaceStore& store, std::string_view workspace_
   if (!stored) return std::unexpected(stored.error());
   if (!*stored) return invalid_value("interface revision");
   if (auto ok = check_revision(*stored, expected_revision); !ok) return ok;
-  if (auto ok = run_sql(c, "DELETE FROM local_interfaces WHERE workspace_id = ?1 AND id = ?2", workspace_id,
-                        interface_id);
+  if (auto ok =
+          run_sql(c, "DELETE FROM local_interfaces WHERE workspace_id = ?1 AND id = ?2", workspace_id, interface_id);
       !ok) {
     return ok;
   }

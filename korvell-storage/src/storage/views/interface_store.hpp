@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "query/interface/interface_changes.hpp"
 #include "contract/interface/interface_document.hpp"
 #include "platform/json/value.hpp"
+#include "query/interface/interface_changes.hpp"
 #include "storage/commits/commit_record.hpp"
 
 namespace korvell::storage {

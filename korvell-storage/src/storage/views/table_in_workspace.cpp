@@ -7,9 +7,8 @@ namespace korvell::storage {
 
 Result<void> ensure_table_in_workspace(Connection& connection, std::string_view workspace_id,
                                        std::string_view table_id) {
-  auto found =
-      query_optional_int(connection, "SELECT 1 FROM local_tables WHERE workspace_id = ?1 AND id = ?2", workspace_id,
-                         table_id);
+  auto found = query_optional_int(connection, "SELECT 1 FROM local_tables WHERE workspace_id = ?1 AND id = ?2",
+                                  workspace_id, table_id);
   if (!found) return std::unexpected(found.error());
   if (!*found) return invalid_value("table");
   return {};

@@ -9,17 +9,17 @@
 
 #include "platform/json/read.hpp"
 #include "platform/json/value.hpp"
+#include "platform/unicode/properties.hpp"
+#include "platform/unicode/utf8.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"
+#include "storage/commits/sync_operations.hpp"
 #include "storage/tables/field_rows.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_creation.hpp"
-#include "storage/commits/sync_operations.hpp"
 #include "storage/views/table_in_workspace.hpp"
 #include "storage/workspace_store.hpp"
-#include "platform/unicode/properties.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace korvell::storage {
 
@@ -28,8 +28,6 @@ namespace json = platform::json;
 namespace {
 
 std::atomic<std::uint64_t> g_view_id_counter{0};
-
-
 
 }  // namespace
 
@@ -46,8 +44,12 @@ TableViewDef view_from_row(const Statement& s) {
   return view;
 }
 
-std::string active_view_key(std::string_view table_id) { return std::string(kActiveViewKeyPrefix) + std::string(table_id); }
-std::string view_order_key(std::string_view table_id) { return std::string(kViewOrderKeyPrefix) + std::string(table_id); }
+std::string active_view_key(std::string_view table_id) {
+  return std::string(kActiveViewKeyPrefix) + std::string(table_id);
+}
+std::string view_order_key(std::string_view table_id) {
+  return std::string(kViewOrderKeyPrefix) + std::string(table_id);
+}
 
 std::string new_view_id(std::int64_t created_ms) {
   std::uint64_t n = g_view_id_counter.fetch_add(1, std::memory_order_relaxed);
@@ -83,8 +85,8 @@ Result<TableViewDef> load_editable_view(Connection& connection, std::string_view
 }
 
 Result<void> ensure_view_name_free(Connection& connection, std::string_view table_id, std::string_view name) {
-  auto taken =
-      query_optional_int(connection, "SELECT 1 FROM local_table_views WHERE table_id = ?1 AND name = ?2", table_id, name);
+  auto taken = query_optional_int(connection, "SELECT 1 FROM local_table_views WHERE table_id = ?1 AND name = ?2",
+                                  table_id, name);
   if (!taken) return std::unexpected(taken.error());
   if (*taken) return invalid_value("view name");
   return {};
@@ -115,8 +117,14 @@ Result<TableViewDef> insert_view_row(Connection& connection, std::string_view ta
   if (!count) return std::unexpected(count.error());
   if (*count >= static_cast<std::int64_t>(kMaxViewsPerTable)) return invalid_value("view count");
   if (auto ok = ensure_view_name_free(connection, table_id, name); !ok) return std::unexpected(ok.error());
-  TableViewDef view{new_view_id(now_ms), std::string(table_id), std::string(name), false, std::string(filter_json),
-                    std::string(sort_json), now_ms, now_ms};
+  TableViewDef view{new_view_id(now_ms),
+                    std::string(table_id),
+                    std::string(name),
+                    false,
+                    std::string(filter_json),
+                    std::string(sort_json),
+                    now_ms,
+                    now_ms};
   if (auto ok = run_sql(connection,
                         "INSERT INTO local_table_views (id, table_id, name, is_default, filter_json, sort_json, "
                         "created_at_utc_ms, updated_at_utc_ms) VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?6)",
@@ -245,7 +253,8 @@ Result<std::vector<TableViewDef>> list_table_views(WorkspaceStore& store, std::s
       plain.push_back(view_from_row(**stmt));
     }
   }
-  auto order_text = query_optional_string(c, "SELECT value FROM storage_metadata WHERE key = ?1", view_order_key(table_id));
+  auto order_text =
+      query_optional_string(c, "SELECT value FROM storage_metadata WHERE key = ?1", view_order_key(table_id));
   if (!order_text) return std::unexpected(order_text.error());
   if (!*order_text) return plain;
   auto order = json::parse(**order_text);

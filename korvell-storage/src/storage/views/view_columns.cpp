@@ -4,20 +4,20 @@
 #include <set>
 
 #include "model/attribution/attribution.hpp"
+#include "model/identifier.hpp"
 #include "platform/crypto/random_bytes.hpp"
 #include "platform/encoding/hex.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
-#include "model/identifier.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"
+#include "storage/commits/sync_operations.hpp"
 #include "storage/tables/field_rows.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
-#include "storage/commits/sync_operations.hpp"
+#include "storage/views/table_in_workspace.hpp"
 #include "storage/views/table_views.hpp"
 #include "storage/workspace_store.hpp"
-#include "storage/views/table_in_workspace.hpp"
 
 namespace korvell::storage {
 
@@ -72,8 +72,8 @@ Result<std::vector<TableMutation>> check_column_layout(const TableSchema& table,
 }
 
 Result<bool> view_has_columns(Connection& connection, std::string_view table_id, std::string_view view_id) {
-  auto row = query_optional_int(connection, "SELECT 1 FROM local_view_columns WHERE table_id = ?1 AND view_id = ?2 LIMIT 1",
-                                table_id, view_id);
+  auto row = query_optional_int(
+      connection, "SELECT 1 FROM local_view_columns WHERE table_id = ?1 AND view_id = ?2 LIMIT 1", table_id, view_id);
   if (!row) return std::unexpected(row.error());
   return row->has_value();
 }
@@ -109,7 +109,8 @@ Result<void> insert_view_columns(Connection& connection, std::string_view table_
 
 Result<std::string> layout_view_id(WorkspaceStore& store, std::string_view table_id) {
   Connection& c = store.connection();
-  auto stored = query_optional_string(c, "SELECT value FROM storage_metadata WHERE key = ?1", active_view_key(table_id));
+  auto stored =
+      query_optional_string(c, "SELECT value FROM storage_metadata WHERE key = ?1", active_view_key(table_id));
   if (!stored) return std::unexpected(stored.error());
   if (!*stored) return default_view_id(table_id);
   auto view = load_view_row(c, table_id, **stored);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "query/filter/filter_compiler.hpp"
 #include "contract/interface/filter_walk.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"

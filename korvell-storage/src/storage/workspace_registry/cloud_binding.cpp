@@ -28,7 +28,7 @@ bool is_visible_ascii(std::string_view text, std::size_t min, std::size_t max) {
   return true;
 }
 
-const std::array<std::string_view, 8> kScopeMembers = {"claim_origin", "sync_origin", "issuer",      "subject",
+const std::array<std::string_view, 8> kScopeMembers = {"claim_origin", "sync_origin",  "issuer",      "subject",
                                                        "installation", "workspace_id", "instance_id", "route_epoch"};
 
 }  // namespace
@@ -71,7 +71,7 @@ std::optional<NativeCloudScope> native_scope_from_json(const json::Value& value)
     (void)member;
   }
   NativeCloudScope s;
-  std::string* texts[] = {&s.claim_origin, &s.sync_origin, &s.issuer,       &s.subject,
+  std::string* texts[] = {&s.claim_origin, &s.sync_origin,  &s.issuer,     &s.subject,
                           &s.installation, &s.workspace_id, &s.instance_id};
   for (std::size_t i = 0; i < 7; ++i) {
     const auto* m = o->find(kScopeMembers[i]);

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "storage/file_checks.hpp"
 #include "platform/unicode/text_length.hpp"
 #include "platform/unicode/trim.hpp"
+#include "storage/file_checks.hpp"
 
 namespace korvell::storage {
 
@@ -89,7 +89,8 @@ Result<void> validate_workspace_registry(const std::filesystem::path& data_folde
     if (!is_registry_id(e.id)) return invalid_value("invalid workspace registry id");
     auto name = platform::unicode::trim(e.name);
     if (name.empty()) return fail(ModelError::EmptyValue{"workspace name"});
-    if (platform::unicode::char_count(name) > kMaxWorkspaceNameChars) return invalid_value("workspace name is too long");
+    if (platform::unicode::char_count(name) > kMaxWorkspaceNameChars)
+      return invalid_value("workspace name is too long");
     const auto own_database = projects / (e.id + ".sqlite3");
     if (e.cloud && !e.cloud->native_scope) {
       if (!is_cloud_identifier(e.cloud->workspace_id)) return invalid_value("cloud workspace");

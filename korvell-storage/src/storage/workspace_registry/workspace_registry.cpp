@@ -7,17 +7,17 @@
 
 #include <cerrno>
 
+#include "model/new_id.hpp"
 #include "platform/crypto/sha256.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
-#include "model/new_id.hpp"
-#include "storage/database_key.hpp"
-#include "storage/file_checks.hpp"
-#include "storage/workspace_registry/validation.hpp"
 #include "platform/unicode/ascii_case.hpp"
 #include "platform/unicode/text_length.hpp"
 #include "platform/unicode/trim.hpp"
 #include "platform/unicode/utf8.hpp"
+#include "storage/database_key.hpp"
+#include "storage/file_checks.hpp"
+#include "storage/workspace_registry/validation.hpp"
 
 namespace korvell::storage {
 

@@ -3,8 +3,8 @@
 #include <limits>
 #include <set>
 
-#include "platform/json/read.hpp"
 #include "model/identifier.hpp"
+#include "platform/json/read.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
 #include "storage/commits/desktop_commit.hpp"

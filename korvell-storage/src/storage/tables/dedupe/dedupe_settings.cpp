@@ -64,19 +64,20 @@ Result<TableDedupeOutcome> apply_table_dedupe(WorkspaceStore& store, std::string
   audit.request_id = "table_dedupe_" + std::to_string(*now);
   audit.commit_id = commit->id;
   audit.created_at_utc_ms = *now;
-  audit.redacted_metadata = json::write(json::Value(json::Object{
-      {"source", json::Value(from_agent_tool ? "agent" : "ui")},
-      {"op", json::Value("table_dedupe")},
-      {"table_id", json::Value(std::string(table_id))},
-      {"enabled", json::Value(spec.enabled)},
-      {"tiers", json::Value(static_cast<std::uint64_t>(spec.tiers.size()))},
-      {"keep_newest", json::Value(spec.keep_newest)},
-      {"existing_duplicates", preview ? json::Value(preview->rows_to_delete) : json::Value(nullptr)}}));
+  audit.redacted_metadata = json::write(json::Value(
+      json::Object{{"source", json::Value(from_agent_tool ? "agent" : "ui")},
+                   {"op", json::Value("table_dedupe")},
+                   {"table_id", json::Value(std::string(table_id))},
+                   {"enabled", json::Value(spec.enabled)},
+                   {"tiers", json::Value(static_cast<std::uint64_t>(spec.tiers.size()))},
+                   {"keep_newest", json::Value(spec.keep_newest)},
+                   {"existing_duplicates", preview ? json::Value(preview->rows_to_delete) : json::Value(nullptr)}}));
 
   auto tx = begin_write_transaction(store.connection());
   if (!tx) return std::unexpected(tx.error());
   if (auto ok = write_table_dedupe(store.connection(), table_id, spec); !ok) return std::unexpected(ok.error());
-  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok) return std::unexpected(ok.error());
+  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok)
+    return std::unexpected(ok.error());
   if (auto ok = append_scoped_audit_event(store.connection(), audit); !ok) return std::unexpected(ok.error());
   auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
     SyncOperation op = table_upsert_operation(ws, *commit, table_id, table->name);

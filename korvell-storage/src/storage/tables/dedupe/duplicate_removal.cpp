@@ -4,9 +4,9 @@
 #include <map>
 
 #include "model/attribution/attribution.hpp"
+#include "model/identifier.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
-#include "model/identifier.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/audit_event.hpp"
 #include "storage/commits/desktop_commit.hpp"
@@ -46,8 +46,9 @@ std::int64_t created_of(const std::map<std::string, std::int64_t>& times, const 
 }
 
 Result<std::vector<formula::DedupeRecord>> scan(WorkspaceStore& store, std::string_view table_id,
-                                  const std::map<std::string, std::int64_t>& times, const FieldTypeMap& stored,
-                                  const std::set<std::string>* only_fields, const std::set<std::string>* only_records) {
+                                                const std::map<std::string, std::int64_t>& times,
+                                                const FieldTypeMap& stored, const std::set<std::string>* only_fields,
+                                                const std::set<std::string>* only_records) {
   std::vector<formula::DedupeRecord> rows;
   auto visited = for_each_table_record(store, table_id, [&](const RecordRow& record) -> Result<void> {
     if (only_records != nullptr && !only_records->contains(record.id)) return {};
@@ -115,9 +116,9 @@ Result<DuplicateGroups> find_duplicate_groups(WorkspaceStore& store, std::string
   if (!*held) return invalid_value("enrichment running");
   DuplicateGroups out;
   for (auto& g : *groups) {
-    bool locked = (*held)->contains(g.keep_id) ||
-                  std::any_of(g.remove_ids.begin(), g.remove_ids.end(),
-                              [&](const std::string& id) { return (*held)->contains(id); });
+    bool locked =
+        (*held)->contains(g.keep_id) || std::any_of(g.remove_ids.begin(), g.remove_ids.end(),
+                                                    [&](const std::string& id) { return (*held)->contains(id); });
     if (locked) {
       ++out.held_group_count;
     } else {
@@ -160,7 +161,8 @@ Result<RemoveDuplicatesOutcome> remove_duplicates(WorkspaceStore& store, std::st
   if (removal.empty()) return invalid_value("no duplicates");
 
   CommitScope scope = commit_scope_for_table(table_id);
-  for (std::size_t i = 0; i < removal.size() && i < kRemovalSampleIds; ++i) scope.record_sample_ids.push_back(removal[i]);
+  for (std::size_t i = 0; i < removal.size() && i < kRemovalSampleIds; ++i)
+    scope.record_sample_ids.push_back(removal[i]);
   CommitSummaryRecord summary;
   summary.rows_updated = filled.size();
   summary.rows_deleted = removal.size();
@@ -180,14 +182,14 @@ Result<RemoveDuplicatesOutcome> remove_duplicates(WorkspaceStore& store, std::st
   audit.request_id = "ui_dedupe_" + std::to_string(*now);
   audit.commit_id = commit->id;
   audit.created_at_utc_ms = *now;
-  audit.redacted_metadata = json::write(json::Value(json::Object{
-      {"source", json::Value("ui")},
-      {"op", json::Value("dedupe")},
-      {"table_id", json::Value(std::string(table_id))},
-      {"tiers", json::Value(static_cast<std::uint64_t>(plan.tiers.size()))},
-      {"rows_deleted", json::Value(static_cast<std::uint64_t>(removal.size()))},
-      {"survivors_filled", json::Value(static_cast<std::uint64_t>(filled.size()))},
-      {"groups_skipped", json::Value(found->held_group_count)}}));
+  audit.redacted_metadata =
+      json::write(json::Value(json::Object{{"source", json::Value("ui")},
+                                           {"op", json::Value("dedupe")},
+                                           {"table_id", json::Value(std::string(table_id))},
+                                           {"tiers", json::Value(static_cast<std::uint64_t>(plan.tiers.size()))},
+                                           {"rows_deleted", json::Value(static_cast<std::uint64_t>(removal.size()))},
+                                           {"survivors_filled", json::Value(static_cast<std::uint64_t>(filled.size()))},
+                                           {"groups_skipped", json::Value(found->held_group_count)}}));
 
   auto tx = begin_write_transaction(store.connection());
   if (!tx) return std::unexpected(tx.error());
@@ -202,12 +204,14 @@ Result<RemoveDuplicatesOutcome> remove_duplicates(WorkspaceStore& store, std::st
       if (!text) return std::unexpected(text.error());
       if (*text) patch.cells.push_back(CellChange{CellChange::Set{field_id, std::move(**text)}});
     }
-    if (auto ok = apply_cell_patches(store, field_set, table_id, {patch}, *now); !ok) return std::unexpected(ok.error());
+    if (auto ok = apply_cell_patches(store, field_set, table_id, {patch}, *now); !ok)
+      return std::unexpected(ok.error());
   }
   auto deleted = delete_records(store.connection(), table_id, removal);
   if (!deleted) return std::unexpected(deleted.error());
   if (*deleted != removal.size()) return storage_failed();
-  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok) return std::unexpected(ok.error());
+  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok)
+    return std::unexpected(ok.error());
   if (auto ok = append_scoped_audit_event(store.connection(), audit); !ok) return std::unexpected(ok.error());
   auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
     std::vector<SyncOperation> ops;

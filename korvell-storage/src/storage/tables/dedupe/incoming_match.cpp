@@ -49,8 +49,8 @@ Result<IncomingDedupeOutcome> records_by_dedupe_keys(WorkspaceStore& store, std:
     }
   }
   auto decision = formula::plan_incoming_duplicates(stored_by_key, row_keys, plan->keep_newest);
-  IncomingDedupeOutcome outcome{std::move(decision.rows_to_drop), std::move(decision.records_to_replace),
-                                std::move(row_keys), {}};
+  IncomingDedupeOutcome outcome{
+      std::move(decision.rows_to_drop), std::move(decision.records_to_replace), std::move(row_keys), {}};
   for (const auto& [row, target] : decision.duplicate_of) outcome.row_matches.emplace(row, duplicate_of(target));
   return outcome;
 }
