@@ -35,7 +35,6 @@ function(korvell_library)
     target_include_directories(${test_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${test_target} PRIVATE
-      KORVELL_SHARED_DIR="${KORVELL_SHARED_DIR}"
       KORVELL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     korvell_apply_flags(${test_target})
     if(NOT ARG_TEST_SHARDS)

@@ -110,7 +110,7 @@ std::vector<std::string> check_case(const Value& c) {
 }
 
 TEST(UrlConformance, EveryCaseMatchesUnlessListed) {
-  const std::string text = read_file(KORVELL_SHARED_DIR "/testdata/url/urltestdata.json");
+  const std::string text = read_file(KORVELL_TEST_DATA_DIR "/url/urltestdata.json");
   ASSERT_FALSE(text.empty()) << "conformance data missing";
   const auto cases = json::parse(text);
   ASSERT_TRUE(cases.has_value()) << cases.error().to_string();
