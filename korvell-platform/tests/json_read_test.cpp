@@ -41,6 +41,12 @@ TEST(JsonRead, NumbersKeepTheirExactText) {
       {"1e400", "1e400"},
       {"[1e400, -2E+999 ,3]", "[1e400,-2E+999,3]"},
       {"{\"a\":1e999,\"b\":-0}", "{\"a\":1e999,\"b\":-0}"},
+      // Exponents at the edges of 64 bits, on both sides.
+      {"1e9223372036854775807", "1e9223372036854775807"},
+      {"1e9223372036854775808", "1e9223372036854775808"},
+      {"[-1e9223372036854775807]", "[-1e9223372036854775807]"},
+      {"0.01e-9223372036854775808", "0.01e-9223372036854775808"},
+      {"{\"a\":1e-9223372036854775809}", "{\"a\":1e-9223372036854775809}"},
   };
   for (const Case& c : cases) EXPECT_EQ(round_trip(c.text), c.written) << c.text;
 }
@@ -135,6 +141,11 @@ TEST(JsonRead, MalformedTextIsRefusedWithItsPlace) {
       {"{1:2}", "key must be a string at line 1 column 2"},
       {"[1,,]", "expected value at line 1 column 4"},
       {"{\"a\" : }", "expected value at line 1 column 8"},
+      {"{\"a\":]}", "expected value at line 1 column 6"},
+      {"[{\"a\": ]]", "expected value at line 1 column 8"},
+      {"[[1,]]", "trailing comma at line 1 column 5"},
+      {"{]", "key must be a string at line 1 column 2"},
+      {"{\"a\":1,]", "key must be a string at line 1 column 8"},
       {"x", "expected value at line 1 column 1"},
       {"trux", "expected ident at line 1 column 4"},
       {"01", "invalid number at line 1 column 2"},

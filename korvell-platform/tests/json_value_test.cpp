@@ -97,13 +97,42 @@ TEST(JsonNumber, IntegerConversionsAreExactAndRangeChecked) {
 }
 
 TEST(JsonNumber, AsF64SaturatesOutOfRange) {
-  EXPECT_EQ(Number::from_text("1e400").as_f64(), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(Number::from_text("-12.5e399").as_f64(), -std::numeric_limits<double>::infinity());
-  EXPECT_EQ(Number::from_text("1e-400").as_f64(), 0.0);
-  EXPECT_TRUE(std::signbit(Number::from_text("-0.001e-999").as_f64()));
-  EXPECT_EQ(Number::from_text("1e99999999999999999999").as_f64(), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(Number::from_text("123.5").as_f64(), 123.5);
-  EXPECT_EQ(Number::from_text("123456789012345678901234567890").as_f64(), 1.2345678901234568e29);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string_view text;
+    double value;
+  };
+  // Exponents at and past the 64-bit limits read as the value they denote,
+  // the same on both sides of each limit.
+  const Case cases[] = {
+      {"1e400", kInf},
+      {"-12.5e399", -kInf},
+      {"1e-400", 0.0},
+      {"-0.001e-999", -0.0},
+      {"1e99999999999999999999", kInf},
+      {"123.5", 123.5},
+      {"123456789012345678901234567890", 1.2345678901234568e29},
+      {"1e9223372036854775806", kInf},
+      {"1e9223372036854775807", kInf},
+      {"1e9223372036854775808", kInf},
+      {"12e9223372036854775807", kInf},
+      {"-1e9223372036854775807", -kInf},
+      {"1e+9223372036854775807", kInf},
+      {"0.01e9223372036854775807", kInf},
+      {"1e-9223372036854775807", 0.0},
+      {"0.01e-9223372036854775807", 0.0},
+      {"0.01e-9223372036854775808", 0.0},
+      {"0.01e-9223372036854775809", 0.0},
+      {"-0.01e-9223372036854775808", -0.0},
+      {"0e9223372036854775807", 0.0},
+      {"0.000e99999999999999999999", 0.0},
+      {"1000e-9223372036854775808", 0.0},
+  };
+  for (const Case& c : cases) {
+    const double v = Number::from_text(std::string(c.text)).as_f64();
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
+  }
 }
 
 TEST(JsonNumber, TextValidation) {

@@ -136,9 +136,11 @@ double Number::as_f64() const {
   (void)end;
   if (ec != std::errc::result_out_of_range) return v;
   // from_chars leaves v untouched when the magnitude is out of range: tell
-  // overflow from underflow by the decimal exponent of the first non-zero digit.
+  // overflow from underflow by the decimal exponent of the first non-zero
+  // digit. The written exponent may have any number of digits, so it is read
+  // saturated and summed in 128 bits: no text can overflow the arithmetic.
   const bool negative = !text_.empty() && text_.front() == '-';
-  long long magnitude = 0;
+  __int128 magnitude = 0;
   bool seen_point = false;
   bool seen_nonzero = false;
   std::size_t i = negative ? 1 : 0;
@@ -154,16 +156,19 @@ double Number::as_f64() const {
     }
   }
   if (i < text_.size()) {
-    std::string_view exp_text(text_.data() + i + 1, text_.size() - i - 1);
-    if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
-    long long exponent = 0;
-    auto r = std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
-    if (r.ec == std::errc::result_out_of_range) {
-      exponent = exp_text.front() == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    std::size_t j = i + 1;
+    const bool exponent_negative = j < text_.size() && text_[j] == '-';
+    if (j < text_.size() && (text_[j] == '-' || text_[j] == '+')) ++j;
+    // Saturates at a value that outweighs any digit count a text can hold.
+    constexpr std::int64_t kCap = std::numeric_limits<std::int64_t>::max();
+    std::int64_t exponent = 0;
+    for (; j < text_.size(); ++j) {
+      const int digit = text_[j] - '0';
+      exponent = exponent > (kCap - digit) / 10 ? kCap : exponent * 10 + digit;
     }
-    magnitude += exponent;
+    magnitude += exponent_negative ? -__int128(exponent) : __int128(exponent);
   }
-  const double big = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  const double big = seen_nonzero && magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   return negative ? -big : big;
 }
 

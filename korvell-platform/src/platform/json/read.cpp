@@ -210,6 +210,9 @@ class Builder {
     return i;
   }
   bool stopped_after_open_array() const { return last_event_ == Event::OpenArray; }
+  // A value and then (the reader only goes on after one) a comma: a closing
+  // bracket here is a trailing comma. After a member name it is a missing value.
+  bool stopped_after_comma() const { return last_event_ == Event::ValueEnd; }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -370,9 +373,9 @@ Error syntax_error(const LexerFailure& f, std::string_view text, Builder& b) {
   if (token > 0 && is_number_char(text[token - 1]) && first >= '0' && first <= '9') {
     return {"invalid number", token_at};
   }
-  const bool closing = first == ']' || first == '}';
-  if (contains(what, "while parsing object key"))
-    return {closing ? "trailing comma" : "key must be a string", token_at};
+  if (contains(what, "while parsing object key")) {
+    return {first == '}' && b.stopped_after_comma() ? "trailing comma" : "key must be a string", token_at};
+  }
   if (contains(what, "while parsing object separator")) return {"expected `:`", token_at};
   if (in_object) return {"expected `,` or `}`", token_at};
   if (in_array) return {"expected `,` or `]`", token_at};
@@ -386,7 +389,7 @@ Error syntax_error(const LexerFailure& f, std::string_view text, Builder& b) {
     if (f.position > text.size()) return {"EOF while parsing a value", eof_at};
     return {"expected ident", lexer_at};
   }
-  return {first == ']' && !b.stopped_after_open_array() ? "trailing comma" : "expected value", token_at};
+  return {first == ']' && b.stopped_after_comma() ? "trailing comma" : "expected value", token_at};
 }
 
 }  // namespace
