@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,36 @@ TEST(DateFunctionsTest, Formatting) {
   for (const auto& c : cases) EXPECT_EQ(eval_text(c.text), c.expected) << c.text;
   // Always shown in UTC, whatever the clock's zone.
   EXPECT_EQ(eval_in("Asia/Tokyo", "DATETIME_FORMAT(\"2026-07-06T15:05:00Z\", \"us\")"), "Text(\"7/6/2026 3:05 PM\")");
+}
+
+// The first and last representable instants read and format like any other
+// date; one millisecond beyond either, and the 64-bit extremes, are missing.
+TEST(DateFunctionsTest, EdgesOfTheRepresentableRange) {
+  constexpr std::int64_t kFirst = -377'705'023'201'000;  // -9999-01-02T01:59:59Z
+  constexpr std::int64_t kLast = 253'402'207'200'000;    // 9999-12-30T22:00:00Z
+  struct Case {
+    std::int64_t ms;
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {kFirst, "DATETIME_FORMAT({d}, \"friendly\")", "Text(\"January 2, -9999 1:59 AM\")"},
+      {kFirst, "DATETIME_FORMAT({d}, \"iso\")", "Text(\"-9999-01-02 1:59 AM\")"},
+      {kFirst, "PERIOD({d}, \"day\")", "Text(\"-9999-01-02\")"},
+      {kFirst, "YEAR({d}) & \"/\" & MONTH({d}) & \"/\" & DAY({d})", "Text(\"-9999/1/2\")"},
+      {kLast, "DATETIME_FORMAT({d}, \"us\")", "Text(\"12/30/9999 10:00 PM\")"},
+      {kLast, "PERIOD({d}, \"day\")", "Text(\"9999-12-30\")"},
+      {ms("-0100-03-01"), "DATETIME_FORMAT({d}, \"friendly\")", "Text(\"March 1, -100\")"},
+      {ms("-0100-03-01") - 1, "PERIOD({d}, \"day\")", "Text(\"-100-02-28\")"},
+      {kFirst - 1, "DATETIME_FORMAT({d}, \"friendly\")", "Null"},
+      {kLast + 1, "DATETIME_FORMAT({d}, \"iso\")", "Null"},
+      {std::numeric_limits<std::int64_t>::max(), "DATETIME_FORMAT({d}, \"iso\")", "Null"},
+      {std::numeric_limits<std::int64_t>::min(), "DATETIME_FORMAT({d}, \"us\")", "Null"},
+      {std::numeric_limits<std::int64_t>::max(), "YEAR({d})", "Null"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(eval_text(c.text, {{"d", FormulaValue::date(c.ms)}}), c.expected) << c.ms << " " << c.text;
+  }
 }
 
 TEST(DateFunctionsTest, TodayAndNowFollowTheClock) {

@@ -174,5 +174,43 @@ TEST(CivilDates, RoundTripAndFloor) {
   EXPECT_FALSE(is_leap_year(1900));
 }
 
+// Counts the calendar day by day from 1970-01-01 in both directions, with the
+// Gregorian leap rule written out here, over the years -10000 to 10000.
+TEST(CivilDates, EveryDayAgreesWithACountedCalendar) {
+  auto month_length = [](std::int64_t y, unsigned m) -> unsigned {
+    if (m != 2) return m == 4 || m == 6 || m == 9 || m == 11 ? 30 : 31;
+    const bool leap = y % 400 == 0 || (y % 4 == 0 && y % 100 != 0);
+    return leap ? 29 : 28;
+  };
+  auto check = [](std::int64_t days, std::int64_t y, unsigned m, unsigned d) {
+    const CivilDate got = civil_from_days(days);
+    if (got.year != y || got.month != m || got.day != d || days_from_civil(y, m, d) != days) {
+      ADD_FAILURE() << "day " << days << " should be " << y << "-" << m << "-" << d << ", reads " << got.year << "-"
+                    << got.month << "-" << got.day;
+      return false;
+    }
+    return true;
+  };
+  CivilDate at{1970, 1, 1};
+  for (std::int64_t days = 0; at.year <= 10000; ++days) {
+    if (!check(days, at.year, at.month, at.day)) break;
+    if (++at.day > month_length(at.year, at.month)) {
+      at.day = 1;
+      if (++at.month > 12) at.month = 1, ++at.year;
+    }
+  }
+  at = {1970, 1, 1};
+  for (std::int64_t days = 0; at.year >= -10000; --days) {
+    if (!check(days, at.year, at.month, at.day)) break;
+    if (--at.day == 0) {
+      if (--at.month == 0) at.month = 12, --at.year;
+      at.day = month_length(at.year, at.month);
+    }
+  }
+  // Year -100 is no leap year: February 28 is followed by March 1.
+  EXPECT_EQ(days_from_civil(-100, 3, 1) - days_from_civil(-100, 2, 28), 1);
+  EXPECT_EQ(format_utc_ms_iso8601(days_from_civil(-100, 3, 1) * kMillisPerDay), "-100-03-01");
+}
+
 }  // namespace
 }  // namespace korvell::model

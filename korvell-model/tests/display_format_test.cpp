@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/date_time.hpp"
+
 namespace korvell::model {
 namespace {
 
@@ -121,6 +123,38 @@ TEST(FormatDate, ZoneDateAndLocalDayNumber) {
   EXPECT_EQ(local_day_number("Not/AZone", kSaturdayLate), saturday_days);
   EXPECT_EQ(local_day_number("UTC", -1), -1);
   EXPECT_EQ(local_day_number("UTC", std::numeric_limits<std::int64_t>::max()), -719528);
+}
+
+// The first and last instants dates may hold, -9999-01-02T01:59:59Z and
+// 9999-12-30T22:00:00Z, are shown in every format like any other date.
+TEST(FormatDate, EdgesOfTheSupportedYears) {
+  constexpr std::int64_t kFirst = -377'705'023'201'000;
+  constexpr std::int64_t kLast = 253'402'207'200'000;
+  DateOptions options;
+  options.include_time = true;
+  struct Case {
+    std::int64_t ms;
+    DateFormat format;
+    std::optional<std::string> zone;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {kFirst, DateFormat::Friendly, std::nullopt, "January 2, -9999 1:59 AM"},
+      {kFirst, DateFormat::Iso, std::nullopt, "-9999-01-02 1:59 AM"},
+      {kFirst, DateFormat::Weekday, std::nullopt, "Tuesday, January 2, -9999 1:59 AM"},
+      {kFirst, DateFormat::European, "America/New_York", "1/1/-9999 9:03 PM"},
+      {kLast, DateFormat::Us, std::nullopt, "12/30/9999 10:00 PM"},
+      {kLast, DateFormat::WeekdayShort, "Asia/Tokyo", "Fri, Dec 31, 9999 7:00 AM"},
+      {days_from_civil(-100, 3, 1) * kMillisPerDay, DateFormat::Friendly, std::nullopt, "March 1, -100 12:00 AM"},
+  };
+  for (const auto& c : cases) {
+    options.format = c.format, options.time_zone = c.zone;
+    EXPECT_EQ(format_date_value(c.ms, options), c.expected) << c.ms;
+  }
+  options.format = DateFormat::Iso, options.time_zone = std::nullopt;
+  EXPECT_EQ(zone_date_text(kFirst, options), "-9999-01-02");
+  EXPECT_EQ(local_day_number("UTC", kFirst), days_from_civil(-9999, 1, 2));
+  EXPECT_EQ(local_day_number("America/New_York", kFirst), days_from_civil(-9999, 1, 1));
 }
 
 TEST(FormatToggles, SwitchCurrencyDecimalsAndEuropeanStyle) {

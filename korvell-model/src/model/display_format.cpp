@@ -82,9 +82,11 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 
 // The instant in the zone (UTC when null); none outside the displayable years.
 std::optional<LocalDateTime> local_date_time(std::int64_t utc_ms, const date::time_zone* zone) {
-  // Beyond about ±10,000 years the zone arithmetic is not needed to know the answer.
-  constexpr std::int64_t kLimitMs = 10'500LL * 366 * kMillisPerDay;
-  if (utc_ms > kLimitMs || utc_ms < -kLimitMs) return std::nullopt;
+  // Zone offsets stay well below two days, so an instant further outside the
+  // displayable years is out of range without asking the zone rules.
+  static const std::int64_t first_ms = (days_from_civil(kMinDisplayYear, 1, 1) - 2) * kMillisPerDay;
+  static const std::int64_t last_ms = (days_from_civil(kMaxDisplayYear + 1, 1, 1) + 2) * kMillisPerDay;
+  if (utc_ms < first_ms || utc_ms > last_ms) return std::nullopt;
   std::int64_t local_ms = utc_ms;
   if (zone != nullptr) {
     using namespace std::chrono;

@@ -21,7 +21,7 @@ bool wrong_count(FormulaArgs args, std::size_t count) { return args.size() != co
 FormulaEvalResult eval_today(FormulaArgs args) {
   if (wrong_count(args, 0)) return std::unexpected(FormulaEvalError::unknown_function("TODAY"));
   auto now = formula_now_ms();
-  if (!now || *now < kMinDateMs || *now > kMaxDateMs) return blank();
+  if (!now || !is_representable_date(*now)) return blank();
   // Read in the clock's zone even when the instant is a UTC midnight.
   auto zoned = zoned_date_in(*now, clock_time_zone());
   if (!zoned) return blank();
@@ -120,7 +120,9 @@ FormulaEvalResult eval_datetime_format(FormulaArgs args) {
     return std::unexpected(type_mismatch("DATETIME_FORMAT", "\"iso\", \"us\", \"european\" or \"friendly\"", args[1]));
   }
   auto ms = date_argument_ms(args[0]);
-  if (!ms) return blank();
+  // Beyond the representable range the shared formatter would fall back to a
+  // raw timestamp text; here such a date is missing.
+  if (!ms || !is_representable_date(*ms)) return blank();
   options.include_time = !is_date_without_time(*ms);
   return FormulaValue::text(model::format_date_value(*ms, options));
 }

@@ -35,7 +35,7 @@ std::optional<ZonedDate> zoned_date_value(std::int64_t utc_ms) {
 }
 
 std::optional<ZonedDate> zoned_date_in(std::int64_t utc_ms, const date::time_zone* zone) {
-  if (utc_ms < kMinDateMs || utc_ms > kMaxDateMs) return std::nullopt;
+  if (!is_representable_date(utc_ms)) return std::nullopt;
   ZonedDate out;
   out.utc_ms = utc_ms;
   out.zone = zone;

@@ -18,9 +18,11 @@ class time_zone;
 
 namespace korvell::formula {
 
-// The representable instants: -9999-01-03T01:59:59Z to 9999-12-30T22:00:00Z.
+// The representable instants: -9999-01-02T01:59:59Z to 9999-12-30T22:00:00Z.
 inline constexpr std::int64_t kMinDateMs = -377'705'023'201'000;
 inline constexpr std::int64_t kMaxDateMs = 253'402'207'200'000;
+
+inline bool is_representable_date(std::int64_t utc_ms) { return utc_ms >= kMinDateMs && utc_ms <= kMaxDateMs; }
 
 inline bool is_date_without_time(std::int64_t utc_ms) { return utc_ms % model::kMillisPerDay == 0; }
 
