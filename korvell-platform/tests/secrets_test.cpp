@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "files_temp_folder.hpp"
@@ -160,11 +162,18 @@ TEST_F(FileSecretStoreTest, ConcurrentWritersLoseNoItems) {
   }
 }
 
+// Set by the test run that provides a private session bus with a keyring
+// (scripts/with-secret-service): there a missing service is a fault, not a skip.
+bool secret_service_required() {
+  const char* value = std::getenv("KORVELL_REQUIRE_SECRET_SERVICE");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
 TEST(SecretStoreFactory, FallsBackToTheFileStoreOrUsesTheService) {
   test_support::TempFolder dir;
   auto store = open_secret_store(dir.path());
   ASSERT_NE(store, nullptr);
-  if (LibsecretStore::connect()) {
+  if (secret_service_required() || LibsecretStore::connect()) {
     EXPECT_EQ(store->backend_name(), "secret-service");
   } else {
     EXPECT_EQ(store->backend_name(), "file");
@@ -173,7 +182,10 @@ TEST(SecretStoreFactory, FallsBackToTheFileStoreOrUsesTheService) {
 
 TEST(LibsecretStoreTest, RoundTripWhenAServiceIsAvailable) {
   auto store = LibsecretStore::connect();
-  if (!store) GTEST_SKIP() << "no Secret Service: " << store.error().message;
+  if (!store) {
+    ASSERT_FALSE(secret_service_required()) << "no Secret Service: " << store.error().message;
+    GTEST_SKIP() << "no Secret Service: " << store.error().message;
+  }
   // A service name of its own so the test never touches real items.
   std::string service = "korvell-test-" + encoding::hex_encode(crypto::random_bytes(6).value());
   check_round_trip(**store, service);
