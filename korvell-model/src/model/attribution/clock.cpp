@@ -39,10 +39,12 @@ ModelResult<std::int64_t> utc_ms_from_reading(const ClockReading& reading) {
   return static_cast<std::int64_t>(ms);
 }
 
-ModelResult<std::int64_t> now_utc_ms() {
+ClockReading now_reading() {
   const auto* source = g_override.load(std::memory_order_acquire);
-  return utc_ms_from_reading(source ? (*source)() : system_reading());
+  return source ? (*source)() : system_reading();
 }
+
+ModelResult<std::int64_t> now_utc_ms() { return utc_ms_from_reading(now_reading()); }
 
 ScopedClockOverride::ScopedClockOverride(std::function<ClockReading()> source)
     : source_(std::move(source)), previous_(g_override.exchange(&source_, std::memory_order_acq_rel)) {}

@@ -24,6 +24,9 @@ struct ClockReading {
 ModelResult<std::int64_t> utc_ms_from_reading(const ClockReading& reading);
 
 ModelResult<std::int64_t> now_utc_ms();
+// The current reading itself, for callers that keep whole seconds or
+// nanoseconds (the override applies here too).
+ClockReading now_reading();
 
 // While alive, now_utc_ms reads `source` instead of the system clock. Scopes
 // nest; the previous source comes back when one ends. Meant for tests: the
