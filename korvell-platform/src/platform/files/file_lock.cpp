@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -14,8 +16,15 @@ std::expected<FileLock, FileError> FileLock::try_acquire(const std::filesystem::
 }
 
 std::expected<FileLock, FileError> FileLock::lock(const std::filesystem::path& path, bool wait) {
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  // Never through a symbolic link, never truncated, and only a file that
+  // no one else may write: a planted lock file could otherwise block us.
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return std::unexpected(file_error_from_errno(errno, "cannot open lock file", path));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(file_error_from_errno(errno, "cannot inspect", path));
+  if (!S_ISREG(info.st_mode) || (info.st_mode & 077) != 0 || info.st_uid != ::geteuid()) {
+    return std::unexpected(FileError{FileError::Kind::io, EPERM, "lock file " + path.string() + " is not owner-only"});
+  }
   int op = LOCK_EX | (wait ? 0 : LOCK_NB);
   while (::flock(fd.get(), op) != 0) {
     if (errno == EINTR) continue;

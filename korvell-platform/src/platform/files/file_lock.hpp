@@ -2,7 +2,9 @@
 // is destroyed. flock locks belong to an open file, so two FileLocks on one
 // path exclude each other across processes and across threads alike. The lock
 // file is created (owner-only) when missing and left in place on release:
-// deleting it would let a waiter lock an unlinked file.
+// deleting it would let a waiter lock an unlinked file. A symbolic link, a
+// file of another kind, another owner or with group or other permission
+// bits is refused.
 #pragma once
 
 #include <expected>
@@ -26,6 +28,7 @@ class FileLock {
   ~FileLock() = default;  // closing the file releases the lock
 
   const std::filesystem::path& path() const { return path_; }
+  int descriptor() const { return fd_.get(); }
 
  private:
   FileLock(UniqueFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
