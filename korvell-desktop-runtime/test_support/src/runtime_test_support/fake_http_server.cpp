@@ -1,5 +1,8 @@
 #include "runtime_test_support/fake_http_server.hpp"
 
+// Boost.Asio uses std::exchange without including <utility> itself.
+#include <utility>
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
