@@ -118,6 +118,26 @@ TEST_F(WorkspaceOpenerTest, RefusedFilesAreLeftUntouched) {
   }
 }
 
+// SQLite would take the shortest of these for an empty database and write a
+// new workspace over it; only a missing file is created.
+TEST_F(WorkspaceOpenerTest, FilesTooShortForADatabaseAreRefusedAndKept) {
+  std::filesystem::create_directories(db().parent_path());
+  std::filesystem::permissions(db().parent_path(), std::filesystem::perms::owner_all);
+  for (std::size_t length : {0u, 1u, 2u, 15u}) {
+    SCOPED_TRACE(length);
+    const std::string bytes(length, '\0');
+    write_file(db(), bytes);
+    DatabaseKey key = test_key(1);
+    auto store = open_workspace_database(db(), key);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error(), ModelError(ModelError::StorageFailed{}));
+    EXPECT_EQ(read_file(db()), bytes);
+    EXPECT_FALSE(entry_exists(path_with_suffix(db(), "-wal")));
+    EXPECT_FALSE(entry_exists(path_with_suffix(db(), "-shm")));
+    EXPECT_TRUE(key.is_zero());
+  }
+}
+
 TEST_F(WorkspaceOpenerTest, NewerSchemaNamesBothVersions) {
   {
     auto store = open_ok();

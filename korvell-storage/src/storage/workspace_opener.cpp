@@ -43,10 +43,15 @@ struct Sequence {
 
 bool is_in_memory(const std::filesystem::path& path) { return path == std::filesystem::path(kInMemoryPath); }
 
-bool status_readable(const std::filesystem::path& path) {
+// The size of the file at `path`, symbolic links followed; none when its
+// status cannot be read (in practice: no file yet).
+std::optional<off_t> database_file_size(const std::filesystem::path& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st.st_size;
 }
+
+bool status_readable(const std::filesystem::path& path) { return database_file_size(path).has_value(); }
 
 Result<WorkspaceStore> connection_sequence(const std::filesystem::path& path, const Sequence& s) {
   if (!is_in_memory(path)) {
@@ -201,7 +206,12 @@ Result<WorkspaceStore> open_prepared(const std::filesystem::path& path, const Da
                                      const OpenOverrides& overrides) {
   Sequence sequence{&key, true, VersionRule::RefuseNewer, -1, overrides.migrations ? &*overrides.migrations : nullptr};
   if (auto r = prepare_database_file(path, key); !r) return std::unexpected(r.error());
-  if (!status_readable(path)) return connection_sequence(path, sequence);
+  const auto size = database_file_size(path);
+  if (!size) return connection_sequence(path, sequence);
+  // SQLite takes a file of 0 or 1 bytes for an empty database and would
+  // write a new workspace over it; no database is shorter than its header,
+  // so such a file is refused as damaged before the engine sees it.
+  if (*size < static_cast<off_t>(sizeof kSqliteHeader)) return storage_failed();
   auto first = connection_sequence(path, sequence);
   if (first) return first;
   auto plaintext = starts_with_sqlite_header(path);
