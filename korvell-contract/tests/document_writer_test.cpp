@@ -111,6 +111,13 @@ TEST(BlockWriter, UnsupportedBlocksKeepTheirObject) {
        R"({"layout":null,"kind":"map","id":"b1","title":"Title","position":4})"},
       {"unreadable layout left alone", R"({"kind":"map","layout":"wide"})", layout,
        R"({"kind":"map","layout":"wide","id":"b1","title":"Title","position":4})"},
+      {"unmoved layout without height kept as written", R"({"kind":"map","layout":{"column":2,"row":3,"width":4}})",
+       layout, R"({"kind":"map","layout":{"column":2,"row":3,"width":4},"id":"b1","title":"Title","position":4})"},
+      {"unmoved layout as an array kept as written", R"({"layout":[2,3,4],"kind":"map"})", layout,
+       R"({"layout":[2,3,4],"kind":"map","id":"b1","title":"Title","position":4})"},
+      {"moved layout rewritten in place", R"({"kind":"map","layout":{"column":1,"row":3,"width":4,"newRow":false}})",
+       layout,
+       R"({"kind":"map","layout":{"column":2,"row":3,"width":4,"height":1},"id":"b1","title":"Title","position":4})"},
       {"missing layout appended", R"({"kind":"map"})", layout,
        R"({"kind":"map","id":"b1","title":"Title","position":4,"layout":{"column":2,"row":3,"width":4,"height":1}})"},
   };

@@ -88,6 +88,13 @@ TEST(InterfaceDocumentStore, UnreadableBlocksAreKept) {
       {R"({"kind":"text","text":"x","id":"b","title":"t","position":0,"layout":{"column":"a"}})",
        R"({"kind":"text","text":"x","id":"b","title":"t","position":0,"layout":{"column":"a"}})"},
       {R"({"query":{},"id":"b","title":"t","position":0})", R"({"query":{},"id":"b","title":"t","position":0})"},
+      // Layouts in the shortened forms come back as they were saved.
+      {R"({"kind":"kpi","id":"b","title":"t","position":0,"layout":{"column":1,"row":2,"width":6}})",
+       R"({"kind":"kpi","id":"b","title":"t","position":0,"layout":{"column":1,"row":2,"width":6}})"},
+      {R"({"kind":"kpi","layout":{"newRow":true,"width":6,"row":2,"column":1},"id":"b","title":"t","position":0})",
+       R"({"kind":"kpi","layout":{"newRow":true,"width":6,"row":2,"column":1},"id":"b","title":"t","position":0})"},
+      {R"({"kind":"kpi","id":"b","title":"t","position":0,"layout":[1,2,6]})",
+       R"({"kind":"kpi","id":"b","title":"t","position":0,"layout":[1,2,6]})"},
   };
   for (const auto& c : cases) {
     auto document = interface_from_json(document_with_blocks(c.block));

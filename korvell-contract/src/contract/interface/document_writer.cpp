@@ -49,11 +49,12 @@ WriteResult write_chart(const ChartContent& chart) {
 }
 
 // Unsupported blocks: the preserved object keeps its members; "layout" is
-// refreshed only where the saved one can be read as a layout.
+// rewritten only where the saved one can be read as a layout and the block
+// has since moved, so a block saved by a later version comes back as read.
 void apply_preserved_layout(json::Object& object, const std::optional<BlockLayout>& layout) {
   const json::Value* saved = object.find("layout");
   if (saved != nullptr) {
-    if (layout_member_is_readable(*saved)) {
+    if (layout_member_is_readable(*saved) && !layout_member_describes(*saved, layout)) {
       object.set("layout", layout ? write_block_layout(*layout) : json::Value(nullptr));
     }
     return;

@@ -17,7 +17,8 @@
 //
 // A block whose content could not be read when the document was loaded is
 // written back as the JSON object it was read from, with only "id", "title",
-// "position" and, where readable, "layout" refreshed from the block.
+// "position" and, where readable and the block has moved, "layout" refreshed
+// from the block.
 #pragma once
 
 #include "contract/interface/interface_document.hpp"
