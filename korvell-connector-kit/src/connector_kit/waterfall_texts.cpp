@@ -34,7 +34,7 @@ std::string_view capability_value_key(ResultCapability capability) {
     case ResultCapability::ListImport:
       break;
   }
-  return "value";
+  return kGenericValueKey;
 }
 
 std::string waterfall_step_expression(std::string_view step_field_id, std::span<const OutcomeClass> accepts,

@@ -38,8 +38,12 @@ namespace korvell::connector_kit {
 // was lost.
 inline constexpr ProviderErrorClass kWaterfallBuildErrorClasses[] = {ProviderErrorClass::ProviderResponseLost};
 
+// The member of "_korvell_result" that holds the answer of a method whose
+// capability has no key of its own, or that declares no result.
+inline constexpr std::string_view kGenericValueKey = "value";
+
 // The member of "_korvell_result" that holds a step's answer: "email",
-// "verdict", "phone", and "value" for the other capabilities.
+// "verdict", "phone", and kGenericValueKey for the other capabilities.
 std::string_view capability_value_key(ResultCapability capability);
 
 // REQUIRES: accepts is not empty.

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "connector_kit/waterfall_detection.hpp"
+#include "connector_kit/waterfall_texts.hpp"
 #include "formula/formula_checks.hpp"
 #include "model/json_path.hpp"
 #include "model/labels.hpp"
@@ -124,9 +126,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kErrorCh
     {"internal", "Internal error"},
 }};
 
-// The provider catalogue is not linked into the query library; every method
-// reads its result under the generic key until it is.
-std::string enrichment_result_key(const FieldDef&) { return "value"; }
+// The member of "_korvell_result" that holds the answer: named by the result
+// kind the column's method declares, "value" when the catalogue knows no
+// declared result for it.
+std::string_view enrichment_result_key(const FieldDef& field) {
+  const auto capability = connector_kit::step_capability(std::span(&field, 1), field.id);
+  return capability ? connector_kit::capability_value_key(*capability) : connector_kit::kGenericValueKey;
+}
 
 }  // namespace
 
@@ -223,8 +229,8 @@ std::vector<FieldFilterPart> field_filter_parts(const FieldDef& field) {
   if (field.type.kind() != FieldTypeKind::Enrichment) return {};
   std::vector<FieldFilterPart> parts;
   parts.push_back({std::string(kOutcomePath), "Outcome", single_select_ops(), gray_choices(kOutcomeChoices)});
-  parts.push_back(
-      {"/" + std::string(kResultMember) + "/" + enrichment_result_key(field), "Value", text_ops(), std::nullopt});
+  parts.push_back({"/" + std::string(kResultMember) + "/" + std::string(enrichment_result_key(field)), "Value",
+                   text_ops(), std::nullopt});
   parts.push_back({std::string(kErrorClassPath), "Error", single_select_ops(), gray_choices(kErrorChoices)});
   return parts;
 }
