@@ -74,6 +74,8 @@ TEST_F(RowDeletionTest, DeletesRenumbersAndAudits) {
   ASSERT_TRUE(deleted.has_value()) << deleted.error().message();
   EXPECT_EQ(deleted->deleted, 70u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_records"), 0);
+  EXPECT_EQ(text("SELECT capability_json || action_json || decision_json FROM audit_events"),
+            R"("Destructive""AgentToolExecuted""Approved")");
   EXPECT_EQ(count("SELECT json_array_length(object_ids_json) FROM audit_events"), 64);
   EXPECT_EQ(text("SELECT json_extract(object_ids_json, '$[0]') FROM audit_events"), table_id_);
   EXPECT_EQ(text("SELECT redacted_metadata_json FROM audit_events"),

@@ -78,8 +78,7 @@ AuditEvent delete_rows_audit_event(std::string_view workspace_id, std::string_vi
   audit.actor_id = model::current_attribution().actor;
   audit.workspace_id = std::string(workspace_id);
   audit.capability = AuditCapability::Destructive;
-  // The audit log has no separate action for tool-driven deletions yet.
-  audit.action = AuditAction::CommitWritten;
+  audit.action = AuditAction::AgentToolExecuted;
   audit.decision = AuditDecision::Approved;
   audit.request_id = "ui_delete_rows_" + std::to_string(now_ms);
   audit.commit_id = std::string(commit_id);

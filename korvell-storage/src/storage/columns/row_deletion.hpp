@@ -21,8 +21,9 @@ class WorkspaceStore;
 // The audit event lists the table and at most this many record ids.
 inline constexpr std::size_t kAuditedRecordIds = 63;
 
-// The audit event of a deletion from the window: Destructive, the table and
-// the first 63 record ids, request id "ui_delete_rows_{now}" and metadata
+// The audit event of a deletion from the window: Destructive,
+// AgentToolExecuted, Approved, the table and the first 63 record ids, request
+// id "ui_delete_rows_{now}" and metadata
 // {"source":"ui","op":"delete_rows","table_id":..,"count":n}.
 AuditEvent delete_rows_audit_event(std::string_view workspace_id, std::string_view table_id,
                                    const std::vector<std::string>& record_ids, std::string_view commit_id,
