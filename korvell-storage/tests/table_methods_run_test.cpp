@@ -166,8 +166,9 @@ TEST_F(TableMethodStore, SendListItemsKeysAndSkips) {
   EXPECT_EQ(empty->get("sent")->as_number().text(), "0");
 }
 
-TEST_F(TableMethodStore, CloudRunQueuesTargetRowsBeforeResultCellsInOneChain) {
+TEST_F(TableMethodStore, CloudRunSeedsTargetRowsThenPatchesResultCellsInOneChain) {
   testing::bind_cloud(store_);
+  add_row(store_, accounts_.id, "acc_old", {});
   add_column("send", method_type("send_list", {{"target_table", field_input(accounts_.id)},
                                                {"list", field_input("l_list")},
                                                {"item_key", constant(R"(["/k"])")},
@@ -176,25 +177,32 @@ TEST_F(TableMethodStore, CloudRunQueuesTargetRowsBeforeResultCellsInOneChain) {
   add_row(store_, leads_.id, "lead2", {{"l_list", CellValue::json(R"([{"k":"c"}])")}});
   auto run = run_table_method(store_, leads_.id, "send", {"lead1", "lead2"});
   ASSERT_TRUE(run) << run.error().message();
-  std::vector<std::string> ops;
+  struct Op {
+    std::string id, parent, kind, table, detail;
+    bool operator==(const Op&) const = default;
+  };
+  // detail: position:note of each seeded row, or record:fields of a cell upsert.
   auto stmt = store_.connection().prepare(
-      "SELECT id, payload_json ->> '$.table_id', coalesce(payload_json ->> '$.parent_commit_id', '') "
+      "SELECT id, coalesce(payload_json ->> '$.parent_commit_id', ''), payload_json ->> '$.payload.kind', "
+      "payload_json ->> '$.payload.table_id', coalesce("
+      "(SELECT group_concat((r.value ->> '$.position') || ':' || (r.value ->> '$.cells.a_note.Text'), ',') "
+      "FROM json_each(payload_json, '$.payload.records') r), "
+      "(payload_json ->> '$.payload.record_id') || ':' || "
+      "(SELECT group_concat(c.key, ',') FROM json_each(payload_json, '$.payload.cells') c)) "
       "FROM sync_outbox WHERE local_commit_id = ?1 ORDER BY rowid");
   ASSERT_TRUE(stmt->bind(1, std::string_view(*run->commit_id)));
-  std::vector<std::string> tables, parents;
+  std::vector<Op> ops;
   while (*stmt->step()) {
-    ops.push_back(stmt->column_text(0));
-    tables.push_back(stmt->column_text(1));
-    parents.push_back(stmt->column_text(2));
+    ops.push_back(
+        {stmt->column_text(0), stmt->column_text(1), stmt->column_text(2), stmt->column_text(3), stmt->column_text(4)});
   }
-  ASSERT_EQ(ops.size(), 5u);
-  EXPECT_EQ(tables, (std::vector<std::string>{accounts_.id, accounts_.id, accounts_.id, leads_.id, leads_.id}));
-  for (std::size_t i = 0; i < ops.size(); ++i) {
-    EXPECT_EQ(ops[i], *run->commit_id + "_op" + std::to_string(i));
-    if (i > 0) {
-      EXPECT_EQ(parents[i], ops[i - 1]);
-    }
-  }
+  const std::string& c = *run->commit_id;
+  const std::vector<Op> expected = {
+      {c + "_op0", ops.empty() ? "" : ops[0].parent, "seed_upsert_records", accounts_.id, "1:a,2:b,3:c"},
+      {c + "_op1", c + "_op0", "upsert_cells", leads_.id, "lead1:send"},
+      {c + "_op2", c + "_op1", "upsert_cells", leads_.id, "lead2:send"},
+  };
+  EXPECT_EQ(ops, expected);
 }
 
 TEST(SendListKeys, KeysFromPathsIndexesAndDigests) {

@@ -60,13 +60,8 @@ Result<void> queue_import_sync_ops(WorkspaceStore& store, const CommitRecord& co
                                    std::int64_t first_record_position) {
   return queue_sync_batch(store, commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
     auto ops = chunk_record_operations(ws, commit, table_id, removed_ids);
-    std::vector<SyncOperationPayload::SeedRecord> records;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-      records.push_back({rows[k].id, first_record_position + static_cast<std::int64_t>(k),
-                         std::map<std::string, model::CellValue>(rows[k].fields.begin(), rows[k].fields.end())});
-    }
-    for (auto& op :
-         sync_operations_for_cells(ws, commit, table_id, new_fields, first_field_position, std::move(records))) {
+    for (auto& op : sync_operations_for_cells(ws, commit, table_id, new_fields, first_field_position, rows,
+                                              first_record_position)) {
       ops.push_back(std::move(op));
     }
     return ops;

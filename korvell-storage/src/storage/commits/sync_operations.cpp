@@ -513,17 +513,11 @@ std::vector<SyncOperation> chunk_record_operations(std::string_view workspace_id
   return ops;
 }
 
-std::vector<SyncOperation> sync_operations_for_cells(std::string_view workspace_id, const CommitRecord& commit,
-                                                     std::string_view table_id,
-                                                     const std::vector<formula::FieldDef>& new_fields,
-                                                     std::int64_t first_field_position,
-                                                     std::vector<SyncOperationPayload::SeedRecord> records) {
+std::vector<SyncOperation> split_sync_operations(std::string_view workspace_id, const CommitRecord& commit,
+                                                 std::string_view table_id, std::span<const RecordRow> rows,
+                                                 std::int64_t first_position) {
   using P = SyncOperationPayload;
   std::vector<SyncOperation> ops;
-  for (std::size_t i = 0; i < new_fields.size(); ++i) {
-    ops.push_back(sync_operation_for_commit(workspace_id, commit, table_id, new_fields[i],
-                                            first_field_position + static_cast<std::int64_t>(i)));
-  }
   P::SeedUpsertRecords batch{std::string(table_id), {}};
   std::size_t batch_bytes = 0;
   auto flush = [&] {
@@ -532,18 +526,51 @@ std::vector<SyncOperation> sync_operations_for_cells(std::string_view workspace_
     batch = P::SeedUpsertRecords{std::string(table_id), {}};
     batch_bytes = 0;
   };
-  for (auto& record : records) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    P::SeedRecord record{rows[i].id, first_position + static_cast<std::int64_t>(i),
+                         std::map<std::string, model::CellValue>(rows[i].fields.begin(), rows[i].fields.end())};
     std::size_t bytes = json::write(seed_record_value(record)).size() + 1;
     if (!batch.records.empty() && batch_bytes + bytes > kSyncPayloadLimitBytes) flush();
     batch.records.push_back(std::move(record));
     batch_bytes += bytes;
   }
   flush();
+  return ops;
+}
+
+std::vector<SyncOperation> sync_operations_for_cells(std::string_view workspace_id, const CommitRecord& commit,
+                                                     std::string_view table_id,
+                                                     const std::vector<formula::FieldDef>& new_fields,
+                                                     std::int64_t first_field_position, std::span<const RecordRow> rows,
+                                                     std::int64_t first_record_position) {
+  using P = SyncOperationPayload;
+  std::vector<SyncOperation> ops;
+  for (std::size_t i = 0; i < new_fields.size(); ++i) {
+    ops.push_back(sync_operation_for_commit(workspace_id, commit, table_id, new_fields[i],
+                                            first_field_position + static_cast<std::int64_t>(i)));
+  }
+  for (auto& op : split_sync_operations(workspace_id, commit, table_id, rows, first_record_position)) {
+    ops.push_back(std::move(op));
+  }
   if (commit.scope.job_id) {
     ops.push_back(
         base_operation(workspace_id, commit, table_id,
                        P{P::ImportSummary{std::string(table_id), *commit.scope.job_id, commit.summary.rows_added,
                                           commit.summary.rows_deleted, commit.summary.fields_added}}));
+  }
+  return ops;
+}
+
+Result<std::vector<SyncOperation>> result_patch_operations(std::string_view workspace_id, const CommitRecord& commit,
+                                                           std::string_view table_id, std::string_view field_id,
+                                                           std::span<const ResultCell> cells) {
+  std::vector<SyncOperation> ops;
+  for (const auto& cell : cells) {
+    if (cell.value.is_null()) continue;
+    auto cell_ops =
+        cell_sync_operations(workspace_id, commit, table_id, cell.record_id, {{std::string(field_id), cell.value}});
+    if (!cell_ops) return std::unexpected(cell_ops.error());
+    for (auto& op : *cell_ops) ops.push_back(std::move(op));
   }
   return ops;
 }

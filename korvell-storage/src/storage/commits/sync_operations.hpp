@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -41,6 +42,7 @@
 #include "model/cell_value.hpp"
 #include "model/table_dedupe.hpp"
 #include "storage/commits/commit_record.hpp"
+#include "storage/tables/record_reading.hpp"
 
 namespace korvell::storage {
 
@@ -133,6 +135,12 @@ struct SyncOperation {
   SyncOperationPayload payload;
 };
 
+// One result cell an enrichment column writes into a record.
+struct ResultCell {
+  std::string record_id;
+  model::CellValue value;
+};
+
 enum class DataMode : std::uint8_t { LocalOnly, CloudPrimary, LocalCache };
 
 struct SyncBinding {
@@ -174,15 +182,25 @@ Result<std::vector<SyncOperation>> cell_sync_operations(std::string_view workspa
 std::vector<SyncOperation> chunk_record_operations(std::string_view workspace_id, const CommitRecord& commit,
                                                    std::string_view table_id,
                                                    const std::vector<std::string>& record_ids);
+// The seed_upsert_records operations of new rows of one table, in row order:
+// row i gets the position first_position + i, as the rows were written, and
+// the records are split so that no payload exceeds kSyncPayloadLimitBytes.
+std::vector<SyncOperation> split_sync_operations(std::string_view workspace_id, const CommitRecord& commit,
+                                                 std::string_view table_id, std::span<const RecordRow> rows,
+                                                 std::int64_t first_position);
 // An import's operations after its record deletions: one upsert_field per new
-// field (positions counting up), the seed_upsert_records of the inserted
-// records split to stay under kSyncPayloadLimitBytes, then one import_summary
-// when the commit belongs to a job.
+// field (positions counting up), the split_sync_operations of the inserted
+// rows, then one import_summary when the commit belongs to a job.
 std::vector<SyncOperation> sync_operations_for_cells(std::string_view workspace_id, const CommitRecord& commit,
                                                      std::string_view table_id,
                                                      const std::vector<formula::FieldDef>& new_fields,
-                                                     std::int64_t first_field_position,
-                                                     std::vector<SyncOperationPayload::SeedRecord> records);
+                                                     std::int64_t first_field_position, std::span<const RecordRow> rows,
+                                                     std::int64_t first_record_position);
+// An enrichment column's result cells, one upsert_cells operation per record
+// in the given order; a cell without value is written nowhere and skipped.
+Result<std::vector<SyncOperation>> result_patch_operations(std::string_view workspace_id, const CommitRecord& commit,
+                                                           std::string_view table_id, std::string_view field_id,
+                                                           std::span<const ResultCell> cells);
 
 // The queueing steps: nothing unless the data mode is cloud_primary or
 // local_cache; then the batch built for the sync workspace id is numbered,

@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "model/cell_value.hpp"
+#include "storage/commits/sync_operations.hpp"
 #include "storage/table_methods/find_rows.hpp"
 #include "storage/table_methods/method_catalog.hpp"
 
 namespace korvell::storage {
 
-struct AnswerCell {
-  std::string record_id;
-  model::CellValue value;  // JSON text
-};
+// The value is a JSON document cell.
+using AnswerCell = ResultCell;
 
 // InvalidValue "enrichment answer" when an answer cannot be written.
 Result<std::vector<AnswerCell>> table_method_answer_cells(const std::vector<MethodAnswer>& answers,

@@ -163,35 +163,29 @@ Result<TableMethodRun> run_table_method(WorkspaceStore& store, std::string_view 
   return run;
 }
 
-// New target rows travel as upsert_cells operations carrying all their cells
-// (the journal has no record-seeding payload yet), then changed target rows
-// in ascending id order, then the column's result cells.
+// New target rows are seeded with their positions, then changed target rows
+// follow in ascending id order, then the column's result cells.
 Result<void> queue_table_method_sync_ops(WorkspaceStore& store, const CommitRecord& commit,
                                          const TableMethodRunContext& context) {
   return queue_sync_batch(store, commit, [&](const std::string& workspace_id) -> Result<std::vector<SyncOperation>> {
     std::vector<SyncOperation> operations;
-    auto append = [&](std::string_view table_id, const std::string& record_id,
-                      const std::map<std::string, model::CellValue>& cells) -> Result<void> {
-      auto ops = cell_sync_operations(workspace_id, commit, table_id, record_id, cells);
-      if (!ops) return std::unexpected(ops.error());
-      for (auto& op : *ops) operations.push_back(std::move(op));
-      return {};
+    auto append = [&](std::vector<SyncOperation> ops) {
+      for (auto& op : ops) operations.push_back(std::move(op));
     };
     if (context.plan) {
       const auto& target = context.plan->summary.target_table_id;
-      for (const auto& row : context.plan->new_rows) {
-        if (auto ok = append(target, row.id, plain_cells(row.fields)); !ok) return std::unexpected(ok.error());
-      }
+      append(split_sync_operations(workspace_id, commit, target, context.plan->new_rows, context.first_new_position));
       for (const auto& [record_id, cells] : context.plan->updates) {
-        if (auto ok = append(target, record_id, plain_cells(cells)); !ok) return std::unexpected(ok.error());
+        auto ops = cell_sync_operations(workspace_id, commit, target, record_id, plain_cells(cells));
+        if (!ops) return std::unexpected(ops.error());
+        append(std::move(*ops));
       }
     }
     if (context.result_cells) {
-      for (const auto& cell : *context.result_cells) {
-        if (auto ok = append(context.table_id, cell.record_id, {{context.field_id, cell.value}}); !ok) {
-          return std::unexpected(ok.error());
-        }
-      }
+      auto ops =
+          result_patch_operations(workspace_id, commit, context.table_id, context.field_id, *context.result_cells);
+      if (!ops) return std::unexpected(ops.error());
+      append(std::move(*ops));
     }
     return operations;
   });
