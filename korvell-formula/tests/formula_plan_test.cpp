@@ -113,6 +113,50 @@ TEST(FormulaPlanTest, BudgetRunsOutOnLongChains) {
             "#ERROR!row formula budget exceeded after 100000 steps");
 }
 
+// k0 = 1, k1 = {k0} + 1, ...: each field reads the one before it.
+std::vector<FieldDef> formula_chain(std::size_t length) {
+  std::vector<FieldDef> fields;
+  fields.reserve(length);
+  fields.push_back(formula("k0", "1"));
+  for (std::size_t i = 1; i < length; ++i) {
+    fields.push_back(formula("k" + std::to_string(i), "{k" + std::to_string(i - 1) + "} + 1"));
+  }
+  return fields;
+}
+
+TEST(FormulaPlanTest, ChainsAsLongAsTheBudgetRunWithoutExhaustingTheStack) {
+  // 100,001 fields: computing the last needs one step more than the budget,
+  // computing the one before it exactly the budget.
+  const FormulaPlan plan = compile_table_formulas(formula_chain(kRowFormulaBudget + 1));
+  const std::string last = "k" + std::to_string(kRowFormulaBudget);
+  const std::string before_last = "k" + std::to_string(kRowFormulaBudget - 1);
+  EXPECT_EQ(show(compute_field_with_fresh_state(plan, {}, last)),
+            "#ERROR!row formula budget exceeded after 100000 steps");
+  EXPECT_EQ(show(compute_field_with_fresh_state(plan, {}, before_last)), "Number(100000.0)");
+  RowEvalState state;
+  EXPECT_EQ(show(compute_formula_field(plan, {}, last, state)),
+            "#ERROR!row formula budget exceeded after 100000 steps");
+  EXPECT_EQ(state.steps, kRowFormulaBudget);
+
+  // The same chain closed into a loop is one long cycle.
+  std::vector<FieldDef> loop = formula_chain(kRowFormulaBudget + 1);
+  loop.front() = formula("k0", "{" + last + "} + 1");
+  const FormulaPlan looped = compile_table_formulas(loop);
+  EXPECT_EQ(show(compute_field_with_fresh_state(looped, {}, last)), "#ERROR!cycle");
+  EXPECT_EQ(show(compute_field_with_fresh_state(looped, {}, "k0")), "#ERROR!cycle");
+
+  FormulaReferenceGraph graph;
+  for (std::size_t i = 1; i <= kRowFormulaBudget; ++i) {
+    graph["k" + std::to_string(i)] = {"k" + std::to_string(i - 1)};
+  }
+  EXPECT_EQ(find_formula_cycle("top", {last}, graph), std::nullopt);
+  auto cycle = find_formula_cycle("k0", {last}, graph);
+  ASSERT_TRUE(cycle.has_value());
+  EXPECT_EQ(cycle->size(), kRowFormulaBudget + 1);
+  EXPECT_EQ(cycle->front(), "k0");
+  EXPECT_EQ(cycle->back(), "k1");
+}
+
 TEST(FormulaPlanTest, BudgetStopsAnExplodingComputationWhenTheMemoIsFull) {
   // f_i and g_i both read f_(i+1) and g_(i+1): without the memo, computing
   // f_0 takes about 2^21 steps.

@@ -96,8 +96,8 @@ TEST(NumberFunctionsTest, SqlForms) {
     std::optional<std::string> expected;
   };
   const std::vector<SqlCase> cases = {
-      {"ROUND", {"x"}, "CAST(ROUND(CAST(x AS NUMERIC)) AS DOUBLE PRECISION)"},
-      {"ROUND", {"x", "2"}, "CAST(ROUND(CAST(x AS NUMERIC), CAST(2 AS INTEGER)) AS DOUBLE PRECISION)"},
+      {"ROUND", {"x"}, "korvell_round(x, 0)"},
+      {"ROUND", {"x", "2"}, "korvell_round(x, 2)"},
       {"ABS", {"x"}, "ABS(x)"},
       {"CEILING", {"x"}, "CEIL(x)"},
       {"INT", {"x"}, "FLOOR(x)"},

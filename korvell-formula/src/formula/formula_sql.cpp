@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "formula/catalogue.hpp"
+#include "formula/sql_rule_functions.hpp"
 #include "model/json_path.hpp"
 
 namespace korvell::formula {
@@ -83,9 +84,9 @@ model::ModelResult<std::string> compile_binary(const FormulaExpr& expr, const Fo
   if (op == BinOp::Eq && text_literal) return fmt::format("COALESCE(({} = {}), FALSE)", *l, *r);
   if (op == BinOp::Neq && text_literal) return fmt::format("COALESCE(({} <> {}), TRUE)", *l, *r);
   if (op == BinOp::Div) return fmt::format("({} / NULLIF({}, 0))", *l, *r);
-  if (op == BinOp::Concat) {
-    return fmt::format("(COALESCE(CAST({} AS TEXT), '') || COALESCE(CAST({} AS TEXT), ''))", *l, *r);
-  }
+  // Both sides join by the formula text form: a plain CAST writes 2.0 as
+  // "2.0" and 1e15 as "1.0e+15".
+  if (op == BinOp::Concat) return fmt::format("({} || {})", text_form_sql(*l), text_form_sql(*r));
   return fmt::format("({} {} {})", *l, sql_operator(op), *r);
 }
 

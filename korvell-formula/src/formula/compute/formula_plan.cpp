@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "formula/parser.hpp"
 #include "model/cell_override.hpp"
@@ -103,6 +106,9 @@ FormulaValue apply_override(const FormulaRow& record, const std::string& field_i
   return model::resolve_override(it->second, computed);
 }
 
+// Computes formula fields with an explicit stack instead of recursion: a chain
+// of formula fields may be as long as the row budget (100,000 fields), far
+// deeper than the thread's stack allows.
 class Computation {
  public:
   Computation(const FormulaPlan& plan, const FormulaRow& record, RowEvalState& state)
@@ -111,6 +117,53 @@ class Computation {
   // `memoise_top` false: the caller drops the state right after, so the
   // requested field's own result need not be kept.
   FieldComputation compute(std::string_view field_id, bool memoise_top = true) {
+    memoise_top_ = memoise_top;
+    std::optional<FieldComputation> done = begin(field_id);
+    while (!frames_.empty()) {
+      Frame& frame = frames_.back();
+      if (done) {
+        // The result of the formula field the top frame was waiting for.
+        if (!*done) {
+          const FormulaPlanEntry& failed = frame.entry;
+          frames_.pop_back();
+          done = settle(failed, std::move(*done));
+          continue;
+        }
+        frame.row.add_owned(*frame.entry.resolved[frame.next].id, std::move(**done));
+        ++frame.next;
+        done.reset();
+      }
+      // Referenced ids are taken in id order so that which failing input a
+      // formula shows is the same on every run.
+      while (frame.next < frame.entry.resolved.size()) {
+        const ResolvedReference& ref = frame.entry.resolved[frame.next];
+        if (ref.formula != nullptr) break;
+        add_stored(frame.row, ref);
+        ++frame.next;
+      }
+      if (frame.next < frame.entry.resolved.size()) {
+        done = begin(*frame.entry.resolved[frame.next].id);
+        continue;
+      }
+      const FormulaPlanEntry& entry = frame.entry;
+      FieldComputation result = evaluate(entry, frame.row);
+      frames_.pop_back();
+      done = settle(entry, std::move(result));
+    }
+    return std::move(*done);
+  }
+
+ private:
+  struct Frame {
+    explicit Frame(const FormulaPlanEntry& e) : entry(e), row(e.resolved.size()) {}
+    const FormulaPlanEntry& entry;
+    std::size_t next = 0;  // the first reference not yet in `row`
+    ReferenceRow row;
+  };
+
+  // Steps 1 to 4 of a computation: a result at once, or none when a frame
+  // was pushed to gather the entry's inputs.
+  std::optional<FieldComputation> begin(std::string_view field_id) {
     if (state_.steps >= kRowFormulaBudget) {
       return std::unexpected(FormulaFieldError::failed(FormulaEvalError::budget_exceeded(state_.steps).to_string()));
     }
@@ -124,45 +177,40 @@ class Computation {
       return stored->borrowed ? *stored->borrowed : std::move(*stored->owned);
     }
     if (auto hit = state_.memo.find(field_id); hit != state_.memo.end()) return hit->second;
+    if (!entry->expression) return settle(*entry, std::unexpected(entry->expression.error()));
+    if (entry->in_cycle) return settle(*entry, std::unexpected(FormulaFieldError::cycle()));
+    frames_.emplace_back(*entry);
+    return std::nullopt;
+  }
 
-    FieldComputation result = evaluate(*entry);
-    if (!memoise_top) return result;
-    const std::uint64_t cost = kMemoEntryOverheadBytes + field_id.size() + result_text_length(result);
+  // Memoises the entry's result when it fits; called with the entry's own
+  // frame already popped, so no frame left means the requested field.
+  FieldComputation settle(const FormulaPlanEntry& entry, FieldComputation result) {
+    if (frames_.empty() && !memoise_top_) return result;
+    const std::uint64_t cost = kMemoEntryOverheadBytes + entry.field_id.size() + result_text_length(result);
     if (state_.memo_bytes + cost <= kMemoLimitBytes) {
       state_.memo_bytes += cost;
-      state_.memo.emplace(std::string(field_id), result);
+      state_.memo.emplace(entry.field_id, result);
     }
     return result;
   }
 
- private:
-  FieldComputation evaluate(const FormulaPlanEntry& entry) {
-    if (!entry.expression) return std::unexpected(entry.expression.error());
-    if (entry.in_cycle) return std::unexpected(FormulaFieldError::cycle());
-
-    ReferenceRow row(entry.resolved.size());
-    // Referenced ids are taken in id order so that which failing input a
-    // formula shows is the same on every run.
-    for (const auto& ref : entry.resolved) {
-      const std::string& id = *ref.id;
-      if (ref.formula != nullptr) {
-        auto value = compute(id);
-        if (!value) return value;
-        row.add_owned(id, std::move(*value));
-        continue;
+  void add_stored(ReferenceRow& row, const ResolvedReference& ref) {
+    const std::string& id = *ref.id;
+    auto stored = stored_value_of(ref.field, record_, id);
+    if (stored) {
+      if (stored->borrowed != nullptr) {
+        row.add_borrowed(id, *stored->borrowed);
+      } else {
+        row.add_owned(id, std::move(*stored->owned));
       }
-      auto stored = stored_value_of(ref.field, record_, id);
-      if (stored) {
-        if (stored->borrowed != nullptr) {
-          row.add_borrowed(id, *stored->borrowed);
-        } else {
-          row.add_owned(id, std::move(*stored->owned));
-        }
-      } else if (ref.field != nullptr) {
-        row.add_owned(id, FormulaValue::null());
-      }
+    } else if (ref.field != nullptr) {
+      row.add_owned(id, FormulaValue::null());
     }
+  }
 
+  // Steps 6 to 8, once every input is in `row`.
+  FieldComputation evaluate(const FormulaPlanEntry& entry, const ReferenceRow& row) {
     if (entry.json_lookup) {
       const FormulaValue* source = row.find(entry.json_lookup->source_field_id);
       if (source != nullptr && source->is_json()) {
@@ -191,24 +239,56 @@ class Computation {
   const FormulaPlan& plan_;
   const FormulaRow& record_;
   RowEvalState& state_;
+  bool memoise_top_ = true;
+  // The formula fields being computed, innermost last; a deque so that a
+  // frame never moves (its row points into itself).
+  std::deque<Frame> frames_;
 };
 
-bool cycle_walk(const std::string& id, const FormulaReferenceGraph& graph, std::vector<std::string>& path,
-                std::set<std::string>& visited, std::optional<std::vector<std::string>>& found) {
-  if (auto on_path = std::find(path.begin(), path.end(), id); on_path != path.end()) {
-    found = std::vector<std::string>(on_path, path.end());
-    return true;
+// Marks every entry that sits on a cycle of formula references or leads into
+// one, in a single depth-first pass: a reference to an entry still open on
+// the walk closes a cycle, and an entry is marked when any entry it reads is.
+// Iterative, since a chain may be as long as the table is wide.
+void mark_cycles(std::map<std::string, FormulaPlanEntry, std::less<>>& entries) {
+  enum class Visit : std::uint8_t { New, Open, Done };
+  std::vector<FormulaPlanEntry*> nodes;
+  std::unordered_map<const FormulaPlanEntry*, std::size_t> index;
+  nodes.reserve(entries.size());
+  index.reserve(entries.size());
+  for (auto& [id, entry] : entries) {
+    index.emplace(&entry, nodes.size());
+    nodes.push_back(&entry);
   }
-  if (visited.contains(id)) return false;
-  visited.insert(id);
-  path.push_back(id);
-  if (auto it = graph.find(id); it != graph.end()) {
-    for (const auto& next : it->second) {
-      if (cycle_walk(next, graph, path, visited, found)) return true;
+  std::vector<Visit> visits(nodes.size(), Visit::New);
+  struct Step {
+    std::size_t node;
+    std::size_t next_ref;
+  };
+  std::vector<Step> walk;
+  for (std::size_t root = 0; root < nodes.size(); ++root) {
+    if (visits[root] != Visit::New) continue;
+    visits[root] = Visit::Open;
+    walk.push_back({root, 0});
+    while (!walk.empty()) {
+      Step& step = walk.back();
+      FormulaPlanEntry& entry = *nodes[step.node];
+      if (step.next_ref < entry.resolved.size()) {
+        const FormulaPlanEntry* read = entry.resolved[step.next_ref++].formula;
+        if (read == nullptr) continue;
+        const std::size_t next = index.at(read);
+        if (visits[next] == Visit::New) {
+          visits[next] = Visit::Open;
+          walk.push_back({next, 0});
+        } else if (visits[next] == Visit::Open || read->in_cycle) {
+          entry.in_cycle = true;
+        }
+        continue;
+      }
+      visits[step.node] = Visit::Done;
+      walk.pop_back();
+      if (entry.in_cycle && !walk.empty()) nodes[walk.back().node]->in_cycle = true;
     }
   }
-  path.pop_back();
-  return false;
 }
 
 }  // namespace
@@ -260,21 +340,13 @@ FormulaPlan compile_table_formulas(std::span<const FieldDef> fields) {
     plan.entries_.insert_or_assign(field.id, std::move(entry));
   }
 
-  FormulaReferenceGraph graph;
-  for (const auto& [id, entry] : plan.entries_) graph[id] = entry.references;
-  // The graph already holds every entry's own references, so each walk can
-  // start on it directly.
   for (auto& [id, entry] : plan.entries_) {
-    std::vector<std::string> path;
-    std::set<std::string> visited;
-    std::optional<std::vector<std::string>> found;
-    entry.in_cycle = cycle_walk(id, graph, path, visited, found);
-  }
-  for (auto& [id, entry] : plan.entries_) {
+    entry.resolved.reserve(entry.references.size());
     for (const auto& ref : entry.references) {
       entry.resolved.push_back({&ref, plan.entry(ref), plan.field(ref)});
     }
   }
+  mark_cycles(plan.entries_);
   return plan;
 }
 
@@ -355,13 +427,46 @@ std::shared_ptr<const JsonDocument> cached_json_document(RowEvalState& state, st
 std::optional<std::vector<std::string>> find_formula_cycle(const std::string& field_id,
                                                            const std::set<std::string>& references,
                                                            const FormulaReferenceGraph& graph) {
-  FormulaReferenceGraph copy = graph;
-  copy[field_id] = references;
-  std::vector<std::string> path;
-  std::set<std::string> visited;
-  std::optional<std::vector<std::string>> found;
-  cycle_walk(field_id, copy, path, visited, found);
-  return found;
+  // The graph with the field's own references put in place of its entry.
+  const auto references_of = [&](std::string_view id) -> const std::set<std::string>* {
+    if (id == field_id) return &references;
+    auto it = graph.find(std::string(id));
+    return it == graph.end() ? nullptr : &it->second;
+  };
+  struct Step {
+    const std::set<std::string>* references;  // none for an id without an entry
+    std::set<std::string>::const_iterator next;
+  };
+  std::vector<std::string_view> path;
+  std::unordered_map<std::string_view, std::size_t> position_on_path;
+  std::unordered_set<std::string_view> visited;
+  std::vector<Step> walk;
+  // Depth first, keeping the path: an id met again while on the path closes
+  // the cycle from its first occurrence to the end.
+  const auto enter = [&](std::string_view id) -> std::optional<std::vector<std::string>> {
+    if (auto on_path = position_on_path.find(id); on_path != position_on_path.end()) {
+      return std::vector<std::string>(path.begin() + static_cast<std::ptrdiff_t>(on_path->second), path.end());
+    }
+    if (!visited.insert(id).second) return std::nullopt;
+    position_on_path.emplace(id, path.size());
+    path.push_back(id);
+    const std::set<std::string>* next = references_of(id);
+    walk.push_back({next, next != nullptr ? next->begin() : std::set<std::string>::const_iterator{}});
+    return std::nullopt;
+  };
+  if (auto found = enter(field_id)) return found;
+  while (!walk.empty()) {
+    Step& step = walk.back();
+    if (step.references != nullptr && step.next != step.references->end()) {
+      const std::string& id = *step.next++;
+      if (auto found = enter(id)) return found;
+      continue;
+    }
+    position_on_path.erase(path.back());
+    path.pop_back();
+    walk.pop_back();
+  }
+  return std::nullopt;
 }
 
 }  // namespace korvell::formula

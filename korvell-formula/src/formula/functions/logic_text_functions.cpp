@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "formula/functions/argument_text.hpp"
+#include "formula/sql_rule_functions.hpp"
 #include "model/unicode_text.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
@@ -277,12 +278,6 @@ std::string join_wrapped(FormulaSqlArgs args, std::string_view before, std::stri
   return out;
 }
 
-std::string as_text_sql(const std::string& arg) { return "COALESCE(CAST(" + arg + " AS TEXT), '')"; }
-
-std::string escaped_needle_sql(const std::string& arg) {
-  return "REPLACE(REPLACE(REPLACE(LOWER(" + as_text_sql(arg) + "), '\\', '\\\\'), '%', '\\%'), '_', '\\_')";
-}
-
 std::optional<std::string> sql_and(FormulaSqlArgs args) {
   if (args.empty()) return std::nullopt;
   return "(" + join_wrapped(args, "COALESCE(", ", FALSE)", " AND ") + ")";
@@ -297,44 +292,49 @@ std::optional<std::string> sql_not(FormulaSqlArgs args) {
 }
 std::optional<std::string> sql_concat(FormulaSqlArgs args) {
   if (args.empty()) return std::nullopt;
-  return "(" + join_wrapped(args, "COALESCE(CAST(", " AS TEXT), '')", " || ") + ")";
+  std::string out = "(";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) out += " || ";
+    out += text_form_sql(args[i]);
+  }
+  return out + ")";
 }
-std::optional<std::string> sql_contains(FormulaSqlArgs args) {
-  if (args.size() != 2) return std::nullopt;
-  return "(LOWER(" + as_text_sql(args[0]) + ") LIKE ('%' || " + escaped_needle_sql(args[1]) + " || '%') ESCAPE '\\')";
+// The case, blank and search rules are Unicode-aware; SQLite's LOWER, UPPER
+// and TRIM are not, so these call the registered functions that run the
+// evaluators.
+template <std::size_t Count>
+std::optional<std::string> sql_rule(std::string_view name, FormulaSqlArgs args) {
+  if (args.size() != Count) return std::nullopt;
+  return sql_rule_call(name, args);
 }
-std::optional<std::string> sql_starts_with(FormulaSqlArgs args) {
-  if (args.size() != 2) return std::nullopt;
-  return "(LOWER(" + as_text_sql(args[0]) + ") LIKE (" + escaped_needle_sql(args[1]) + " || '%') ESCAPE '\\')";
-}
-std::optional<std::string> sql_lower(FormulaSqlArgs args) {
-  if (args.size() != 1) return std::nullopt;
-  return "LOWER(" + args[0] + ")";
-}
-std::optional<std::string> sql_upper(FormulaSqlArgs args) {
-  if (args.size() != 1) return std::nullopt;
-  return "UPPER(" + args[0] + ")";
-}
-std::optional<std::string> sql_trim(FormulaSqlArgs args) {
-  if (args.size() != 1) return std::nullopt;
-  return "TRIM(" + args[0] + ")";
-}
+std::optional<std::string> sql_contains(FormulaSqlArgs args) { return sql_rule<2>("CONTAINS", args); }
+std::optional<std::string> sql_starts_with(FormulaSqlArgs args) { return sql_rule<2>("STARTS_WITH", args); }
+std::optional<std::string> sql_lower(FormulaSqlArgs args) { return sql_rule<1>("LOWER", args); }
+std::optional<std::string> sql_upper(FormulaSqlArgs args) { return sql_rule<1>("UPPER", args); }
+std::optional<std::string> sql_trim(FormulaSqlArgs args) { return sql_rule<1>("TRIM", args); }
+std::optional<std::string> sql_isblank(FormulaSqlArgs args) { return sql_rule<1>("ISBLANK", args); }
 std::optional<std::string> sql_len(FormulaSqlArgs args) {
   if (args.size() != 1) return std::nullopt;
-  return "LENGTH(" + as_text_sql(args[0]) + ")";
+  return "LENGTH(" + text_form_sql(args[0]) + ")";
 }
-std::optional<std::string> sql_isblank(FormulaSqlArgs args) {
-  if (args.size() != 1) return std::nullopt;
-  return "(TRIM(" + as_text_sql(args[0]) + ") = '')";
+// Blank is wider than NULL (a text of white space is blank), so each step
+// passes through korvell_nonblank before SQL's COALESCE.
+std::string coalesce_nonblank_sql(FormulaSqlArgs args) {
+  std::string out = "COALESCE(";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += nonblank_sql(args[i]);
+  }
+  return out + ")";
 }
 std::optional<std::string> sql_coalesce(FormulaSqlArgs args) {
   if (args.size() < 2) return std::nullopt;
-  return "COALESCE(" + join_wrapped(args, "", "", ", ") + ")";
+  return coalesce_nonblank_sql(args);
 }
 std::optional<std::string> sql_first_nonblank(FormulaSqlArgs args) {
   if (args.empty()) return std::nullopt;
-  if (args.size() == 1) return args[0];
-  return "COALESCE(" + join_wrapped(args, "", "", ", ") + ")";
+  if (args.size() == 1) return nonblank_sql(args[0]);
+  return coalesce_nonblank_sql(args);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Number functions: evaluators and SQL compilers attached to their catalogue
 // rows. ROUND refuses values that are not numbers; the others give blank for
 // anything that is not a usable (finite) number.
+#include <array>
 #include <cmath>
 #include <string>
 
 #include "formula/functions/argument_text.hpp"
+#include "formula/sql_rule_functions.hpp"
 #include "model/number_text.hpp"
 
 namespace korvell::formula {
@@ -142,11 +144,11 @@ FormulaEvalResult eval_aggregate(FormulaArgs args) {
 
 // ---- SQL forms ----
 
+// SQLite rounds the binary fraction (ROUND(1.005, 2) is 1), so the SQL form
+// runs ROUND's own rounding on the decimal text.
 std::optional<std::string> sql_round(FormulaSqlArgs args) {
-  if (args.size() == 1) return "CAST(ROUND(CAST(" + args[0] + " AS NUMERIC)) AS DOUBLE PRECISION)";
-  if (args.size() == 2) {
-    return "CAST(ROUND(CAST(" + args[0] + " AS NUMERIC), CAST(" + args[1] + " AS INTEGER)) AS DOUBLE PRECISION)";
-  }
+  if (args.size() == 1) return sql_rule_call("ROUND", std::array<std::string, 2>{args[0], "0"});
+  if (args.size() == 2) return sql_rule_call("ROUND", args);
   return std::nullopt;
 }
 
