@@ -1,0 +1,72 @@
+// The words of the declaration format (format 2): each enumeration here is
+// written in a file as one of its words, and the words' order is the order of
+// the enumeration and of the lists that refusals name. Answer classes, result
+// capabilities and provider error classes are the connector kit's.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "connector_kit/outcome_class.hpp"
+#include "connector_kit/provider_error_class.hpp"
+
+namespace korvell::connectors {
+
+enum class Tier : std::uint8_t { Community, VendorVerified, Official };
+enum class Resend : std::uint8_t { Never, UntilReceived };
+enum class CredentialKind : std::uint8_t { ApiKey, InstanceUrlToken, InstanceUrlKeySecret, Fields };
+enum class MethodKind : std::uint8_t { RowEnrich, RowAction, ListImport, ProviderAction };
+// Defined here until the connector kit has a verb of its own.
+enum class HttpVerb : std::uint8_t { Get, Post, Put, Patch, Delete };
+enum class Pagination : std::uint8_t { None, Cursor, Page, Offset };
+enum class WirePlace : std::uint8_t { Body, Query, Path };
+enum class InputType : std::uint8_t {
+  String,
+  Email,
+  Domain,
+  Url,
+  Integer,
+  Number,
+  Boolean,
+  Enum,
+  Array,
+  Object,
+  Template,
+  OutputSchema,
+};
+enum class Accepts : std::uint8_t { FieldOrValue, ValueOnly, Template };
+
+using AnswerClass = connector_kit::OutcomeClass;
+using ResultCapability = connector_kit::ResultCapability;
+using ProviderErrorClass = connector_kit::ProviderErrorClass;
+
+// Every enumeration's words, in order.
+std::span<const std::string_view> tier_words();
+std::span<const std::string_view> resend_words();
+std::span<const std::string_view> credential_words();
+std::span<const std::string_view> method_kind_words();
+std::span<const std::string_view> verb_words();
+std::span<const std::string_view> pagination_words();
+std::span<const std::string_view> wire_place_words();
+std::span<const std::string_view> input_type_words();
+std::span<const std::string_view> accepts_words();
+std::span<const std::string_view> answer_class_words();
+std::span<const std::string_view> capability_words();
+std::span<const std::string_view> provider_error_class_words();
+
+std::string_view word_of(Tier v);
+std::string_view word_of(Resend v);
+std::string_view word_of(CredentialKind v);
+std::string_view word_of(MethodKind v);
+std::string_view word_of(HttpVerb v);
+std::string_view word_of(Pagination v);
+std::string_view word_of(WirePlace v);
+std::string_view word_of(InputType v);
+std::string_view word_of(Accepts v);
+
+// The seven classes that a provider's own answer can carry, the first values
+// of ProviderErrorClass.
+bool is_vendor_error_class(ProviderErrorClass c);
+
+}  // namespace korvell::connectors
