@@ -261,5 +261,35 @@ TEST(BuiltinDeclarations, EveryPathPlaceholderIsFilledByAnInput) {
   }
 }
 
+// The totals the catalogue's readers rely on (verbs, paging, kinds, objects).
+TEST(BuiltinDeclarations, TotalsOverAllFiles) {
+  std::map<HttpVerb, int> verbs;
+  std::map<Pagination, int> pagination;
+  std::map<MethodKind, int> kinds;
+  int row_enrich_with_result = 0;
+  std::map<std::string, std::size_t> objects;
+  int with_pages = 0;
+  for (const DeclarationGetter& g : declaration_getters()) {
+    const ConnectorDeclaration& d = loaded(g.provider);
+    for (const DeclaredMethod& m : d.catalog.methods) {
+      ++verbs[m.verb];
+      ++pagination[m.pagination];
+      ++kinds[m.kind];
+      if (m.kind == MethodKind::RowEnrich && m.result != nullptr) ++row_enrich_with_result;
+    }
+    if (!d.objects.empty()) objects[std::string(g.provider)] = d.objects.size();
+    if (d.pages) ++with_pages;
+  }
+  EXPECT_EQ(verbs, (std::map<HttpVerb, int>{{HttpVerb::Get, 29}, {HttpVerb::Post, 91}, {HttpVerb::Put, 1},
+                                             {HttpVerb::Patch, 9}, {HttpVerb::Delete, 2}}));
+  EXPECT_EQ(pagination, (std::map<Pagination, int>{{Pagination::None, 110}, {Pagination::Cursor, 13},
+                                                   {Pagination::Page, 6}, {Pagination::Offset, 3}}));
+  EXPECT_EQ(kinds, (std::map<MethodKind, int>{{MethodKind::RowEnrich, 70}, {MethodKind::RowAction, 16},
+                                              {MethodKind::ListImport, 13}, {MethodKind::ProviderAction, 33}}));
+  EXPECT_EQ(row_enrich_with_result, 58);
+  EXPECT_EQ(objects, (std::map<std::string, std::size_t>{{"emailbison", 4}, {"instantly", 3}, {"smartlead", 3}}));
+  EXPECT_EQ(with_pages, 8);
+}
+
 }  // namespace
 }  // namespace korvell::connectors
