@@ -84,13 +84,29 @@ const MethodsCase kMethods[] = {
     {"datagma", {"enrich_person", "enrich_company", "phone_finder"}, {}, {}, {}},
     {"emailbison",
      {"lead_get", "reply_thread"},
-     {"lead_create", "lead_update", "lead_add_to_campaign", "reply_send", "reply_compose", "reply_forward",
-      "mark_read", "mark_unread", "mark_interested", "mark_not_interested"},
+     {"lead_create", "lead_update", "lead_add_to_campaign", "reply_send", "reply_compose", "reply_forward", "mark_read",
+      "mark_unread", "mark_interested", "mark_not_interested"},
      {},
-     {"campaign_create", "campaign_update", "campaign_list", "campaign_get", "lead_list", "sender_list", "sender_get",
-      "reply_list", "tags_list", "custom_variables_list", "custom_variables_create", "lead_enroll", "campaign_pause",
-      "campaign_resume", "campaign_schedule_create", "sender_attach", "sender_remove", "sequence_create",
-      "sequence_update", "reply_template_list"}},
+     {"campaign_create",
+      "campaign_update",
+      "campaign_list",
+      "campaign_get",
+      "lead_list",
+      "sender_list",
+      "sender_get",
+      "reply_list",
+      "tags_list",
+      "custom_variables_list",
+      "custom_variables_create",
+      "lead_enroll",
+      "campaign_pause",
+      "campaign_resume",
+      "campaign_schedule_create",
+      "sender_attach",
+      "sender_remove",
+      "sequence_create",
+      "sequence_update",
+      "reply_template_list"}},
     {"exa", {"answer", "contents"}, {}, {"search"}, {}},
     {"findymail",
      {"email_finder", "email_finder_linkedin", "email_validation", "phone_finder", "reverse_email_lookup",
@@ -158,7 +174,8 @@ const ConnectorDeclaration& loaded(std::string_view provider) {
     for (const EmbeddedDeclaration& e : embedded_declarations()) {
       if (e.provider != provider) continue;
       auto problem = load_declaration(e.text);
-      ADD_FAILURE() << provider << ": " << (problem ? "loads here" : problem.error().pointer + " " + problem.error().message);
+      ADD_FAILURE() << provider << ": "
+                    << (problem ? "loads here" : problem.error().pointer + " " + problem.error().message);
     }
     static const ConnectorDeclaration kEmpty;
     return kEmpty;
@@ -280,12 +297,17 @@ TEST(BuiltinDeclarations, TotalsOverAllFiles) {
     if (!d.objects.empty()) objects[std::string(g.provider)] = d.objects.size();
     if (d.pages) ++with_pages;
   }
-  EXPECT_EQ(verbs, (std::map<HttpVerb, int>{{HttpVerb::Get, 29}, {HttpVerb::Post, 91}, {HttpVerb::Put, 1},
-                                             {HttpVerb::Patch, 9}, {HttpVerb::Delete, 2}}));
-  EXPECT_EQ(pagination, (std::map<Pagination, int>{{Pagination::None, 110}, {Pagination::Cursor, 13},
-                                                   {Pagination::Page, 6}, {Pagination::Offset, 3}}));
-  EXPECT_EQ(kinds, (std::map<MethodKind, int>{{MethodKind::RowEnrich, 70}, {MethodKind::RowAction, 16},
-                                              {MethodKind::ListImport, 13}, {MethodKind::ProviderAction, 33}}));
+  EXPECT_EQ(
+      verbs,
+      (std::map<HttpVerb, int>{
+          {HttpVerb::Get, 29}, {HttpVerb::Post, 91}, {HttpVerb::Put, 1}, {HttpVerb::Patch, 9}, {HttpVerb::Delete, 2}}));
+  EXPECT_EQ(pagination,
+            (std::map<Pagination, int>{
+                {Pagination::None, 110}, {Pagination::Cursor, 13}, {Pagination::Page, 6}, {Pagination::Offset, 3}}));
+  EXPECT_EQ(kinds, (std::map<MethodKind, int>{{MethodKind::RowEnrich, 70},
+                                              {MethodKind::RowAction, 16},
+                                              {MethodKind::ListImport, 13},
+                                              {MethodKind::ProviderAction, 33}}));
   EXPECT_EQ(row_enrich_with_result, 58);
   EXPECT_EQ(objects, (std::map<std::string, std::size_t>{{"emailbison", 4}, {"instantly", 3}, {"smartlead", 3}}));
   EXPECT_EQ(with_pages, 8);

@@ -12,14 +12,14 @@ namespace korvell::connectors {
 namespace {
 
 constexpr std::array<std::string_view, 24> kGetterOrder = {
-    "leadmagic", "millionverifier", "findymail", "bounceban", "reoon",     "prospeo", "icypeas",   "emailbison",
-    "blitz",     "smartlead",       "instantly", "serper",    "parallel",  "spider",  "exa",       "anthropic",
-    "openai",    "leadocean",       "theirstack", "apify",    "datagma",   "zenrows", "aiark",     "adyntel"};
+    "leadmagic", "millionverifier", "findymail",  "bounceban", "reoon",    "prospeo", "icypeas", "emailbison",
+    "blitz",     "smartlead",       "instantly",  "serper",    "parallel", "spider",  "exa",     "anthropic",
+    "openai",    "leadocean",       "theirstack", "apify",     "datagma",  "zenrows", "aiark",   "adyntel"};
 
 constexpr std::array<std::string_view, 24> kRegistryOrder = {
-    "leadmagic", "bounceban", "reoon",     "millionverifier", "findymail",  "prospeo", "icypeas", "instantly",
-    "serper",    "blitz",     "emailbison", "anthropic",      "openai",     "parallel", "spider", "smartlead",
-    "exa",       "leadocean", "theirstack", "apify",          "datagma",    "zenrows", "aiark",   "adyntel"};
+    "leadmagic", "bounceban", "reoon",      "millionverifier", "findymail", "prospeo",  "icypeas", "instantly",
+    "serper",    "blitz",     "emailbison", "anthropic",       "openai",    "parallel", "spider",  "smartlead",
+    "exa",       "leadocean", "theirstack", "apify",           "datagma",   "zenrows",  "aiark",   "adyntel"};
 
 std::string_view embedded_text(std::string_view provider) {
   for (const EmbeddedDeclaration& d : embedded_declarations()) {
@@ -30,7 +30,8 @@ std::string_view embedded_text(std::string_view provider) {
 
 template <std::size_t I>
 const ConnectorDeclaration* getter() {
-  static DeclarationSlot slot(embedded_text(kGetterOrder[I]), &load_declaration);
+  // Never destroyed, so a declaration outlives every reader, even at exit.
+  static DeclarationSlot& slot = *new DeclarationSlot(embedded_text(kGetterOrder[I]), &load_declaration);
   return slot.get();
 }
 
@@ -49,9 +50,9 @@ const ConnectorDeclaration* DeclarationSlot::get() {
   // A load that throws (out of memory) leaves the slot to the next caller.
   std::call_once(once_, [this] {
     auto loaded = loader_(text_);
-    if (loaded) declaration_ = new ConnectorDeclaration(std::move(*loaded));
+    if (loaded) declaration_ = std::make_unique<const ConnectorDeclaration>(std::move(*loaded));
   });
-  return declaration_;
+  return declaration_.get();
 }
 
 std::span<const DeclarationGetter> declaration_getters() { return kGetters; }

@@ -5,6 +5,7 @@
 // provider without a declaration for good (the problem is dropped here).
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -15,6 +16,7 @@
 namespace korvell::connectors {
 
 // One provider's once-only cell. Thread-safe; after the load, reads take no lock.
+// The declaration lives as long as the slot; the built-in slots are never destroyed.
 class DeclarationSlot {
  public:
   using Loader = Checked<ConnectorDeclaration> (*)(std::string_view text);
@@ -28,7 +30,7 @@ class DeclarationSlot {
   std::string_view text_;
   Loader loader_;
   std::once_flag once_;
-  const ConnectorDeclaration* declaration_ = nullptr;  // allocated once, never freed
+  std::unique_ptr<const ConnectorDeclaration> declaration_;
 };
 
 struct DeclarationGetter {

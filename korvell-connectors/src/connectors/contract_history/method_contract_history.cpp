@@ -97,7 +97,8 @@ std::expected<std::string, std::string> regenerate_method_contract_history(std::
   for (const MethodContract& contract : current) {
     json::Array& versions = history[contract.key];
     const json::Value* last_digest = versions.empty() ? nullptr : versions.back().get("digest");
-    const bool unchanged = last_digest != nullptr && last_digest->is_string() && last_digest->as_string() == contract.digest;
+    const bool unchanged =
+        last_digest != nullptr && last_digest->is_string() && last_digest->as_string() == contract.digest;
     if (!unchanged) versions.push_back(version_entry(versions.size() + 1, contract));
   }
   json::Object document;

@@ -49,7 +49,7 @@ std::expected<std::vector<MethodContract>, std::string> declared_method_contract
 std::expected<std::vector<MethodContract>, std::string> builtin_method_contracts(std::string_view inputs_text);
 
 // The history `previous` (empty for none) brought up to `current`.
-std::expected<std::string, std::string> regenerate_method_contract_history(
-    std::string_view previous, const std::vector<MethodContract>& current);
+std::expected<std::string, std::string> regenerate_method_contract_history(std::string_view previous,
+                                                                           const std::vector<MethodContract>& current);
 
 }  // namespace korvell::connectors

@@ -1,8 +1,8 @@
 #include "connectors/declaration/connection_checks.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <string>
 
 #include <fmt/format.h>
@@ -18,9 +18,16 @@ namespace {
 
 constexpr std::size_t kMaxFieldsCredential = 4;
 constexpr std::string_view kTokenSymbols = "!#$%&'*+-.^_`|~";
-constexpr std::array<std::string_view, 10> kReservedHeaders = {
-    "te", "host", "cookie", "expect", "upgrade", "connection", "content-type", "content-length",
-    "transfer-encoding", "proxy-authorization"};
+constexpr std::array<std::string_view, 10> kReservedHeaders = {"te",
+                                                               "host",
+                                                               "cookie",
+                                                               "expect",
+                                                               "upgrade",
+                                                               "connection",
+                                                               "content-type",
+                                                               "content-length",
+                                                               "transfer-encoding",
+                                                               "proxy-authorization"};
 
 bool is_blank(std::string_view text) { return platform::unicode::trim(text).empty(); }
 
@@ -126,8 +133,8 @@ Checked<CheckedConnection> check_connection_fields(std::optional<CredentialKind>
     if (is_blank(entry.name) || is_blank(entry.label)) {
       return std::unexpected(problem_at(place, "a field has a name and a label"));
     }
-    const bool repeated = std::any_of(fields.begin(), fields.end(),
-                                      [&](const ConnectionField& f) { return f.name == entry.name; });
+    const bool repeated =
+        std::any_of(fields.begin(), fields.end(), [&](const ConnectionField& f) { return f.name == entry.name; });
     if (repeated) {
       return std::unexpected(
           problem_at(child_pointer(place, "name"), fmt::format("`{}` is declared twice", entry.name)));
@@ -150,8 +157,8 @@ Checked<CheckedConnection> check_connection_fields(std::optional<CredentialKind>
       });
       if (!answered) {
         const std::string suffix = w.kind ? fmt::format(" of kind {}", kind_name(*w.kind)) : std::string();
-        return std::unexpected(problem_at("/connection", fmt::format("`{}` needs a required `{}` field{}",
-                                                                     word_of(kind), w.name, suffix)));
+        return std::unexpected(problem_at(
+            "/connection", fmt::format("`{}` needs a required `{}` field{}", word_of(kind), w.name, suffix)));
       }
     }
     return CheckedConnection{kind, std::move(fields)};
@@ -172,9 +179,8 @@ Checked<CheckedConnection> check_connection_fields(std::optional<CredentialKind>
                                         "a fields credential holds text and secrets; a URL is an instance credential"));
     }
   }
-  const bool has_secret = std::any_of(fields.begin(), fields.end(), [](const ConnectionField& f) {
-    return f.kind.tag == ConnectionKind::Tag::Secret;
-  });
+  const bool has_secret = std::any_of(
+      fields.begin(), fields.end(), [](const ConnectionField& f) { return f.kind.tag == ConnectionKind::Tag::Secret; });
   if (!has_secret) return std::unexpected(problem_at("/connection", "a fields credential holds at least one secret"));
   return CheckedConnection{kind, std::move(fields)};
 }

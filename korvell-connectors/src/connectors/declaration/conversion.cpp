@@ -19,12 +19,12 @@ namespace {
 
 constexpr std::uint64_t kMaxTimeoutMs = 300'000;
 
-constexpr std::array<std::string_view, 10> kCatalogKeys = {
-    "name", "category", "logo", "rate_limit", "timeout_ms", "long_running", "results", "objects", "credential",
-    "connection"};
+constexpr std::array<std::string_view, 10> kCatalogKeys = {"name",       "category",     "logo",    "rate_limit",
+                                                           "timeout_ms", "long_running", "results", "objects",
+                                                           "credential", "connection"};
 constexpr std::array<std::string_view, 16> kMethodCatalogKeys = {
-    "label",  "description",   "kind",         "verb",    "path", "pagination", "result_path", "rate_limit",
-    "inputs", "one_of",        "output_fields", "output_paths", "example", "logo",    "result",      "success"};
+    "label",  "description", "kind",          "verb",         "path",    "pagination", "result_path", "rate_limit",
+    "inputs", "one_of",      "output_fields", "output_paths", "example", "logo",       "result",      "success"};
 
 // Lowercase letters, digits and "_", starting with a letter.
 bool is_provider_id(std::string_view id) {
@@ -183,7 +183,8 @@ Checked<Conversion> convert_declaration(json::Object document) {
     if (!output_paths) return std::unexpected(std::move(output_paths.error()));
     method.output_paths = std::move(*output_paths);
     method.logo = std::move(catalog->logo);
-    if (catalog->success) method.success = SuccessText{catalog->success->answer_class, std::move(catalog->success->text)};
+    if (catalog->success)
+      method.success = SuccessText{catalog->success->answer_class, std::move(catalog->success->text)};
     method.auth = *auth;
     method.id = id;
     method.label = std::move(catalog->label);

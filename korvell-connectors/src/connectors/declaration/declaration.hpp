@@ -58,8 +58,8 @@ struct AuthPlacement {
 struct DeclaredAuth {
   enum class Form : std::uint8_t { Header, Query, Fields };
   Form form = Form::Header;
-  std::string name;                     // Header, Query
-  std::string prefix;                   // Header
+  std::string name;                       // Header, Query
+  std::string prefix;                     // Header
   std::vector<AuthPlacement> placements;  // Fields
   bool operator==(const DeclaredAuth&) const = default;
 };
@@ -68,7 +68,7 @@ struct DeclaredAuth {
 struct RuleTest {
   enum class Kind : std::uint8_t { Equals, Is, Blank, Present, Filled, Zero, Any };
   Kind kind = Kind::Any;
-  std::string text;  // Equals
+  std::string text;   // Equals
   bool flag = false;  // Is
   bool operator==(const RuleTest&) const = default;
 };
@@ -99,7 +99,7 @@ struct SettledRule {
 // A named result contract; methods that name it share one copy.
 struct DeclaredResult {
   std::vector<std::pair<std::string, std::string>> fields;  // (to, from pointer)
-  std::vector<ResultRule> rules;                             // at least one
+  std::vector<ResultRule> rules;                            // at least one
   std::vector<SettledRule> settled;
   std::string source;
   ResultCapability capability = ResultCapability::Record;
@@ -115,8 +115,8 @@ struct SuccessText {
 struct DeclaredInput {
   enum class Kind : std::uint8_t { Value, RowValue, Object };
   Kind kind = Kind::Value;
-  std::optional<std::string> object;     // Object only
-  std::vector<std::string> depends_on;   // Object only
+  std::optional<std::string> object;    // Object only
+  std::vector<std::string> depends_on;  // Object only
   std::string key;
   std::string description;
   InputType type = InputType::String;
@@ -249,7 +249,7 @@ struct DeclaredObject {
   std::string read;
   std::string items;
   std::string label;
-  std::string id;  // "/id" when the file gives none
+  std::string id;                                           // "/id" when the file gives none
   std::vector<std::pair<std::string, std::string>> params;  // (input, from)
   std::vector<std::pair<std::string, std::string>> fixed;   // (input, value)
   std::optional<PageSize> page_size;
@@ -276,7 +276,7 @@ struct ConnectionTest {
 struct ConnectorDeclaration {
   CatalogEntry catalog;
   std::vector<DeclaredObject> objects;
-  std::string base_url;  // empty for the instance URL credentials
+  std::string base_url;                                      // empty for the instance URL credentials
   std::vector<std::pair<std::string, std::string>> headers;  // in name order
   std::optional<ConnectionTest> test;
   std::optional<AnswerMatch> miss;

@@ -29,8 +29,8 @@ auto word_reader(std::span<const std::string_view> words) {
 }
 
 // The payload of a variant that carries one; a bare word has none.
-Read<const Value*> payload_of(const json::External& external, std::string_view variant_kind,
-                              const ReadContext& context, const Value& whole) {
+Read<const Value*> payload_of(const json::External& external, std::string_view variant_kind, const ReadContext& context,
+                              const Value& whole) {
   if (external.payload == nullptr) {
     return std::unexpected(json::invalid_type("unit variant", variant_kind, context.place_of(whole)));
   }
@@ -140,32 +140,33 @@ Read<SuccessFile> read_success_file(const Value& value, const ReadContext& conte
 
 Read<InputFile> read_input_file(const Value& value, const ReadContext& context) {
   InputFile out;
-  auto done =
-      StructReader(value, "struct InputFile", context)
-          .required("key", out.key, read_text)
-          .required("type", out.type, word_reader<InputType>(input_type_words()))
-          .required("description", out.description, read_text)
-          .optional("example", out.example)
-          .defaulted("required", out.required, &json::read_bool)
-          .optional("label", out.label, read_text)
-          .optional("format", out.format, read_text)
-          .defaulted("choices", out.choices, read_texts)
-          .optional("default", out.default_value)
-          .optional("accepts", out.accepts, word_reader<Accepts>(accepts_words()))
-          .defaulted("row_value", out.row_value, &json::read_bool)
-          .optional("object", out.object, read_text)
-          .defaulted("depends_on", out.depends_on, read_texts)
-          .optional("properties_from", out.properties_from, read_text)
-          .defaulted("children", out.children,
-                     [](const Value& v, const ReadContext& c) { return json::read_array<InputFile>(v, c, read_input_file); })
-          .deny_unknown()
-          .read();
+  auto done = StructReader(value, "struct InputFile", context)
+                  .required("key", out.key, read_text)
+                  .required("type", out.type, word_reader<InputType>(input_type_words()))
+                  .required("description", out.description, read_text)
+                  .optional("example", out.example)
+                  .defaulted("required", out.required, &json::read_bool)
+                  .optional("label", out.label, read_text)
+                  .optional("format", out.format, read_text)
+                  .defaulted("choices", out.choices, read_texts)
+                  .optional("default", out.default_value)
+                  .optional("accepts", out.accepts, word_reader<Accepts>(accepts_words()))
+                  .defaulted("row_value", out.row_value, &json::read_bool)
+                  .optional("object", out.object, read_text)
+                  .defaulted("depends_on", out.depends_on, read_texts)
+                  .optional("properties_from", out.properties_from, read_text)
+                  .defaulted("children", out.children,
+                             [](const Value& v, const ReadContext& c) {
+                               return json::read_array<InputFile>(v, c, read_input_file);
+                             })
+                  .deny_unknown()
+                  .read();
   if (!done) return std::unexpected(std::move(done.error()));
   return out;
 }
 
 Read<RuleTest> read_rule_test(const Value& value, const ReadContext& context) {
-  static constexpr std::array<std::string_view, 7> kWords = {"equals", "is",     "blank", "present",
+  static constexpr std::array<std::string_view, 7> kWords = {"equals", "is",   "blank", "present",
                                                              "filled", "zero", "any"};
   auto external = json::read_external(value, kWords, context);
   if (!external) return std::unexpected(std::move(external.error()));
@@ -256,26 +257,25 @@ Read<TestFile> read_test_file(const Value& value, const ReadContext& context) {
 
 Read<CatalogFile> read_catalog_file(const Value& value, const ReadContext& context) {
   CatalogFile out;
-  auto done =
-      StructReader(value, "struct CatalogFile", context)
-          .required("name", out.name, read_text)
-          .required("category", out.category, read_text)
-          .required("logo", out.logo, read_text)
-          .optional("rate_limit", out.rate_limit, read_rate_file)
-          .optional("timeout_ms", out.timeout_ms, &json::read_u64)
-          .defaulted("long_running", out.long_running, &json::read_bool)
-          .defaulted("results", out.results,
-                     [](const Value& v, const ReadContext& c) {
-                       return json::read_map<Value>(v, c, &json::Read<Value>::read);
-                     })
-          .defaulted("objects", out.objects, read_values)
-          .optional("credential", out.credential, word_reader<CredentialKind>(credential_words()))
-          .defaulted("connection", out.connection,
-                     [](const Value& v, const ReadContext& c) {
-                       return json::read_array<ConnectionFile>(v, c, read_connection_file);
-                     })
-          .deny_unknown()
-          .read();
+  auto done = StructReader(value, "struct CatalogFile", context)
+                  .required("name", out.name, read_text)
+                  .required("category", out.category, read_text)
+                  .required("logo", out.logo, read_text)
+                  .optional("rate_limit", out.rate_limit, read_rate_file)
+                  .optional("timeout_ms", out.timeout_ms, &json::read_u64)
+                  .defaulted("long_running", out.long_running, &json::read_bool)
+                  .defaulted("results", out.results,
+                             [](const Value& v, const ReadContext& c) {
+                               return json::read_map<Value>(v, c, &json::Read<Value>::read);
+                             })
+                  .defaulted("objects", out.objects, read_values)
+                  .optional("credential", out.credential, word_reader<CredentialKind>(credential_words()))
+                  .defaulted("connection", out.connection,
+                             [](const Value& v, const ReadContext& c) {
+                               return json::read_array<ConnectionFile>(v, c, read_connection_file);
+                             })
+                  .deny_unknown()
+                  .read();
   if (!done) return std::unexpected(std::move(done.error()));
   return out;
 }
@@ -285,31 +285,30 @@ Read<TopFile> read_top_file(const Value& value, const ReadContext& context) {
   std::optional<std::string> schema;
   std::optional<std::string> note;
   std::vector<std::string> draft;
-  auto done =
-      StructReader(value, "struct Top", context)
-          .optional("$schema", schema, read_text)
-          .required("format", out.format, &json::read_u32)
-          .required("provider", out.provider, read_text)
-          .required("version", out.version, &json::read_u32)
-          .required("tier", out.tier, word_reader<Tier>(tier_words()))
-          .optional("base_url", out.base_url, read_text)
-          .required("auth", out.auth, &json::Read<Value>::read)
-          .required("resend", out.resend, word_reader<Resend>(resend_words()))
-          .optional("note", note, read_text)
-          .defaulted("draft", draft, read_texts)
-          .defaulted("outputs", out.outputs, read_values)
-          .optional("miss", out.miss)
-          .defaulted("errors", out.errors, read_values)
-          .optional("pages", out.pages)
-          .required("methods", out.methods, read_values)
-          .defaulted("tombstones", out.tombstones, read_values)
-          .defaulted("headers", out.headers,
-                     [](const Value& v, const ReadContext& c) {
-                       return json::read_map<std::string>(v, c, &json::read_string);
-                     })
-          .optional("test", out.test)
-          .deny_unknown()
-          .read();
+  auto done = StructReader(value, "struct Top", context)
+                  .optional("$schema", schema, read_text)
+                  .required("format", out.format, &json::read_u32)
+                  .required("provider", out.provider, read_text)
+                  .required("version", out.version, &json::read_u32)
+                  .required("tier", out.tier, word_reader<Tier>(tier_words()))
+                  .optional("base_url", out.base_url, read_text)
+                  .required("auth", out.auth, &json::Read<Value>::read)
+                  .required("resend", out.resend, word_reader<Resend>(resend_words()))
+                  .optional("note", note, read_text)
+                  .defaulted("draft", draft, read_texts)
+                  .defaulted("outputs", out.outputs, read_values)
+                  .optional("miss", out.miss)
+                  .defaulted("errors", out.errors, read_values)
+                  .optional("pages", out.pages)
+                  .required("methods", out.methods, read_values)
+                  .defaulted("tombstones", out.tombstones, read_values)
+                  .defaulted("headers", out.headers,
+                             [](const Value& v, const ReadContext& c) {
+                               return json::read_map<std::string>(v, c, &json::read_string);
+                             })
+                  .optional("test", out.test)
+                  .deny_unknown()
+                  .read();
   if (!done) return std::unexpected(std::move(done.error()));
   return out;
 }
@@ -330,9 +329,10 @@ Read<DeclaredAuth> read_auth_file(const Value& value, const ReadContext& context
   }
   auto payload = payload_of(*external, "struct variant", context, value);
   if (!payload) return std::unexpected(std::move(payload.error()));
-  StructReader reader(**payload, out.form == DeclaredAuth::Form::Header ? "struct variant AuthFile::Header"
-                                                                         : "struct variant AuthFile::Query",
-                      context);
+  StructReader reader(
+      **payload,
+      out.form == DeclaredAuth::Form::Header ? "struct variant AuthFile::Header" : "struct variant AuthFile::Query",
+      context);
   reader.required("name", out.name, read_text);
   if (out.form == DeclaredAuth::Form::Header) reader.required("prefix", out.prefix, read_text);
   auto done = reader.deny_unknown().read();
@@ -342,30 +342,31 @@ Read<DeclaredAuth> read_auth_file(const Value& value, const ReadContext& context
 
 Read<MethodCatalogFile> read_method_catalog_file(const Value& value, const ReadContext& context) {
   MethodCatalogFile out;
-  auto done =
-      StructReader(value, "struct MethodCatalog", context)
-          .required("label", out.label, read_text)
-          .required("description", out.description, read_text)
-          .required("kind", out.kind, word_reader<MethodKind>(method_kind_words()))
-          .required("verb", out.verb, word_reader<HttpVerb>(verb_words()))
-          .required("path", out.path, read_text)
-          .defaulted("pagination", out.pagination, word_reader<Pagination>(pagination_words()))
-          .optional("result_path", out.result_path, read_text)
-          .optional("rate_limit", out.rate_limit, read_rate_file)
-          .defaulted("inputs", out.inputs,
-                     [](const Value& v, const ReadContext& c) { return json::read_array<InputFile>(v, c, read_input_file); })
-          .defaulted("one_of", out.one_of,
-                     [](const Value& v, const ReadContext& c) {
-                       return json::read_array<std::vector<std::string>>(v, c, read_texts);
-                     })
-          .defaulted("output_fields", out.output_fields, read_texts)
-          .defaulted("output_paths", out.output_paths, read_texts)
-          .optional("example", out.example)
-          .optional("logo", out.logo, read_text)
-          .optional("result", out.result, read_text)
-          .optional("success", out.success, read_success_file)
-          .deny_unknown()
-          .read();
+  auto done = StructReader(value, "struct MethodCatalog", context)
+                  .required("label", out.label, read_text)
+                  .required("description", out.description, read_text)
+                  .required("kind", out.kind, word_reader<MethodKind>(method_kind_words()))
+                  .required("verb", out.verb, word_reader<HttpVerb>(verb_words()))
+                  .required("path", out.path, read_text)
+                  .defaulted("pagination", out.pagination, word_reader<Pagination>(pagination_words()))
+                  .optional("result_path", out.result_path, read_text)
+                  .optional("rate_limit", out.rate_limit, read_rate_file)
+                  .defaulted("inputs", out.inputs,
+                             [](const Value& v, const ReadContext& c) {
+                               return json::read_array<InputFile>(v, c, read_input_file);
+                             })
+                  .defaulted("one_of", out.one_of,
+                             [](const Value& v, const ReadContext& c) {
+                               return json::read_array<std::vector<std::string>>(v, c, read_texts);
+                             })
+                  .defaulted("output_fields", out.output_fields, read_texts)
+                  .defaulted("output_paths", out.output_paths, read_texts)
+                  .optional("example", out.example)
+                  .optional("logo", out.logo, read_text)
+                  .optional("result", out.result, read_text)
+                  .optional("success", out.success, read_success_file)
+                  .deny_unknown()
+                  .read();
   if (!done) return std::unexpected(std::move(done.error()));
   return out;
 }
@@ -403,12 +404,11 @@ Read<FieldFile> read_field_file(const Value& value, const ReadContext& context) 
 
 Read<WireKind> read_wire_kind(const Value& value, const ReadContext& context) {
   // The words in the file's order; bare words first, then those with a payload.
-  static constexpr std::array<std::string_view, 10> kWords = {"text",  "integer", "number", "bool", "id",
-                                                              "list",  "fixed",   "choice", "flag", "bool_or"};
+  static constexpr std::array<std::string_view, 10> kWords = {"text", "integer", "number", "bool", "id",
+                                                              "list", "fixed",   "choice", "flag", "bool_or"};
   static constexpr std::array<WireKind::Tag, 10> kTags = {
-      WireKind::Tag::Text,  WireKind::Tag::Integer, WireKind::Tag::Number, WireKind::Tag::Bool,
-      WireKind::Tag::Id,    WireKind::Tag::List,    WireKind::Tag::Fixed,  WireKind::Tag::Choice,
-      WireKind::Tag::Flag,  WireKind::Tag::BoolOr};
+      WireKind::Tag::Text, WireKind::Tag::Integer, WireKind::Tag::Number, WireKind::Tag::Bool, WireKind::Tag::Id,
+      WireKind::Tag::List, WireKind::Tag::Fixed,   WireKind::Tag::Choice, WireKind::Tag::Flag, WireKind::Tag::BoolOr};
   auto external = json::read_external(value, kWords, context);
   if (!external) return std::unexpected(std::move(external.error()));
   WireKind kind;
@@ -458,25 +458,26 @@ Read<MatchFile> read_match_file(const Value& value, const ReadContext& context) 
 
 Read<ResultFile> read_result_file(const Value& value, const ReadContext& context) {
   ResultFile out;
-  auto done =
-      StructReader(value, "struct ResultFile", context)
-          .required("capability", out.capability, word_reader<ResultCapability>(capability_words()))
-          .defaulted("fields", out.fields,
-                     [](const Value& v, const ReadContext& c) {
-                       return json::read_array<std::pair<std::string, std::string>>(
-                           v, c, [](const Value& e, const ReadContext& ec) {
-                             return read_text_pair(e, ec, "struct PairFile", "to", "from");
-                           });
-                     })
-          .required("rules", out.rules,
-                    [](const Value& v, const ReadContext& c) { return json::read_array<RuleFile>(v, c, read_rule_file); })
-          .defaulted("settled", out.settled,
-                     [](const Value& v, const ReadContext& c) {
-                       return json::read_array<SettledFile>(v, c, read_settled_file);
-                     })
-          .required("source", out.source, read_text)
-          .deny_unknown()
-          .read();
+  auto done = StructReader(value, "struct ResultFile", context)
+                  .required("capability", out.capability, word_reader<ResultCapability>(capability_words()))
+                  .defaulted("fields", out.fields,
+                             [](const Value& v, const ReadContext& c) {
+                               return json::read_array<std::pair<std::string, std::string>>(
+                                   v, c, [](const Value& e, const ReadContext& ec) {
+                                     return read_text_pair(e, ec, "struct PairFile", "to", "from");
+                                   });
+                             })
+                  .required("rules", out.rules,
+                            [](const Value& v, const ReadContext& c) {
+                              return json::read_array<RuleFile>(v, c, read_rule_file);
+                            })
+                  .defaulted("settled", out.settled,
+                             [](const Value& v, const ReadContext& c) {
+                               return json::read_array<SettledFile>(v, c, read_settled_file);
+                             })
+                  .required("source", out.source, read_text)
+                  .deny_unknown()
+                  .read();
   if (!done) return std::unexpected(std::move(done.error()));
   return out;
 }
@@ -526,14 +527,13 @@ Read<OutputKind> read_output_kind(const Value& value, const ReadContext& context
 Read<ErrorFile> read_error_file(const Value& value, const ReadContext& context) {
   ErrorFile out;
   std::optional<std::string> note;
-  auto done =
-      StructReader(value, "struct ErrorFile", context)
-          .required("status", out.status, &json::read_u16)
-          .optional("body", out.body)
-          .required("class", out.error_class, word_reader<ProviderErrorClass>(provider_error_class_words()))
-          .optional("note", note, read_text)
-          .deny_unknown()
-          .read();
+  auto done = StructReader(value, "struct ErrorFile", context)
+                  .required("status", out.status, &json::read_u16)
+                  .optional("body", out.body)
+                  .required("class", out.error_class, word_reader<ProviderErrorClass>(provider_error_class_words()))
+                  .optional("note", note, read_text)
+                  .deny_unknown()
+                  .read();
   if (!done) return std::unexpected(std::move(done.error()));
   return out;
 }

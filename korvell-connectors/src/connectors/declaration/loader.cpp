@@ -48,9 +48,9 @@ Checked<std::string> written_example(const DeclaredInput& input, std::string wri
   auto value = json::parse(inner);
   const bool fits = value && (input.type == InputType::Array ? value->is_array() : value->is_object());
   if (!fits) {
-    return std::unexpected(
-        problem_at(child_pointer(place, "example"),
-                   fmt::format("the exact JSON text of {}", input.type == InputType::Array ? "an array" : "an object")));
+    return std::unexpected(problem_at(
+        child_pointer(place, "example"),
+        fmt::format("the exact JSON text of {}", input.type == InputType::Array ? "an array" : "an object")));
   }
   return inner;
 }

@@ -53,7 +53,8 @@ Checked<void> check_method_placements(const DeclaredAuth& auth, HttpVerb verb, s
   for (const AuthPlacement& p : auth.placements) {
     if (p.in == AuthPlacement::Place::Header || p.in == AuthPlacement::Place::Basic) continue;
     if (p.in == AuthPlacement::Place::Body && !carries_body(verb)) {
-      return std::unexpected(problem_at(std::string(verb_place), "a connection field in the body needs POST, PUT or PATCH"));
+      return std::unexpected(
+          problem_at(std::string(verb_place), "a connection field in the body needs POST, PUT or PATCH"));
     }
     if (p.in == AuthPlacement::Place::Path && !contains_braced(path, p.name)) {
       return std::unexpected(
@@ -214,8 +215,8 @@ Checked<void> check_wire_field_clashes(const DeclaredAuth& auth, const std::vect
   for (std::size_t j = 0; j < wirings.size(); ++j) {
     for (const WireField& f : wirings[j].fields) {
       const bool clash = std::any_of(auth.placements.begin(), auth.placements.end(), [&](const AuthPlacement& p) {
-        return p.in != AuthPlacement::Place::Header && p.in != AuthPlacement::Place::Basic &&
-               place_of(p.in) == f.in && p.name == f.wire;
+        return p.in != AuthPlacement::Place::Header && p.in != AuthPlacement::Place::Basic && place_of(p.in) == f.in &&
+               p.name == f.wire;
       });
       if (clash) {
         return std::unexpected(problem_at(child_pointer(child_pointer("/methods", j), "fields"),

@@ -31,9 +31,9 @@ Checked<std::vector<VendorError>> check_vendor_errors(const std::vector<platform
       return std::unexpected(problem_at(child_pointer(element, "status"), "a 4xx or 5xx status"));
     }
     if (!is_vendor_error_class(read->error_class)) {
-      return std::unexpected(
-          problem_at(child_pointer(element, "class"),
-                     fmt::format("`{}` is not a vendor answer", connector_kit::provider_error_wire_word(read->error_class))));
+      return std::unexpected(problem_at(
+          child_pointer(element, "class"),
+          fmt::format("`{}` is not a vendor answer", connector_kit::provider_error_wire_word(read->error_class))));
     }
     VendorError error{read->status, read->error_class, std::nullopt};
     if (read->body && !read->body->is_null()) {

@@ -12,8 +12,7 @@ namespace korvell::connectors {
 namespace {
 
 bool holds(const QueryInputs& pairs, std::string_view method, std::string_view input) {
-  return std::any_of(pairs.begin(), pairs.end(),
-                     [&](const auto& p) { return p.first == method && p.second == input; });
+  return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == method && p.second == input; });
 }
 
 }  // namespace
@@ -72,18 +71,18 @@ Checked<DeclaredObject> check_object(ObjectFile object, std::string_view place, 
     named.emplace_back(fmt::format("fixed/{}/input", i), object.fixed[i].first);
   }
   for (const auto& [relative, input] : named) {
-    const bool declared = holds(query_inputs, m.id, input) ||
-                          std::any_of(m.inputs.begin(), m.inputs.end(),
-                                      [&](const DeclaredInput& in) { return in.key == input; });
+    const bool declared =
+        holds(query_inputs, m.id, input) ||
+        std::any_of(m.inputs.begin(), m.inputs.end(), [&](const DeclaredInput& in) { return in.key == input; });
     if (!declared) {
       return std::unexpected(
           problem_at(child_pointer(o, relative), fmt::format("`{}` is not an input of `{}`", input, m.id)));
     }
   }
   if (object.page && !holds(number_query_inputs, m.id, object.page->input)) {
-    return std::unexpected(problem_at(child_pointer(o, "page/input"),
-                                      fmt::format("`{}` is not a query field of `{}` that carries a number",
-                                                  object.page->input, m.id)));
+    return std::unexpected(
+        problem_at(child_pointer(o, "page/input"),
+                   fmt::format("`{}` is not a query field of `{}` that carries a number", object.page->input, m.id)));
   }
 
   DeclaredObject out;
@@ -104,7 +103,8 @@ Checked<DeclaredObject> check_object(ObjectFile object, std::string_view place, 
   }
   if (object.page) {
     if (object.page->size == 0 || object.cursor) {
-      return std::unexpected(problem_at(child_pointer(o, "page"), "a page of at least one item, and no cursor beside it"));
+      return std::unexpected(
+          problem_at(child_pointer(o, "page"), "a page of at least one item, and no cursor beside it"));
     }
     auto current = json_pointer(std::move(object.page->current), child_pointer(o, "page/current"));
     if (!current) return std::unexpected(std::move(current.error()));

@@ -27,10 +27,9 @@ Checked<std::vector<RemovedMethod>> read_tombstones(const std::vector<platform::
     auto read = read_tombstone_file(values[i], kDocument);
     if (!read) return std::unexpected(reader_problem(p, read.error()));
     if (read->method != kEveryMethod && !declares(methods, read->method)) {
-      return std::unexpected(
-          problem_at(child_pointer(p, "method"),
-                     fmt::format("`{}`: a removed method stays in the catalog, so what names it still reads",
-                                 read->method)));
+      return std::unexpected(problem_at(
+          child_pointer(p, "method"),
+          fmt::format("`{}`: a removed method stays in the catalog, so what names it still reads", read->method)));
     }
     if (read->removed_in < 1 || read->removed_in > version) {
       return std::unexpected(problem_at(child_pointer(p, "removed_in"),

@@ -15,9 +15,9 @@ constexpr std::array<std::string_view, 4> kMethodKind = {"row_enrich", "row_acti
 constexpr std::array<std::string_view, 5> kVerb = {"GET", "POST", "PUT", "PATCH", "DELETE"};
 constexpr std::array<std::string_view, 4> kPagination = {"none", "cursor", "page", "offset"};
 constexpr std::array<std::string_view, 3> kWirePlace = {"body", "query", "path"};
-constexpr std::array<std::string_view, 12> kInputType = {"string", "email",   "domain", "url",
-                                                         "integer", "number", "boolean", "enum",
-                                                         "array",  "object", "template", "output_schema"};
+constexpr std::array<std::string_view, 12> kInputType = {"string",  "email",  "domain",   "url",
+                                                         "integer", "number", "boolean",  "enum",
+                                                         "array",   "object", "template", "output_schema"};
 constexpr std::array<std::string_view, 3> kAccepts = {"field_or_value", "value_only", "template"};
 
 template <typename E, std::size_t N>

@@ -87,7 +87,7 @@ json::Object crawl_failure_row(const json::Value& status) {
   }
   const json::Value* tag = model::lookup_json_pointer(status, "/error/tag");
   row.set("error_tag", tag != nullptr && tag->is_string() ? capped(tag->as_string(), kErrorTagBytes)
-                                                           : std::string(kUnknownCrawlError));
+                                                          : std::string(kUnknownCrawlError));
   return row;
 }
 
