@@ -798,5 +798,15 @@ TEST(DeclarationProblems, TombstonesRemoveTheirMethodOrEveryMethod) {
   EXPECT_TRUE(method_is_removed(every->tombstones, "anything"));
 }
 
+TEST(DeclarationProblems, AMethodRateLimitReplacesTheFilesForThatMethodOnly) {
+  auto loaded = load_declaration(
+      patched(kKeyedDeclaration, {{"/rate_limit", R"({"requests_per_minute": 60, "window_ms": 60000})"},
+                                  {"/methods/2/rate_limit", R"({"requests_per_minute": 5})"}}));
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->catalog.methods[0].rate_limit, (RateLimit{60, 60000}));
+  EXPECT_EQ(loaded->catalog.methods[2].rate_limit, (RateLimit{5, std::nullopt}));
+  EXPECT_EQ(loaded->catalog.rate_limit, (RateLimit{60, 60000}));
+}
+
 }  // namespace
 }  // namespace korvell::connectors
