@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formula/field_names.hpp"
@@ -79,7 +80,7 @@ FormulaExpr with_field_ids(FormulaExpr expr, std::span<const FieldDef> fields) {
 TEST(FormulaFuzz, MutatedFormulasParseOrFailCleanlyAndTheStoredFormReadsBackEqual) {
   platform::testing::SeededMutator mutator(0x666f726d, kValidFormulas, kTokens);
   int parsed = 0;
-  for (int round = 0; round < 10000 && !::testing::Test::HasFailure(); ++round) {
+  for (int round = 0; round < 6000 && !::testing::Test::HasFailure(); ++round) {
     const std::string input = mutator.next();
     const std::string shown = ::testing::PrintToString(input);
 
@@ -93,7 +94,6 @@ TEST(FormulaFuzz, MutatedFormulasParseOrFailCleanlyAndTheStoredFormReadsBackEqua
       continue;
     }
     ++parsed;
-    mutator.keep(input);
 
     if (auto steps = first_nonblank_steps(input)) {
       auto joined = parse_formula(first_nonblank_text(*steps));
@@ -111,8 +111,9 @@ TEST(FormulaFuzz, MutatedFormulasParseOrFailCleanlyAndTheStoredFormReadsBackEqua
     auto again = resolve_formula_field_names(written->expression, {}, fields);
     ASSERT_TRUE(again) << shown_stored;
     EXPECT_EQ(again->expression, written->expression) << shown;
+    mutator.keep(input, written->expression);
   }
-  EXPECT_GT(parsed, 1000);
+  EXPECT_GT(parsed, 1200);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ const std::vector<std::string> kValidTexts = {
     "-12.5e3",
     R"({"nested":[{"a":[{"b":[{"c":[1]}]}]}],"t":true})",
     "\"\xE2\x80\xA8\xF0\x9F\x98\x80\"",
-    R"({"filter":{"root":{"combinator":"and","items":[{"field_id":"f","operator":"eq","value":{"kind":"number","value":2.0}}]}}})",
+    R"({"filter":{"root":{"combinator":"and","items":[{"field_id":"f","operator":"eq",)"
+    R"("value":{"kind":"number","value":2.0}}]}}})",
 };
 
 const std::vector<std::string> kTokens = {
@@ -46,35 +48,35 @@ TEST(JsonFuzz, MutatedTextsReadOrFailCleanlyAndWhatIsReadWritesBackEqual) {
   const ReadOptions rules[] = {{DuplicateMembers::KeepLast}, {DuplicateMembers::Refuse}, {DuplicateMembers::KeepAll}};
   platform::testing::SeededMutator mutator(0x4a534f4e, kValidTexts, kTokens);
   int accepted = 0;
-  for (int round = 0; round < 10000 && !::testing::Test::HasFailure(); ++round) {
+  for (int round = 0; round < 6000 && !::testing::Test::HasFailure(); ++round) {
     const std::string input = mutator.next();
-    bool any_read = false;
+    const std::string shown = ::testing::PrintToString(input);
+    std::optional<std::string> read_as;
     for (const ReadOptions& options : rules) {
       auto value = parse(input, options);
       if (!value) {
-        EXPECT_FALSE(value.error().message.empty()) << ::testing::PrintToString(input);
-        EXPECT_LE(value.error().position.line, line_count(input)) << ::testing::PrintToString(input);
+        EXPECT_FALSE(value.error().message.empty()) << shown;
+        EXPECT_LE(value.error().position.line, line_count(input)) << shown;
         continue;
       }
-      any_read = true;
       const std::string written = write(*value);
+      if (!read_as) read_as = written;
       auto again = parse(written, options);
-      ASSERT_TRUE(again) << ::testing::PrintToString(input) << " wrote " << written << ": "
-                         << again.error().to_string();
-      EXPECT_EQ(*again, *value) << ::testing::PrintToString(input) << " wrote " << written;
-      EXPECT_EQ(write(*again), written) << ::testing::PrintToString(input);
+      ASSERT_TRUE(again) << shown << " wrote " << written << ": " << again.error().to_string();
+      EXPECT_EQ(*again, *value) << shown << " wrote " << written;
+      EXPECT_EQ(write(*again), written) << shown;
 
       auto pretty = parse(write_pretty(*value), options);
-      ASSERT_TRUE(pretty) << ::testing::PrintToString(input) << ": " << pretty.error().to_string();
-      EXPECT_EQ(*pretty, *value) << ::testing::PrintToString(input);
+      ASSERT_TRUE(pretty) << shown << ": " << pretty.error().to_string();
+      EXPECT_EQ(*pretty, *value) << shown;
     }
-    if (any_read) {
+    if (read_as) {
       ++accepted;
-      mutator.keep(input);
+      mutator.keep(input, *read_as);
     }
   }
   // The run must exercise the writer, not only the refusals.
-  EXPECT_GT(accepted, 300);
+  EXPECT_GT(accepted, 900);
 }
 
 }  // namespace

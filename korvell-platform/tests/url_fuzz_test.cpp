@@ -3,7 +3,6 @@
 // parses to the same URL and serialises the same again.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +64,7 @@ TEST(UrlFuzz, MutatedUrlsParseOrFailCleanlyAndSerialiseToTheSameUrl) {
     auto url = parse(input);
     if (url) {
       ++accepted;
-      mutator.keep(input);
+      mutator.keep(input, url->href());
       expect_round_trip(*url, input, "");
       // The parsed URL as a base for relative texts.
       const std::string& relative = kRelativeParts[mutator.below(kRelativeParts.size())];
@@ -77,7 +76,8 @@ TEST(UrlFuzz, MutatedUrlsParseOrFailCleanlyAndSerialiseToTheSameUrl) {
     const Url& base = bases[mutator.below(bases.size())];
     if (auto joined = parse(input, &base)) expect_round_trip(*joined, input, "against " + base.href() + ": ");
   }
-  EXPECT_GT(accepted, 2000);
+  // The run must exercise the serialiser, not only the refusals.
+  EXPECT_GT(accepted, 4000);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // text reads as the same cursor and is its own written form.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,22 +68,27 @@ TEST(QueryCursorFuzz, DamagedCursorsReadOrAreRefusedAndWhatIsReadWritesBackEqual
   platform::testing::SeededMutator bodies(0x637572, kValidBodies, kTokens);
   platform::testing::SeededMutator texts(0x623634, valid_texts, {"-", "_", "=", "+", "/", "A", "AA", "e30"});
   int accepted = 0;
-  auto read_and_write_back = [&](const std::string& input) {
+  // The text the cursor read from the input is written as, if it reads.
+  auto read_and_write_back = [&](const std::string& input) -> std::optional<std::string> {
     const std::string shown = ::testing::PrintToString(input);
     auto cursor = read_query_cursor(input);
     if (!cursor) {
       expect_clean_refusal(cursor.error(), shown);
-      return false;
+      return std::nullopt;
     }
     ++accepted;
     expect_written_back(*cursor, shown);
-    return true;
+    auto written = encode_query_cursor(*cursor);
+    if (!written || !*written) return std::nullopt;
+    return **written;
   };
-  for (int round = 0; round < 20000 && !::testing::Test::HasFailure(); ++round) {
-    if (std::string body = bodies.next(); read_and_write_back(b64(body))) bodies.keep(std::move(body));
-    if (std::string text = texts.next(); read_and_write_back(text)) texts.keep(std::move(text));
+  for (int round = 0; round < 12000 && !::testing::Test::HasFailure(); ++round) {
+    std::string body = bodies.next();
+    if (auto written = read_and_write_back(b64(body))) bodies.keep(std::move(body), *written);
+    std::string text = texts.next();
+    if (auto written = read_and_write_back(text)) texts.keep(std::move(text), *written);
   }
-  EXPECT_GT(accepted, 400);
+  EXPECT_GT(accepted, 800);
 }
 
 }  // namespace
