@@ -13,6 +13,7 @@
 #include "desktop_runtime/update/update_staging.hpp"
 #include "platform/crypto/sha256.hpp"
 #include "platform/encoding/hex.hpp"
+#include "platform/files/read_file.hpp"
 #include "platform/json/write.hpp"
 #include "runtime_test_support/fake_http_server.hpp"
 #include "runtime_test_support/test_signing.hpp"
@@ -295,6 +296,31 @@ TEST(UpdateInstall, VerifiesSwapsAndRelaunches) {
   EXPECT_FALSE(std::filesystem::exists(updates / "0.9.0"));
   // The relaunch did not replace this process: reported, not silent.
   EXPECT_EQ(slot.take()->stage, "relaunch");
+}
+
+TEST(UpdateInstall, AFailedExecOfTheNewReleaseIsReported) {
+  // The production relaunch: the staged program is text without an
+  // interpreter line, which the kernel refuses to execute, so execv returns.
+  FeedFixture f;
+  f.publish("2.0.0", f.archive_sha(), f.archive.size());
+  auto root = f.temp.path() / "opt";
+  std::filesystem::create_directories(root / "Korvell.app/bin");
+  std::ofstream(root / "Korvell.app/bin/korvell") << "old program";
+  auto updates = f.temp.path() / "updates";
+  ASSERT_TRUE(std::holds_alternative<UpdateStaged>(
+      check_and_stage_update(f.http(), f.config(), "1.0.0", false, updates, false, {})));
+  EventLog log(f.temp.path() / "log");
+  StagedUpdateOutcomeSlot slot;
+  LaunchUpdateSettings settings{root / "Korvell.app/bin/korvell", updates, "1.0.0", KORVELL_UPDATE_VERIFY_PATH,
+                                f.key.public_key_base64()};
+  settings.event_log = &log;
+  settings.outcome = &slot;
+  settings.relaunch = relaunch_current_exe;
+  EXPECT_TRUE(apply_staged_update_at_launch(settings).has_value());
+  EXPECT_EQ(slot.take(), (StagedUpdateOutcome{std::string(kUpdateRelaunchFailedSentence), "relaunch"}));
+  auto logged = platform::files::read_text_file(f.temp.path() / "log", 4096);
+  ASSERT_TRUE(logged);
+  EXPECT_NE(logged->find("update install failed at launch: relaunch: "), std::string::npos);
 }
 
 TEST(UpdateInstall, AFailedVerificationRemovesTheEntryAndATimeoutKeepsIt) {

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -28,12 +29,19 @@ constexpr std::size_t kMaxFrames = 128;
 constexpr std::size_t kPathCapacity = 4096;
 constexpr std::size_t kImageTextCapacity = 128 * 1024;
 constexpr std::size_t kReportCap = 1024 * 1024;
+constexpr std::size_t kReleaseCapacity = 64;
+// Frames of write_report_from and its caller (the handler or
+// write_fault_report): both are kept out of line so the count holds.
+constexpr int kOwnFrames = 2;
+constexpr int kWaitForOtherWriterSteps = 200;  // of 10 ms
 
 // Everything the handler touches is prepared ahead in static storage.
 char g_report_path[kPathCapacity];
+char g_release[kReleaseCapacity];
 char g_image_lines[kImageTextCapacity];
 std::size_t g_image_lines_size = 0;
-std::atomic<bool> g_report_written{false};
+std::atomic<bool> g_report_started{false};
+std::atomic<bool> g_report_finished{false};
 std::terminate_handler g_previous_terminate = nullptr;
 
 constexpr std::array kSignals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
@@ -111,8 +119,22 @@ void prepare_image_lines() {
   g_image_lines_size = all.size();
 }
 
-void write_report_from(const char* cause, std::uint64_t pc, int skip_frames) {
-  if (g_report_written.exchange(true)) return;
+// Another thread is writing the report: give it time to finish, since this
+// thread's fault ends the process as soon as the handler returns.
+void wait_for_other_writer() {
+  timespec step{0, 10'000'000};
+  for (int i = 0; i < kWaitForOtherWriterSteps && !g_report_finished.load(); ++i) ::nanosleep(&step, nullptr);
+}
+
+__attribute__((noinline)) void write_report_from(const char* cause, std::uint64_t pc) {
+  if (g_report_started.exchange(true)) {
+    wait_for_other_writer();
+    return;
+  }
+  SafeWriter err{STDERR_FILENO};
+  err.text("korvell: fatal ");
+  err.text(cause);
+  err.text("\n");
   if (g_report_path[0] == '\0') return;
   int fd = ::open(g_report_path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
@@ -121,6 +143,8 @@ void write_report_from(const char* cause, std::uint64_t pc, int skip_frames) {
   ::clock_gettime(CLOCK_REALTIME, &now);
   w.text("korvell-fault-v1\ncause=");
   w.text(cause);
+  w.text("\nrelease=");
+  w.text(g_release);
   w.text("\nunix_time=");
   w.decimal(now.tv_sec > 0 ? static_cast<std::uint64_t>(now.tv_sec) : 0);
   w.text("\npc=");
@@ -128,7 +152,7 @@ void write_report_from(const char* cause, std::uint64_t pc, int skip_frames) {
   w.text("\n");
   void* frames[kMaxFrames];
   int count = ::backtrace(frames, static_cast<int>(kMaxFrames));
-  for (int i = skip_frames; i < count; ++i) {
+  for (int i = kOwnFrames; i < count; ++i) {
     w.text("frame=");
     w.hex(reinterpret_cast<std::uint64_t>(frames[i]));
     w.text("\n");
@@ -137,9 +161,10 @@ void write_report_from(const char* cause, std::uint64_t pc, int skip_frames) {
   w.text("end\n");
   ::fsync(fd);
   ::close(fd);
+  g_report_finished.store(true);
 }
 
-void on_fatal_signal(int signal_number, siginfo_t*, void* context) {
+__attribute__((noinline)) void on_fatal_signal(int signal_number, siginfo_t*, void* context) {
   std::uint64_t pc = 0;
 #if defined(__x86_64__)
   if (context != nullptr)
@@ -147,25 +172,29 @@ void on_fatal_signal(int signal_number, siginfo_t*, void* context) {
 #else
   (void)context;
 #endif
-  write_report_from(signal_name(signal_number), pc, 0);
+  write_report_from(signal_name(signal_number), pc);
   // Let the fault end the process as it would have without us.
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
 
-[[noreturn]] void on_terminate() {
-  write_report_from("terminate", 0, 1);
+[[noreturn]] __attribute__((noinline)) void on_terminate() {
+  write_report_from("terminate", 0);
   std::abort();
 }
 
 }  // namespace
 
-std::expected<void, std::string> install_fault_capture(const std::filesystem::path& report_path) {
+std::expected<void, std::string> install_fault_capture(const std::filesystem::path& report_path,
+                                                       std::string_view release) {
   static std::mutex install_mutex;
   std::lock_guard guard(install_mutex);
   std::string path = report_path.string();
   if (path.empty() || path.size() >= kPathCapacity) return std::unexpected("fault report path is unusable");
   std::memcpy(g_report_path, path.c_str(), path.size() + 1);
+  release = release.substr(0, std::min({release.size(), kReleaseCapacity - 1, release.find_first_of("\r\n")}));
+  std::memcpy(g_release, release.data(), release.size());
+  g_release[release.size()] = '\0';
 
   static bool installed = false;
   if (installed) return {};
@@ -191,7 +220,7 @@ std::expected<void, std::string> install_fault_capture(const std::filesystem::pa
   return {};
 }
 
-void write_fault_report(const char* cause, std::uint64_t pc) { write_report_from(cause, pc, 1); }
+__attribute__((noinline)) void write_fault_report(const char* cause, std::uint64_t pc) { write_report_from(cause, pc); }
 
 std::optional<FaultReport> read_fault_report(const std::filesystem::path& path) {
   auto text = files::read_text_file(path, kReportCap);
@@ -216,6 +245,8 @@ std::optional<FaultReport> read_fault_report(const std::filesystem::path& path) 
       ended = true;
     } else if (line.starts_with("cause=")) {
       report.cause = std::string(line.substr(6));
+    } else if (line.starts_with("release=")) {
+      report.release = std::string(line.substr(8));
     } else if (line.starts_with("unix_time=")) {
       auto s = line.substr(10);
       if (std::from_chars(s.data(), s.data() + s.size(), report.unix_time).ec != std::errc()) return std::nullopt;

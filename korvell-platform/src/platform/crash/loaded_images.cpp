@@ -2,7 +2,9 @@
 
 #include <execinfo.h>
 #include <link.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstring>
 
 namespace korvell::platform::crash {
@@ -32,8 +34,16 @@ std::vector<std::uint8_t> build_id_of(const dl_phdr_info* info) {
   return {};
 }
 
+// The loader names the main program "": take its path from the kernel.
+std::string main_program_path() {
+  std::array<char, 4096> buffer{};
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  return n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
 int visit(dl_phdr_info* info, size_t, void* out) {
   auto& images = *static_cast<std::vector<LoadedImage>*>(out);
+  bool main_program = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
   LoadedImage image;
   image.build_id = build_id_of(info);
   if (image.build_id.empty()) return 0;
@@ -47,7 +57,7 @@ int visit(dl_phdr_info* info, size_t, void* out) {
     }
   }
   if (image.text_size == 0) return 0;
-  image.path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+  image.path = main_program ? main_program_path() : (info->dlpi_name != nullptr ? info->dlpi_name : "");
   images.push_back(std::move(image));
   return 0;
 }

@@ -10,7 +10,7 @@
 namespace korvell::platform::crash {
 
 struct LoadedImage {
-  std::string path;                     // the loader's name; empty for the main program
+  std::string path;                     // the loader's name; for the main program its /proc/self/exe target
   std::vector<std::uint8_t> build_id;   // NT_GNU_BUILD_ID note; images without one are not listed
   std::uint64_t text_address = 0;       // executable segment in memory (load bias + file address)
   std::uint64_t text_file_address = 0;  // the same segment's address as stated in the file
