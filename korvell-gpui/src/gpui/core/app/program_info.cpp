@@ -17,6 +17,8 @@ const TelemetrySettings& telemetry_settings() {
   return settings;
 }
 
+std::string_view update_verification_key() { return KORVELL_UPDATE_KEY; }
+
 void name_current_thread(std::string_view name) {
   std::string cut(name.substr(0, 15));
   ::pthread_setname_np(::pthread_self(), cut.c_str());

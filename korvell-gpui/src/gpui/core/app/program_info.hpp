@@ -27,6 +27,9 @@ struct TelemetrySettings {
 };
 const TelemetrySettings& telemetry_settings();
 
+// Base64 Ed25519 key that staged releases must be signed with (a build setting).
+std::string_view update_verification_key();
+
 namespace thread_name {
 inline constexpr std::string_view kQuit = "korvell-quit";
 inline constexpr std::string_view kNetworkWatch = "korvell-network";

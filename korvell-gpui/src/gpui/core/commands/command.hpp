@@ -13,7 +13,8 @@ namespace korvell::gpui {
 
 #define KORVELL_COMMANDS(X)                                                                                          \
   X(About)                                                                                                           \
-  X(Quit) X(MinimizeWindow) X(ZoomWindow) X(ContactSupport) X(ReportSecurityIssue) X(WhatsNew) X(StarOnGitHub)       \
+  X(Quit)                                                                                                            \
+  X(MinimizeWindow) X(ZoomWindow) X(ContactSupport) X(ReportSecurityIssue) X(WhatsNew) X(StarOnGitHub)               \
       X(CheckForUpdates) X(ThirdPartyNotices) X(CreateDiagnosticBundle) X(ToggleSidebar) X(ToggleAgent)              \
           X(ToggleEnrichments) X(ToggleIntegrations) X(ToggleInterfaces) X(ToggleVersionControl) X(ToggleSettings)   \
               X(ToggleCommandPalette) X(ZoomIn) X(ZoomOut) X(ResetZoom) X(FocusSearch) X(OpenFilter) X(OpenSort)     \

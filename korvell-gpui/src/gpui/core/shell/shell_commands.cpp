@@ -140,6 +140,12 @@ std::optional<ShellPage> apply_interface_link(Shell& shell, std::string interfac
   return show_page(shell, ShellPage::Interfaces);
 }
 
+void remember_recent_table(Shell& shell, const std::string& table_id) {
+  if (std::find(shell.recent_tables.begin(), shell.recent_tables.end(), table_id) == shell.recent_tables.end()) {
+    shell.recent_tables.push_back(table_id);
+  }
+}
+
 int grid_row_height(std::uint8_t zoom_tenths) { return static_cast<int>(std::round(44.0 * zoom_tenths / 10.0)); }
 
 CommandOutcome apply_shell_command(Shell& shell, Command command) {

@@ -36,6 +36,9 @@ std::optional<ShellPage> apply_invite_code(Shell& shell, std::string code);
 // An interface link: the Interfaces page opens on it.
 std::optional<ShellPage> apply_interface_link(Shell& shell, std::string interface_id);
 
+// Adds the table to the recently opened tables unless it is there.
+void remember_recent_table(Shell& shell, const std::string& table_id);
+
 // The surface name of a page in analytics ("settings", "interfaces", ...).
 std::string_view page_surface_name(ShellPage page);
 

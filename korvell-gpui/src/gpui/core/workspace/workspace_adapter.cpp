@@ -1,5 +1,6 @@
 #include "gpui/core/workspace/workspace_adapter.hpp"
 
+#include "desktop_runtime/event_log/event_log.hpp"
 #include "model/user_error.hpp"
 #include "platform/secrets/secret_store_factory.hpp"
 #include "storage/desktop/open_workspace.hpp"
@@ -12,6 +13,7 @@ namespace korvell::gpui {
 namespace {
 
 WorkspaceOpenFailure failure_of(const model::ModelError& error) {
+  desktop_runtime::append_event_log("[korvell-workspace] workspace not opened: " + error.message());
   auto user = model::user_error_from_storage(error);
   return WorkspaceOpenFailure{user.code, user.message};
 }
@@ -32,6 +34,10 @@ std::expected<std::vector<TableEntry>, WorkspaceOpenFailure> read_tables(storage
 }  // namespace
 
 std::expected<OpenedWorkspace, WorkspaceOpenFailure> open_active_workspace(const std::filesystem::path& data_folder) {
+  // Reading the registry writes the default workspace's entry on a first start.
+  if (auto registry = storage::read_workspace_registry(data_folder); !registry) {
+    return std::unexpected(failure_of(registry.error()));
+  }
   auto entries = storage::list_registered_workspaces(data_folder);
   if (!entries) return std::unexpected(failure_of(entries.error()));
   const storage::WorkspaceEntry* active = nullptr;
