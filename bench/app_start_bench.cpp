@@ -46,8 +46,8 @@ struct BenchHome {
       if (!plan) return;
       storage::CommitScope scope;
       scope.table_ids = {plan->id};
-      auto commit =
-          storage::record_desktop_commit(store, false, "Create table", storage::CommitKind::TableCreated, scope, {}, false);
+      auto commit = storage::record_desktop_commit(store, false, "Create table", storage::CommitKind::TableCreated,
+                                                   scope, {}, false);
       if (!commit || !storage::create_table(store, store.workspace_id(), *plan, *commit)) return;
     }
   }
@@ -59,7 +59,8 @@ bool run_to_end(const char* program, const BenchHome& home) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string v(*e);
-    if (v.starts_with("XDG_") || v.starts_with("DBUS_SESSION_BUS_ADDRESS=") || v.starts_with("QT_QPA_PLATFORM=")) continue;
+    if (v.starts_with("XDG_") || v.starts_with("DBUS_SESSION_BUS_ADDRESS=") || v.starts_with("QT_QPA_PLATFORM="))
+      continue;
     env_text.push_back(v);
   }
   for (auto kv : {"XDG_DATA_HOME=" + (home.root / "data").string(), "XDG_STATE_HOME=" + (home.root / "state").string(),

@@ -78,8 +78,7 @@ TEST(DispatchDeepLink, SignInCallbackReachesOnlyTheWaitingSignIn) {
   EXPECT_FALSE(rx.try_receive());
   q.slot->set(pending);
   dispatch_deep_link(ctx, {good, good, "korvell://auth/callback?code=c1&state=other",
-                           "korvell://auth/callback?code=c1&state=s1&error=x",
-                           "korvell://auth/callback?code=&state=s1",
+                           "korvell://auth/callback?code=c1&state=s1&error=x", "korvell://auth/callback?code=&state=s1",
                            "korvell://auth/callback?code=c1&code=c2&state=s1"});
   auto first = rx.try_receive();
   ASSERT_TRUE(first);

@@ -78,7 +78,10 @@ TEST(HelpLinks, MailtoAndAboutTexts) {
   EXPECT_EQ(encode_mailto_field("a-b.c_d~é"), "a-b.c_d~%C3%A9");
   EXPECT_EQ(security_report_url("sec@x.test"), "mailto:sec@x.test?subject=Security%20report");
   const std::string support = contact_support_url("help@x.test");
-  EXPECT_EQ(support.rfind("mailto:help@x.test?subject=Korvell%20support&body=%0A%0A---%0AApp%20version%3A%200.1.70%0AOS%3A%20", 0), 0u);
+  EXPECT_EQ(
+      support.rfind(
+          "mailto:help@x.test?subject=Korvell%20support&body=%0A%0A---%0AApp%20version%3A%200.1.70%0AOS%3A%20", 0),
+      0u);
   EXPECT_TRUE(support.ends_with("%0A"));
   EXPECT_EQ(release_notes_url("https://w.test"), "https://w.test/docs/release-notes#v0.1.70");
 

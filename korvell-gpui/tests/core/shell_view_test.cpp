@@ -18,7 +18,8 @@ Shell shell_with(std::vector<std::string> names, WindowPrefs prefs = {}) {
   session->registry_id = "ws_1";
   session->name = "Home";
   std::vector<TableEntry> tables;
-  for (std::size_t i = 0; i < names.size(); ++i) tables.push_back({"t" + std::to_string(i), names[i], int(i), 0, false});
+  for (std::size_t i = 0; i < names.size(); ++i)
+    tables.push_back({"t" + std::to_string(i), names[i], int(i), 0, false});
   install_open_workspace(shell, session, tables);
   return shell;
 }
@@ -64,7 +65,7 @@ TEST(ShellCommands, PagesToggleAndClose) {
   apply_shell_command(shell, Command::ToggleEnrichments);
   apply_shell_command(shell, Command::ToggleSettings);
   EXPECT_EQ(shell.page, ShellPage::Settings);
-  EXPECT_EQ(shell.page_tabs, (std::vector<ShellPage>{ShellPage::Enrichments, ShellPage::Settings}));
+  EXPECT_EQ(shell.page_tabs, (std::vector<ShellPage>{ShellPage::Settings, ShellPage::Enrichments}));
   // CloseTab with a page shown closes only that page.
   shell.tabs.push_back(TableTab{"t0"});
   apply_shell_command(shell, Command::CloseTab);

@@ -36,7 +36,9 @@ TEST(WindowPrefs, MembersFallBackOneByOne) {
       {R"({"fullName": ")" + std::string(200, 'n') + R"("})",
        [](const WindowPrefs& p) { return p.full_name->size() == 120; }},
       {R"({"tableFreeze": {"t1": 2, "t2": 0, "t3": -1, "t4": 1.5, "t5": 1e2, "t6": 99999999999999999999}})",
-       [](const WindowPrefs& p) { return p.table_freeze == std::map<std::string, std::uint64_t>{{"t1", 2}}; }},
+       [](const WindowPrefs& p) {
+         return p.table_freeze == std::map<std::string, std::uint64_t>{{"t1", 2}};
+       }},
       {R"({"agentSkipEscalationConfirm": 1, "uiZoom": 2})",
        [](const WindowPrefs& p) { return !p.skip_escalation_confirm && p.ui_zoom == 20; }},
   };

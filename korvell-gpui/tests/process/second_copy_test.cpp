@@ -1,8 +1,8 @@
 // Starts the real program twice on one data folder: the second copy hands
 // its link to the first and ends; without the first copy's socket it stops
 // with the "already open" sentence.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,12 +34,13 @@ pid_t start(const Home& home, std::vector<std::string> args, const fs::path& err
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string v(*e);
-    if (v.starts_with("XDG_") || v.starts_with("DBUS_SESSION_BUS_ADDRESS=") || v.starts_with("QT_QPA_PLATFORM=")) continue;
+    if (v.starts_with("XDG_") || v.starts_with("DBUS_SESSION_BUS_ADDRESS=") || v.starts_with("QT_QPA_PLATFORM="))
+      continue;
     env_text.push_back(v);
   }
   for (auto kv : {"XDG_DATA_HOME=" + (home.root / "data").string(), "XDG_STATE_HOME=" + (home.root / "state").string(),
-                  "XDG_CONFIG_HOME=" + (home.root / "config").string(),
-                  "XDG_RUNTIME_DIR=" + home.root.string(), std::string("QT_QPA_PLATFORM=offscreen")}) {
+                  "XDG_CONFIG_HOME=" + (home.root / "config").string(), "XDG_RUNTIME_DIR=" + home.root.string(),
+                  std::string("QT_QPA_PLATFORM=offscreen")}) {
     env_text.push_back(kv);
   }
   std::vector<char*> env;

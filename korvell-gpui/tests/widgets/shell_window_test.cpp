@@ -73,7 +73,8 @@ struct Fixture {
       session->registry_id = "ws_test";
       session->name = "Test space";
       std::vector<TableEntry> entries;
-      for (std::size_t i = 0; i < tables.size(); ++i) entries.push_back({"t" + std::to_string(i), tables[i], int(i), 0, false});
+      for (std::size_t i = 0; i < tables.size(); ++i)
+        entries.push_back({"t" + std::to_string(i), tables[i], int(i), 0, false});
       return OpenedWorkspace{session, entries};
     };
     s.list_tables = [](WorkspaceSession&) -> std::expected<std::vector<TableEntry>, WorkspaceOpenFailure> {
@@ -183,10 +184,10 @@ TEST(Application, MenusDispatchThroughTheRouter) {
   auto [interface_tx, interface_rx] = TextChannel::make(1);
   auto platform = std::make_unique<RecordingPlatform>();
   auto* recorded = platform.get();
-  Application app(LaunchData{batch_rx, MainWindowData{slot, invite_rx, interface_rx},
-                             DeepLinkContext{slot, invite_tx, interface_tx}, std::chrono::steady_clock::now(),
-                             std::nullopt},
-                  std::move(platform));
+  Application app(
+      LaunchData{batch_rx, MainWindowData{slot, invite_rx, interface_rx},
+                 DeepLinkContext{slot, invite_tx, interface_tx}, std::chrono::steady_clock::now(), std::nullopt},
+      std::move(platform));
   ASSERT_TRUE(app.launch());
   QMainWindow* window = app.main_window();
   ASSERT_NE(window, nullptr);

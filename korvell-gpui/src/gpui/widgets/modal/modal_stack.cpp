@@ -35,6 +35,8 @@ void ModalStack::close(const QString& id) {
   }
   if (stack_.empty()) {
     hide();
+    // Keys go back to the window once its last dialog is gone.
+    if (parentWidget() != nullptr) parentWidget()->setFocus();
     return;
   }
   stack_.back()->show();
