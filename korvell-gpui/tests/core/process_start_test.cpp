@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "gpui/core/app/help_links.hpp"
+#include "gpui/core/app/process_services.hpp"
 #include "gpui/core/app/process_start.hpp"
 
 namespace korvell::gpui {
@@ -98,6 +99,8 @@ TEST(HelpLinks, MailtoAndAboutTexts) {
   EXPECT_EQ(rows[0], AboutRow("@x/y", "2.0"));
   EXPECT_EQ(about_rows("{").size(), 6u);
 }
+
+TEST(ProviderPacks, AllBuiltInPacksLoad) { EXPECT_EQ(load_provider_packs(), 24u); }
 
 }  // namespace
 }  // namespace korvell::gpui

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "connectors/provider_declarations.hpp"
 #include "desktop_runtime/event_log/event_log.hpp"
 #include "desktop_runtime/identity/data_folder.hpp"
 #include "desktop_runtime/net/service_http_client.hpp"
@@ -58,6 +59,18 @@ void apply_staged_update(const std::optional<std::filesystem::path>& data_folder
   // The updates folder's lock is kept for the life of the process.
   static std::optional<platform::files::FileLock> held;
   held = rt::apply_staged_update_at_launch(settings);
+}
+
+std::size_t load_provider_packs() {
+  std::size_t loaded = 0;
+  for (const auto& pack : connectors::declaration_getters()) {
+    if (pack.get() == nullptr) {
+      rt::append_event_log("provider pack not installed: connector file");
+      break;
+    }
+    ++loaded;
+  }
+  return loaded;
 }
 
 void start_process_telemetry(const std::optional<std::filesystem::path>& data_folder) {

@@ -91,6 +91,7 @@ void app_main(int argc, char** argv) {
   apply_staged_update(data_folder);
   start_crash_capture();
   start_process_telemetry(data_folder);
+  (void)load_provider_packs();
 
   auto sign_in_slot = std::make_shared<SignInSlot>();
   auto [invite_tx, invite_rx] = TextChannel::make(1);
