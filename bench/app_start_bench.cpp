@@ -32,6 +32,7 @@ struct BenchHome {
     root = fs::temp_directory_path() / ("kv-start-bench-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "data" / "korvell");
+    fs::permissions(root, fs::perms::owner_all);  // also the runtime folder
     const fs::path data = root / "data" / "korvell";
     (void)storage::read_workspace_registry(data);
     auto secrets = platform::secrets::open_secret_store(data);

@@ -25,6 +25,7 @@ struct Home {
   Home() {
     fs::remove_all(root);
     fs::create_directories(root);
+    fs::permissions(root, fs::perms::owner_all);  // also the runtime folder
   }
   ~Home() { fs::remove_all(root); }
   fs::path data() const { return root / "data" / "korvell"; }
