@@ -1,0 +1,94 @@
+// The thin widgets around the main area: title bar, sidebar, tab strip,
+// status bar, agent panel and the toast layer. Each one applies its part of
+// the ShellView and reports clicks by element id.
+#pragma once
+
+#include <QFrame>
+#include <QWidget>
+#include <optional>
+
+#include "gpui/core/shell/window_layout.hpp"
+#include "gpui/widgets/shell/element_events.hpp"
+
+class QLabel;
+class QListWidget;
+class QHBoxLayout;
+class QVBoxLayout;
+class QPushButton;
+class QStackedWidget;
+
+namespace korvell::gpui {
+
+class TitleBar : public QFrame {
+ public:
+  TitleBar(ElementEvent on_event, QWidget* parent);
+  void apply(const ShellView& view);
+
+ private:
+  QPushButton* agent_toggle_;
+};
+
+class Sidebar : public QFrame {
+ public:
+  Sidebar(ElementEvent on_event, QWidget* parent);
+  void apply(const ShellView& view, const Shell& shell);
+
+ private:
+  ElementEvent on_event_;
+  QFrame* error_banner_;
+  QLabel* error_text_;
+  QLabel* workspace_;
+  QListWidget* tables_;
+  std::vector<std::string> shown_ids_;
+};
+
+class TabStrip : public QFrame {
+ public:
+  TabStrip(ElementEvent on_event, QWidget* parent);
+  void apply(const ShellView& view);
+
+ private:
+  ElementEvent on_event_;
+  QWidget* tabs_;
+  QHBoxLayout* row_;
+  std::vector<TabView> shown_;
+};
+
+class StatusBar : public QFrame {
+ public:
+  explicit StatusBar(QWidget* parent);
+  void apply(const ShellView& view, const Shell& shell);
+
+ private:
+  QLabel* workspace_;
+  QLabel* commit_;
+};
+
+class AgentPanel : public QFrame {
+ public:
+  AgentPanel(ElementEvent on_event, QWidget* parent);
+  void apply(const AgentPanelView& view);
+
+ private:
+  ElementEvent on_event_;
+  QWidget* body_ = nullptr;
+  QVBoxLayout* layout_;
+  std::optional<AgentPanelView> shown_;
+};
+
+// A floating toast built from its view model.
+QFrame* make_toast(const ToastView& view, const ElementEvent& on_event);
+
+class ToastLayer : public QWidget {
+ public:
+  ToastLayer(ElementEvent on_event, QWidget* parent);
+  void apply(const std::vector<ToastView>& toasts);
+  void place();
+
+ private:
+  ElementEvent on_event_;
+  std::vector<ToastView> shown_;
+  QVBoxLayout* column_;
+};
+
+}  // namespace korvell::gpui

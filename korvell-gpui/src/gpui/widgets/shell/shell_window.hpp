@@ -1,0 +1,128 @@
+// The main window's root widget ("korvell-shell"): it owns the Shell state,
+// the window's background executor, modal stack and timers, and applies the
+// view model of each coalesced refresh to its thin child widgets. Every
+// click, command and finished task changes the Shell and calls refresh().
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "gpui/core/commands/command_router.hpp"
+#include "gpui/core/deep_links/deep_link_dispatch.hpp"
+#include "gpui/core/network/network_watch.hpp"
+#include "gpui/core/notifications/agent_notifier.hpp"
+#include "gpui/core/shell/shell_commands.hpp"
+#include "gpui/core/shell/shell_state.hpp"
+#include "gpui/core/workspace/workspace_adapter.hpp"
+#include "gpui/widgets/executor/background_executor.hpp"
+
+namespace korvell::gpui {
+
+class KeyRouter;
+class ModalStack;
+class Platform;
+class TitleBar;
+class Sidebar;
+class TabStrip;
+class StatusBar;
+class AgentPanel;
+class ToastLayer;
+class MainArea;
+
+// The analytics consent as the privacy prompt needs it.
+struct ConsentService {
+  std::function<bool()> prompt_needed;
+  std::function<void(bool granted)> record;
+};
+
+// What the root view receives from process start and the application.
+struct ShellServices {
+  std::optional<std::filesystem::path> data_folder;
+  Platform* platform = nullptr;
+  KeyRouter* keys = nullptr;
+  TextChannel::Receiver invite_codes;
+  TextChannel::Receiver interface_links;
+  std::shared_ptr<SignInSlot> sign_in_slot;
+  std::shared_ptr<NotificationService> notifications;
+  ConsentService consent;
+  // Records "surface_opened" for a page (no-op without analytics).
+  std::function<void(std::string_view surface)> track_surface;
+  std::function<std::expected<OpenedWorkspace, WorkspaceOpenFailure>()> open_workspace;
+  std::function<std::expected<std::vector<TableEntry>, WorkspaceOpenFailure>(WorkspaceSession&)> list_tables;
+  bool start_network_watch = true;
+};
+
+class ShellWindow : public QWidget {
+  Q_OBJECT
+ public:
+  ShellWindow(ShellServices services, QWidget* parent = nullptr);
+  ~ShellWindow() override;
+
+  Shell& shell() { return shell_; }
+  const Shell& shell() const { return shell_; }
+  ModalStack* modals() const { return modals_; }
+  BackgroundExecutor& executor() { return executor_; }
+  AgentNotifier* agent_notifier() const { return notifier_.get(); }
+
+  // Asks for one refresh on the next turn of the event loop (several calls
+  // in one turn give one refresh).
+  void refresh();
+  // The refresh itself, at once (tests).
+  void refresh_now();
+  // Whether the registry has been applied (opened or failed).
+  bool workspace_settled() const { return !shell_.workspace_loading; }
+  // Writes a pending preferences save now (the quit hook).
+  void flush_preferences();
+  // The handlers of the Shell's own commands, attached to this widget.
+  const ActionHandlers& handlers() const { return handlers_; }
+  // A click on an element of the window, by id (also the tests' entry).
+  void on_element(const QString& id, const QString& arg);
+
+ signals:
+  void refreshed();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void build_handlers();
+  void run_command(Command command);
+  void start_workspace_open();
+  void start_tables_refresh();
+  void drain_deep_link_queues();
+  void drain_agent_notices();
+  void on_page_viewed(std::optional<ShellPage> page);
+  void show_privacy_prompt();
+  void schedule_prefs_save(WindowPrefs prefs);
+  std::optional<std::filesystem::path> prefs_path() const;
+
+  ShellServices services_;
+  Shell shell_;
+  BackgroundExecutor executor_;
+  ActionHandlers handlers_;
+  bool refresh_pending_ = false;
+  QTimer prefs_timer_;
+  std::optional<WindowPrefs> pending_prefs_;
+  std::unique_ptr<AgentNotifier> notifier_;
+  TextChannel::Receiver agent_notices_;
+  std::shared_ptr<NetworkWatchStop> network_stop_;
+  NetworkNoticeChannel::Receiver network_notices_;
+
+  TitleBar* title_bar_;
+  Sidebar* sidebar_;
+  TabStrip* tab_strip_;
+  MainArea* main_area_;
+  AgentPanel* agent_panel_;
+  StatusBar* status_bar_;
+  ToastLayer* toasts_;
+  ModalStack* modals_;
+};
+
+}  // namespace korvell::gpui
