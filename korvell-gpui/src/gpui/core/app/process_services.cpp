@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "connectors/provider_declarations.hpp"
+#include "desktop_runtime/crash_reporting/fault_report_upload.hpp"
 #include "desktop_runtime/event_log/event_log.hpp"
 #include "desktop_runtime/identity/data_folder.hpp"
 #include "desktop_runtime/net/service_http_client.hpp"
@@ -10,7 +11,6 @@
 #include "desktop_runtime/update/staged_update_install.hpp"
 #include "desktop_runtime/update/update_channel.hpp"
 #include "gpui/core/app/program_info.hpp"
-#include "platform/crash/fault_capture.hpp"
 
 namespace korvell::gpui {
 
@@ -27,20 +27,17 @@ std::optional<std::filesystem::path> running_executable() {
 
 }  // namespace
 
-std::optional<std::filesystem::path> fault_report_path() {
-  auto folder = rt::log_folder();
-  if (!folder) return std::nullopt;
-  return *folder / "korvell-fault.txt";
-}
-
-void start_crash_capture() {
-  auto path = fault_report_path();
-  if (!path) return;
-  std::error_code ec;
-  std::filesystem::create_directories(path->parent_path(), ec);
-  if (auto installed = platform::crash::install_fault_capture(*path); !installed) {
-    rt::append_event_log("[korvell-crash] crash capture not installed: " + installed.error());
-  }
+void start_crash_capture(const std::optional<std::filesystem::path>& data_folder) {
+  rt::CrashReporterOptions options;
+  options.release = std::string(kProgramVersion);
+  options.data_dir = data_folder;
+  const auto& settings = telemetry_settings();
+  options.configured_project_key = std::string(settings.project_key);
+  options.service_url = std::string(settings.service_url);
+  options.context = rt::build_telemetry_context(platform::system::Environment::process());
+  rt::set_context_app_version(options.context, kProgramVersion);
+  options.channel = std::string(rt::update_channel_name(rt::load_update_channel()));
+  rt::start_crash_capture(std::move(options));
 }
 
 void apply_staged_update(const std::optional<std::filesystem::path>& data_folder) {

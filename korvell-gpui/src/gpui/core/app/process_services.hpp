@@ -8,10 +8,9 @@
 
 namespace korvell::gpui {
 
-// The fault report of this run: "korvell-fault.txt" in the log folder.
-std::optional<std::filesystem::path> fault_report_path();
-
-void start_crash_capture();
+// Takes and reports the previous run's crash (with consent) and installs
+// the capture for this run, writing its report into the data folder.
+void start_crash_capture(const std::optional<std::filesystem::path>& data_folder);
 // Installs a newer staged release and starts it in place of this process;
 // returns when there is none or it failed (logged and kept for the updater).
 void apply_staged_update(const std::optional<std::filesystem::path>& data_folder);

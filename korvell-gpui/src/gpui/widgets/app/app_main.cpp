@@ -89,7 +89,7 @@ void app_main(int argc, char** argv) {
   if (!links.empty()) (void)batch_tx.try_send(std::move(links));
 
   apply_staged_update(data_folder);
-  start_crash_capture();
+  start_crash_capture(data_folder);
   start_process_telemetry(data_folder);
   (void)load_provider_packs();
 
