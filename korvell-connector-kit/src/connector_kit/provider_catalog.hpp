@@ -14,12 +14,10 @@
 #include <vector>
 
 #include "connector_kit/declared_connector.hpp"
+#include "connector_kit/request_timeout.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::connector_kit {
-
-// The longest request time-out a catalogue provider may declare.
-inline constexpr std::uint64_t kMaxProviderRequestTimeoutMs = 300'000;
 
 struct CatalogProvider {
   std::optional<std::uint64_t> request_timeout_ms;
