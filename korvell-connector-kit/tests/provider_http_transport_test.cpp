@@ -242,6 +242,7 @@ TEST_F(TransportTest, CancellationBeforeAndAfterDispatch) {
 TEST_F(TransportTest, CancellationWhileTheHostIsLookedUp) {
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto policy = testing::fake_provider_policy(fake);
+  policy.resolver_answers_at_once = false;
   policy.resolver = [release](const std::string&) -> std::expected<std::vector<model::IpAddress>, std::string> {
     while (!release->load()) std::this_thread::sleep_for(5ms);
     return std::vector<model::IpAddress>{testing::ip("127.0.0.1")};
@@ -420,13 +421,18 @@ TEST_F(GuardTest, TheSocketAddressItselfIsCheckedBeforeConnecting) {
 }
 
 TEST_F(GuardTest, WithoutPublicOnlyNeitherCheckRuns) {
-  testing::ScriptedResolver names;
   auto config = testing::test_http_config();
   config.public_endpoints_only = false;
-  const auto transport = testing::transport_for(config, testing::fake_provider_policy(fake, names));
+  auto policy = testing::fake_provider_policy(fake);
+  auto checks = std::make_shared<std::atomic<int>>(0);
+  policy.endpoint_allowed = [checks](const model::IpAddress&, std::uint16_t) {
+    checks->fetch_add(1);
+    return false;
+  };
+  const auto transport = testing::transport_for(config, policy);
   auto answer = transport->send(get("https://127.0.0.1:" + fake_port + "/open"));
   ASSERT_TRUE(answer) << answer.error().message();
-  EXPECT_EQ(names.lookups(std::string(testing::kFakeProviderHost)), 0u);
+  EXPECT_EQ(checks->load(), 0);
   EXPECT_EQ(fake.requests().size(), 1u);
 }
 

@@ -3,14 +3,17 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <mutex>
+#include <thread>
 
 #include "connector_kit/http/public_endpoint_guard.hpp"
 #include "platform/unicode/ascii_case.hpp"
@@ -22,9 +25,14 @@ namespace {
 using Failure = model::ProviderTransportFailure;
 using Clock = std::chrono::steady_clock;
 
-// Idle sessions kept per client; more concurrent calls open sessions that are
-// closed after use.
-constexpr std::size_t kMaxIdleSessions = 64;
+// Idle sessions are kept in shards picked by the calling thread, so that
+// concurrent calls rarely wait for each other's lock; a thread mostly gets
+// back the session (and connection) it used last. Sessions beyond the limit
+// of a shard are closed after use.
+constexpr std::size_t kSessionShards = 16;
+constexpr std::size_t kMaxIdleSessionsPerShard = 8;
+
+std::size_t shard_of_this_thread() { return std::hash<std::thread::id>()(std::this_thread::get_id()) % kSessionShards; }
 
 model::ModelError transport_error(Failure failure) { return model::ModelError::ProviderTransport{failure}; }
 
@@ -36,11 +44,13 @@ bool curl_ready() {
 // The state of one transfer, handed to libcurl's callbacks.
 struct Transfer {
   CURL* easy = nullptr;
-  const NetworkPolicy* policy = nullptr;  // set when every socket address is checked
-  const X509* const* anchors = nullptr;
-  std::size_t anchor_count = 0;
+  const NetworkPolicy* policy = nullptr;  // set when every connection is checked
+  const Dispatch* dispatch = nullptr;
+  const CancellationToken* token = nullptr;
   std::uint64_t max_body = 0;
 
+  bool connect_looked_up = false;
+  std::optional<ConnectLookupFailure::Kind> connect_failure;
   bool refused_address = false;
   bool head_done = false;
   bool too_large = false;
@@ -102,11 +112,21 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
-// Every socket of a public-endpoints-only call is checked against the
-// policy before it connects, whatever libcurl resolved or reused.
+// A public-endpoints-only call opens a connection only after its name has
+// been looked up again (once per call) and answered with allowed addresses
+// alone, and only to a socket address the policy allows. This runs on the
+// calling thread, inside the call's own transfer loop.
 curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   auto* transfer = static_cast<Transfer*>(user);
   if (transfer->policy != nullptr) {
+    if (!transfer->connect_looked_up) {
+      transfer->connect_looked_up = true;
+      const Dispatch& dispatch = *transfer->dispatch;
+      auto fresh = resolve_for_connect(*transfer->policy, *dispatch.lookups, *dispatch.host, dispatch.port,
+                                       dispatch.deadline, *transfer->token);
+      if (!fresh) transfer->connect_failure = fresh.error().kind;
+    }
+    if (transfer->connect_failure) return CURL_SOCKET_BAD;
     const auto ip = ip_address_of(&address->addr);
     std::uint16_t port = 0;
     if (address->family == AF_INET) port = ntohs(reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_port);
@@ -117,16 +137,6 @@ curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
     }
   }
   return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-}
-
-CURLcode on_ssl_context(CURL*, void* ssl_context, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_context));
-  for (std::size_t i = 0; i < transfer->anchor_count; ++i) {
-    // A certificate already in the store is not an error.
-    X509_STORE_add_cert(store, const_cast<X509*>(transfer->anchors[i]));
-  }
-  return CURLE_OK;
 }
 
 struct SlistFree {
@@ -218,6 +228,19 @@ bool is_transfer_failure(CURLcode code) {
 
 model::ModelResult<RawResponse> classify(CURLcode code, Transfer& transfer) {
   if (code == CURLE_OK) return std::move(transfer.response);
+  if (transfer.connect_failure) {
+    switch (*transfer.connect_failure) {
+      case ConnectLookupFailure::Kind::TimedOut:
+      case ConnectLookupFailure::Kind::LookupFailed:
+        return std::unexpected(transport_error(Failure::PreDispatchConnect));
+      case ConnectLookupFailure::Kind::PrivateAddress:
+        return std::unexpected(model::ModelError::invalid_value("custom http endpoint"));
+      case ConnectLookupFailure::Kind::DeadlinePassed:
+        return std::unexpected(transport_error(Failure::PostDispatchTimeout));
+      case ConnectLookupFailure::Kind::Cancelled:
+        return std::unexpected(transport_error(Failure::PostDispatchCancelled));
+    }
+  }
   if (transfer.refused_address) return std::unexpected(model::ModelError::invalid_value("custom http endpoint"));
   if (transfer.head_error) return std::unexpected(std::move(*transfer.head_error));
   if (transfer.too_large) return std::unexpected(transport_error(Failure::ResponseTooLarge));
@@ -237,11 +260,12 @@ int poll_millis(Clock::duration wait) {
 
 }  // namespace
 
+// The roots a client verifies servers against: the system's, read once when
+// the client is built, and the policy's extra anchors. Every TLS connection
+// of the client shares the store instead of reading the system bundle again.
 struct CurlClient::TrustAnchors {
-  std::vector<X509*> certificates;
-  ~TrustAnchors() {
-    for (X509* certificate : certificates) X509_free(certificate);
-  }
+  X509_STORE* store = nullptr;
+  ~TrustAnchors() { X509_STORE_free(store); }
 };
 
 struct CurlClient::Session {
@@ -254,22 +278,36 @@ struct CurlClient::Session {
 };
 
 struct CurlClient::Pool {
-  std::mutex mutex;
-  std::vector<std::unique_ptr<Session>> idle;
+  struct Shard {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Session>> idle;
+  };
+  std::array<Shard, kSessionShards> shards;
 };
 
 namespace {
 
+CURLcode on_ssl_context(CURL*, void* ssl_context, void* user) {
+  const auto* anchors = static_cast<const CurlClient::TrustAnchors*>(user);
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_context), anchors->store);
+  return CURLE_OK;
+}
+
 std::shared_ptr<CurlClient::TrustAnchors> read_anchors(const std::string& pem) {
   auto anchors = std::make_shared<CurlClient::TrustAnchors>();
+  anchors->store = X509_STORE_new();
+  if (anchors->store == nullptr || X509_STORE_set_default_paths(anchors->store) != 1) return nullptr;
   if (pem.empty()) return anchors;
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   if (bio == nullptr) return nullptr;
+  int added = 0;
   while (X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-    anchors->certificates.push_back(certificate);
+    added += X509_STORE_add_cert(anchors->store, certificate);
+    X509_free(certificate);
   }
   BIO_free(bio);
-  if (anchors->certificates.empty()) return nullptr;
+  ERR_clear_error();  // the read that ends the loop leaves an error behind
+  if (added == 0) return nullptr;
   return anchors;
 }
 
@@ -297,10 +335,11 @@ CurlClient::~CurlClient() = default;
 
 std::unique_ptr<CurlClient::Session> CurlClient::acquire() const {
   {
-    std::lock_guard lock(pool_->mutex);
-    if (!pool_->idle.empty()) {
-      auto session = std::move(pool_->idle.back());
-      pool_->idle.pop_back();
+    auto& shard = pool_->shards[shard_of_this_thread()];
+    std::lock_guard lock(shard.mutex);
+    if (!shard.idle.empty()) {
+      auto session = std::move(shard.idle.back());
+      shard.idle.pop_back();
       return session;
     }
   }
@@ -312,21 +351,21 @@ std::unique_ptr<CurlClient::Session> CurlClient::acquire() const {
 }
 
 void CurlClient::release(std::unique_ptr<Session> session) const {
-  std::lock_guard lock(pool_->mutex);
-  if (pool_->idle.size() < kMaxIdleSessions) pool_->idle.push_back(std::move(session));
+  auto& shard = pool_->shards[shard_of_this_thread()];
+  std::lock_guard lock(shard.mutex);
+  if (shard.idle.size() < kMaxIdleSessionsPerShard) shard.idle.push_back(std::move(session));
 }
 
 model::ModelResult<RawResponse> CurlClient::perform(const Dispatch& dispatch, const CancellationToken& token) const {
   auto session = acquire();
   if (!session) return std::unexpected(model::ModelError::invalid_value("provider http client"));
   CURL* easy = session->easy;
-  curl_easy_reset(easy);
 
   Transfer transfer;
   transfer.easy = easy;
-  transfer.policy = public_endpoints_only_ ? policy_.get() : nullptr;
-  transfer.anchors = anchors_->certificates.data();
-  transfer.anchor_count = anchors_->certificates.size();
+  transfer.policy = public_endpoints_only_ && dispatch.host != nullptr ? policy_.get() : nullptr;
+  transfer.dispatch = &dispatch;
+  transfer.token = &token;
   transfer.max_body = dispatch.max_response_bytes;
 
   auto headers = header_lines(*dispatch.headers);
@@ -336,6 +375,8 @@ model::ModelResult<RawResponse> CurlClient::perform(const Dispatch& dispatch, co
     return std::unexpected(transport_error(Failure::UnknownAmbiguous));
   }
 
+  // Every option is set on every call, so that nothing of the previous call
+  // carries over; resetting the handle instead costs more than the request.
   const auto connect_ms = std::chrono::ceil<std::chrono::milliseconds>(connect_timeout_).count();
   curl_easy_setopt(easy, CURLOPT_URL, dispatch.url->str().c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -352,23 +393,32 @@ model::ModelResult<RawResponse> CurlClient::perform(const Dispatch& dispatch, co
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, on_open_socket);
   curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer);
-  if (transfer.anchor_count > 0) {
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, on_ssl_context);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &transfer);
-  }
-  if (pinned) curl_easy_setopt(easy, CURLOPT_RESOLVE, pinned.get());
+  // The client's own store replaces any CA file libcurl would read per
+  // connection. libcurl reuses a connection only for the same TLS settings,
+  // these pointers included: they stay the same for every call of a client.
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, on_ssl_context);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, anchors_.get());
+  curl_easy_setopt(easy, CURLOPT_RESOLVE, pinned ? pinned.get() : nullptr);
 
   const std::string_view method = model::http_method_name(dispatch.method);
   if (dispatch.body != nullptr) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(dispatch.body->size()));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, dispatch.body->str().data());
-    if (dispatch.method != ProviderHttpMethod::Post) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.data());
+  } else if (dispatch.method == ProviderHttpMethod::Get) {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else if (dispatch.method == ProviderHttpMethod::Post) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
-  } else if (dispatch.method != ProviderHttpMethod::Get) {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.data());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
+  // POST is what a body makes of any request; another method is named.
+  const bool named = dispatch.method != ProviderHttpMethod::Post && dispatch.method != ProviderHttpMethod::Get;
+  const bool get_with_body = dispatch.method == ProviderHttpMethod::Get && dispatch.body != nullptr;
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, named || get_with_body ? method.data() : nullptr);
 
   CURLM* multi = session->multi;
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) {

@@ -4,12 +4,13 @@
 // form content type, TLS verified against the system roots plus the policy's
 // extra anchors, and the connect time-out the client was built for. Clients
 // of a public-endpoints-only transport speak https only, connect only to the
-// addresses the guard approved for the call, and check every socket address
-// before connecting to it.
+// addresses the guard's pre-check approved, look the name up again whenever
+// they open a connection, and check every socket address before connecting
+// to it.
 //
-// A client keeps a small pool of idle sessions (a libcurl multi handle with
-// its easy handle); the connections a session opened stay open in it for the
-// next call. Each call drives its own session on the calling thread, so calls
+// A client keeps pools of idle sessions (a libcurl multi handle with its easy
+// handle); the connections a session opened stay open in it for the next
+// call. Each call drives its own session on the calling thread, so calls
 // on different threads never wait for each other. Thread-safe.
 #pragma once
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "connector_kit/http/cancellation_token.hpp"
+#include "connector_kit/http/lookup_pool.hpp"
 #include "connector_kit/http/network_policy.hpp"
 #include "connector_kit/http/provider_http.hpp"
 #include "connector_kit/http/response_reading.hpp"
@@ -34,9 +36,14 @@ struct Dispatch {
   ProviderHttpMethod method = ProviderHttpMethod::Get;
   const std::vector<HttpHeader>* headers = nullptr;
   const SecretText* body = nullptr;  // null: no body
-  // "host:port:address,address" pinning the connection to the approved
-  // addresses, or empty.
+  // "host:port:address,address" pinning a new connection to the addresses
+  // the pre-check approved, or empty.
   std::string pinned_addresses;
+  // For a public-endpoints-only client: what the connect-time look-up
+  // checks when a connection is opened.
+  const platform::url::Host* host = nullptr;
+  std::uint16_t port = 0;
+  LookupPool* lookups = nullptr;
   std::chrono::steady_clock::time_point deadline;
   std::chrono::milliseconds read_timeout{0};
   std::uint64_t max_response_bytes = 0;
@@ -58,9 +65,10 @@ class CurlClient {
   std::chrono::nanoseconds connect_timeout() const { return connect_timeout_; }
 
   // Sends and reads the response within the dispatch's bounds. Failures:
-  // invalid "custom http endpoint" (a refused socket address), invalid
-  // "provider response headers", invalid "provider http client" (no
-  // session), and the ProviderTransport codes of a sent request.
+  // invalid "custom http endpoint" (the connect-time look-up or the socket
+  // address refused), invalid "provider response headers", invalid "provider
+  // http client" (no session), and the ProviderTransport codes of a sent
+  // request.
   model::ModelResult<RawResponse> perform(const Dispatch& dispatch, const CancellationToken& token) const;
 
   struct Session;

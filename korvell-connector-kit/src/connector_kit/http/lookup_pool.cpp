@@ -52,7 +52,9 @@ struct LookupPool::State {
   void submit(std::shared_ptr<State> self, std::function<void()> task) {
     std::lock_guard lock(mutex);
     queue.push_back(std::move(task));
-    if (idle == 0 && threads < kMaxLookupThreads) {
+    // Idle threads that were woken but have not yet taken a task still count
+    // as idle, so compare with the queue: every waiting task gets a thread.
+    if (queue.size() > idle && threads < kMaxLookupThreads) {
       ++threads;
       std::thread(worker, std::move(self)).detach();
     } else {

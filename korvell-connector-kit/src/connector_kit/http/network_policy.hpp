@@ -32,6 +32,10 @@ struct NetworkPolicy {
   HostResolver resolver;
   EndpointFilter endpoint_allowed;
   std::string extra_trust_anchors_pem;  // empty: the system roots alone
+  // True for a resolver that answers from memory and never waits: it is
+  // called on the calling thread instead of a look-up thread, since nothing
+  // needs bounding. The system resolver waits on the network.
+  bool resolver_answers_at_once = false;
 };
 
 NetworkPolicy default_network_policy();

@@ -67,7 +67,7 @@ model::ModelResult<std::shared_ptr<ProviderHttpTransport>> provider_http_runtime
 }
 
 std::size_t ProviderHttpTransport::cached_client_count() const {
-  std::lock_guard lock(clients_mutex_);
+  std::shared_lock lock(clients_mutex_);
   return clients_.size();
 }
 
@@ -80,15 +80,20 @@ model::ModelResult<std::shared_ptr<CurlClient>> ProviderHttpTransport::client_fo
     return nullptr;
   };
   {
-    std::lock_guard lock(clients_mutex_);
+    std::shared_lock lock(clients_mutex_);
     if (auto client = find()) return client;
   }
-  // Built without the lock: building is slow, and another thread may finish
-  // first, in which case its client is used and this one dropped.
+  // Building reads the system's roots, which is slow: one build at a time,
+  // without holding the cache, and a thread that waited here finds the
+  // client the one before it built.
+  std::lock_guard build(build_mutex_);
+  {
+    std::shared_lock lock(clients_mutex_);
+    if (auto client = find()) return client;
+  }
   auto fresh = CurlClient::create(connect_timeout, config_.public_endpoints_only, policy_);
   if (!fresh) return std::unexpected(model::ModelError::invalid_value("provider http client"));
-  std::lock_guard lock(clients_mutex_);
-  if (auto client = find()) return client;
+  std::unique_lock lock(clients_mutex_);
   if (clients_.size() < kMaxCachedClients) clients_.push_back(fresh);
   return fresh;
 }
@@ -108,9 +113,12 @@ model::ModelResult<ProviderHttpResponse> ProviderHttpTransport::perform(const Pr
   if (!port) return std::unexpected(url_refused());
   const platform::url::Host& host = *url->host_record();
 
+  std::vector<model::IpAddress> approved;
   if (config_.public_endpoints_only) {
-    switch (check_public_endpoint(*policy_, *lookups_, host, *port, timeouts.connect, token)) {
+    auto check = check_public_endpoint(*policy_, *lookups_, host, *port, timeouts.connect, token);
+    switch (check.outcome) {
       case EndpointCheck::Passed:
+        approved = std::move(check.addresses);
         break;
       case EndpointCheck::Cancelled:
         return std::unexpected(transport_error(Failure::PreDispatchCancelled));
@@ -146,22 +154,11 @@ model::ModelResult<ProviderHttpResponse> ProviderHttpTransport::perform(const Pr
   dispatch.read_timeout = timeouts.read;
   dispatch.max_response_bytes = config_.max_response_bytes;
   if (config_.public_endpoints_only) {
-    auto addresses = resolve_for_connect(*policy_, *lookups_, host, *port, deadline, token);
-    if (!addresses) {
-      switch (addresses.error().kind) {
-        case ConnectLookupFailure::Kind::TimedOut:
-        case ConnectLookupFailure::Kind::LookupFailed:
-          return std::unexpected(transport_error(Failure::PreDispatchConnect));
-        case ConnectLookupFailure::Kind::PrivateAddress:
-          return std::unexpected(endpoint_refused());
-        case ConnectLookupFailure::Kind::DeadlinePassed:
-          return std::unexpected(transport_error(Failure::PostDispatchTimeout));
-        case ConnectLookupFailure::Kind::Cancelled:
-          return std::unexpected(transport_error(Failure::PostDispatchCancelled));
-      }
-    }
+    dispatch.host = &host;
+    dispatch.port = *port;
+    dispatch.lookups = lookups_.get();
     if (const auto* domain = std::get_if<platform::url::DomainHost>(&host)) {
-      dispatch.pinned_addresses = pinned_addresses(domain->name, *port, *addresses);
+      dispatch.pinned_addresses = pinned_addresses(domain->name, *port, approved);
     }
   }
 

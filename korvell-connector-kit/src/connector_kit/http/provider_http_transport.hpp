@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -63,7 +64,8 @@ class ProviderHttpTransport final : public ProviderHttp {
   ProviderHttpConfig config_;
   std::shared_ptr<const NetworkPolicy> policy_;
   std::unique_ptr<LookupPool> lookups_;
-  mutable std::mutex clients_mutex_;
+  mutable std::mutex build_mutex_;
+  mutable std::shared_mutex clients_mutex_;
   mutable std::vector<std::shared_ptr<CurlClient>> clients_;
 };
 

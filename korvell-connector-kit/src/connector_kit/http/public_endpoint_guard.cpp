@@ -19,6 +19,15 @@ const std::string* host_name(const platform::url::Host& host) {
   return domain ? &domain->name : nullptr;
 }
 
+// A look-up bounded by `until` and the token; a resolver that answers at once
+// runs here, the others on a look-up thread.
+LookupPool::Outcome look_up(const NetworkPolicy& policy, LookupPool& lookups, const std::string& name,
+                            std::chrono::steady_clock::time_point until, const CancellationToken& token) {
+  if (!policy.resolver_answers_at_once) return lookups.resolve(policy.resolver, name, until, token);
+  if (token.is_cancelled()) return {LookupPool::Outcome::Kind::Cancelled, {}};
+  return {LookupPool::Outcome::Kind::Done, policy.resolver(name)};
+}
+
 }  // namespace
 
 bool all_endpoints_allowed(const NetworkPolicy& policy, std::span<const model::IpAddress> addresses,
@@ -28,27 +37,29 @@ bool all_endpoints_allowed(const NetworkPolicy& policy, std::span<const model::I
   });
 }
 
-EndpointCheck check_public_endpoint(const NetworkPolicy& policy, LookupPool& lookups, const platform::url::Host& host,
-                                    std::uint16_t port, std::chrono::nanoseconds bound,
-                                    const CancellationToken& token) {
-  if (token.is_cancelled()) return EndpointCheck::Cancelled;
+EndpointCheckResult check_public_endpoint(const NetworkPolicy& policy, LookupPool& lookups,
+                                          const platform::url::Host& host, std::uint16_t port,
+                                          std::chrono::nanoseconds bound, const CancellationToken& token) {
+  if (token.is_cancelled()) return {EndpointCheck::Cancelled, {}};
+  std::vector<model::IpAddress> addresses;
   if (auto literal = literal_address(host)) {
-    return policy.endpoint_allowed(*literal, port) ? EndpointCheck::Passed : EndpointCheck::Refused;
+    addresses.push_back(*literal);
+  } else if (const std::string* name = host_name(host)) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    auto outcome = look_up(policy, lookups, *name, until, token);
+    switch (outcome.kind) {
+      case LookupPool::Outcome::Kind::Cancelled:
+        return {EndpointCheck::Cancelled, {}};
+      case LookupPool::Outcome::Kind::TimedOut:
+        return {EndpointCheck::LookupFailed, {}};
+      case LookupPool::Outcome::Kind::Done:
+        break;
+    }
+    if (!outcome.addresses) return {EndpointCheck::LookupFailed, {}};
+    addresses = std::move(*outcome.addresses);
   }
-  const std::string* name = host_name(host);
-  if (name == nullptr) return EndpointCheck::Refused;
-  const auto until = std::chrono::steady_clock::now() + bound;
-  auto outcome = lookups.resolve(policy.resolver, *name, until, token);
-  switch (outcome.kind) {
-    case LookupPool::Outcome::Kind::Cancelled:
-      return EndpointCheck::Cancelled;
-    case LookupPool::Outcome::Kind::TimedOut:
-      return EndpointCheck::LookupFailed;
-    case LookupPool::Outcome::Kind::Done:
-      break;
-  }
-  if (!outcome.addresses) return EndpointCheck::LookupFailed;
-  return all_endpoints_allowed(policy, *outcome.addresses, port) ? EndpointCheck::Passed : EndpointCheck::Refused;
+  if (!all_endpoints_allowed(policy, addresses, port)) return {EndpointCheck::Refused, {}};
+  return {EndpointCheck::Passed, std::move(addresses)};
 }
 
 std::expected<std::vector<model::IpAddress>, ConnectLookupFailure> resolve_for_connect(
@@ -60,7 +71,7 @@ std::expected<std::vector<model::IpAddress>, ConnectLookupFailure> resolve_for_c
     addresses.push_back(*literal);
   } else if (const std::string* name = host_name(host)) {
     const auto give_up = std::chrono::steady_clock::now() + kConnectLookupTimeout;
-    auto outcome = lookups.resolve(policy.resolver, *name, std::min(give_up, deadline), token);
+    auto outcome = look_up(policy, lookups, *name, std::min(give_up, deadline), token);
     switch (outcome.kind) {
       case LookupPool::Outcome::Kind::Cancelled:
         return std::unexpected(ConnectLookupFailure{Kind::Cancelled});

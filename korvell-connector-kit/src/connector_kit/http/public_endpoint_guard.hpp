@@ -1,10 +1,10 @@
 // The public endpoint guard of a public-endpoints-only transport. Requests
 // must not reach the user's own machine or network, so the host is checked
-// twice: before the request (check_public_endpoint) and again right before
-// the connection is made (resolve_for_connect), whose addresses are the only
-// ones the connection may use; the transport also checks the socket address
-// it actually connects to. A name that answers differently the second time
-// is refused all the same.
+// twice: before the request (check_public_endpoint, whose addresses the
+// connection is pinned to) and again whenever a connection is opened for it
+// (resolve_for_connect, together with a check of the socket address actually
+// used). A name that answers differently the second time is refused all the
+// same; a request on a connection that is already open needs no second look.
 #pragma once
 
 #include <chrono>
@@ -37,10 +37,16 @@ bool all_endpoints_allowed(const NetworkPolicy& policy, std::span<const model::I
 
 enum class EndpointCheck { Passed, Cancelled, LookupFailed, Refused };
 
+struct EndpointCheckResult {
+  EndpointCheck outcome = EndpointCheck::Refused;
+  std::vector<model::IpAddress> addresses;  // when Passed: every one allowed
+};
+
 // The pre-check: an IP literal stands for itself; a name is looked up through
 // the policy's resolver, bounded by `bound` and raced against the token.
-EndpointCheck check_public_endpoint(const NetworkPolicy& policy, LookupPool& lookups, const platform::url::Host& host,
-                                    std::uint16_t port, std::chrono::nanoseconds bound, const CancellationToken& token);
+EndpointCheckResult check_public_endpoint(const NetworkPolicy& policy, LookupPool& lookups,
+                                          const platform::url::Host& host, std::uint16_t port,
+                                          std::chrono::nanoseconds bound, const CancellationToken& token);
 
 struct ConnectLookupFailure {
   enum class Kind {

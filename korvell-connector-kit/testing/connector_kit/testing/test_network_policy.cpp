@@ -52,20 +52,28 @@ model::IpAddress ip(std::string_view text) {
 }
 
 NetworkPolicy fake_provider_policy(const FakeProvider& fake, const ScriptedResolver& names) {
-  ScriptedResolver resolver = names;
-  resolver.script(std::string(kFakeProviderHost), {{ip("127.0.0.1")}});
   const model::IpAddress fake_address = ip("127.0.0.1");
   const std::uint16_t fake_port = fake.port();
-  return NetworkPolicy{resolver.resolver(),
-                       [fake_address, fake_port](const model::IpAddress& address, std::uint16_t port) {
-                         if (address == fake_address && port == fake_port) return true;
-                         return is_public_endpoint(address, port);
-                       },
-                       fake.ca_certificate_pem()};
+  // The fake's own name is answered without the script's lock, which many
+  // threads would otherwise queue on.
+  HostResolver scripted = names.resolver();
+  NetworkPolicy policy;
+  policy.resolver = [fake_address,
+                     scripted](const std::string& host) -> std::expected<std::vector<model::IpAddress>, std::string> {
+    if (host == kFakeProviderHost) return std::vector<model::IpAddress>{fake_address};
+    return scripted(host);
+  };
+  policy.endpoint_allowed = [fake_address, fake_port](const model::IpAddress& address, std::uint16_t port) {
+    if (address == fake_address && port == fake_port) return true;
+    return is_public_endpoint(address, port);
+  };
+  policy.extra_trust_anchors_pem = fake.ca_certificate_pem();
+  policy.resolver_answers_at_once = true;
+  return policy;
 }
 
 NetworkPolicy production_rule_policy(const ScriptedResolver& names) {
-  return NetworkPolicy{names.resolver(), is_public_endpoint, {}};
+  return NetworkPolicy{names.resolver(), is_public_endpoint, {}, true};
 }
 
 std::shared_ptr<ProviderHttpTransport> transport_for(const ProviderHttpConfig& config, NetworkPolicy policy) {

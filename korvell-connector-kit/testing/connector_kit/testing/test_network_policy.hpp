@@ -25,7 +25,7 @@ struct TransportPolicySeam {
 
 namespace testing {
 
-// Host names answered from a script: each look-up of a name takes the next
+// Host names answered from a script, at once: each look-up of a name takes the next
 // answer of its list, the last one repeating; an unscripted name fails like a
 // name that does not exist. An empty answer is a look-up that found nothing.
 class ScriptedResolver {
