@@ -198,7 +198,9 @@ TEST_F(WaterfallDetection, CatalogueIsInstalledOnce) {
   EXPECT_EQ(install_builtin_catalog(std::make_shared<ConnectorCatalog>()).error(),
             model::ModelError::invalid_value("provider pack"));
   auto slow = std::make_shared<ConnectorCatalog>();
-  slow->providers = {{300'001, "slow"}};
+  slow->providers.emplace_back();
+  slow->providers.back().id = "slow";
+  slow->providers.back().request_timeout_ms = 300'001;
   EXPECT_EQ(install_builtin_catalog(slow).error(), model::ModelError::invalid_value("provider request timeout"));
   EXPECT_NE(provider_hooks_for("finder_a"), nullptr);
   EXPECT_EQ(provider_hooks_for("unhooked"), nullptr);

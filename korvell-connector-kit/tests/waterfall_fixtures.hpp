@@ -24,27 +24,88 @@
 
 namespace korvell::connector_kit::testing {
 
+// A declared provider for tests: the methods it names, their declared
+// results, and a few answers of its own; every request building operation
+// refuses, since no test here sends through it.
 class FakeConnector final : public DeclaredConnector {
  public:
+  FakeConnector() = default;
   explicit FakeConnector(std::map<std::string, std::optional<ResultCapability>, std::less<>> methods) {
     for (auto& [method, capability] : methods) {
-      results_.emplace(method, capability ? std::optional(DeclaredResult{*capability}) : std::nullopt);
+      results_.emplace(method, capability ? std::optional(DeclaredResult{*capability, {}, {}}) : std::nullopt);
     }
   }
-  const DeclaredResult* declared_result(std::string_view method_id) const override {
+
+  std::string provider_id = "fake";
+  std::vector<std::string> omissions;
+  std::optional<std::string> refusal_message;
+
+  ProviderIdentity provider_identity() const override { return {provider_id, true}; }
+  std::vector<std::string> method_ids() const override {
+    std::vector<std::string> ids;
+    for (const auto& [method, result] : results_) ids.push_back(method);
+    return ids;
+  }
+  model::ModelResult<void> build_request(std::string_view, const platform::json::Value&) const override {
+    return unsupported();
+  }
+  model::ModelResult<platform::json::Value> effective_inputs(std::string_view, const platform::json::Value&,
+                                                             const std::optional<std::string>&) const override {
+    return std::unexpected(unsupported().error());
+  }
+  model::ModelResult<platform::json::Value> checked_inputs(std::string_view,
+                                                           const platform::json::Value&) const override {
+    return std::unexpected(unsupported().error());
+  }
+  model::ModelResult<void> test_connection(std::string_view, const ProviderHttp&) const override {
+    return unsupported();
+  }
+  model::ModelResult<ProviderRequest> full_request(std::string_view, const platform::json::Value&) const override {
+    return std::unexpected(unsupported().error());
+  }
+  model::ModelResult<platform::json::Value> result_from_answer(std::string_view, std::uint16_t,
+                                                               const platform::json::Value& answer) const override {
+    return answer;
+  }
+  model::ModelResult<platform::json::Value> checked_result_from_answer(std::string_view, std::uint16_t,
+                                                                       const platform::json::Value& answer,
+                                                                       const platform::json::Value&) const override {
+    return answer;
+  }
+  std::vector<std::string> stored_omissions() const override { return omissions; }
+  const DeclaredResult* result_contract(std::string_view method_id) const override {
     auto it = results_.find(method_id);
     return it == results_.end() || !it->second ? nullptr : &*it->second;
   }
+  bool answer_outcome(std::string_view, const platform::json::Value& record) const override { return record.is_null(); }
+  model::ModelResult<NextPage> next_page_token(Pagination, const ListPageToken&,
+                                               const platform::json::Value&) const override {
+    return EndOfList{};
+  }
+  ProviderErrorClass declared_error_class(std::optional<std::uint16_t> status,
+                                          const platform::json::Value*) const override {
+    return error_class_for_status(status);
+  }
+  bool method_removed(std::string_view) const override { return false; }
+  std::optional<std::string> error_message_from_answer(std::uint16_t, const platform::json::Value&) const override {
+    return refusal_message;
+  }
 
  private:
+  static model::ModelResult<void> unsupported() {
+    return std::unexpected(model::ModelError::invalid_value("integration method"));
+  }
   std::map<std::string, std::optional<DeclaredResult>, std::less<>> results_;
 };
 
 inline void install_test_catalog() {
   static const bool installed = [] {
     auto catalog = std::make_shared<ConnectorCatalog>();
-    catalog->providers = {
-        {std::nullopt, "finder_a"}, {std::nullopt, "finder_b"}, {std::nullopt, "verifier"}, {std::nullopt, "unhooked"}};
+    for (const char* id : {"finder_a", "finder_b", "verifier", "unhooked"}) {
+      CatalogProvider provider;
+      provider.id = id;
+      catalog->providers.push_back(std::move(provider));
+    }
     catalog->hook_registry_builder = [] {
       using C = ResultCapability;
       return HookRegistry{

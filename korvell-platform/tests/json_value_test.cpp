@@ -155,6 +155,23 @@ TEST(JsonObject, SetKeepsPlaceAndEraseKeepsOrder) {
   EXPECT_NE(Value(o), Value(Object{{"c", 3}, {"a", "changed"}, {"d", nullptr}}));
 }
 
+TEST(JsonObject, SwapRemoveMovesTheLastMemberIntoTheGap) {
+  Object o{{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}};
+  EXPECT_TRUE(o.swap_remove("b"));
+  EXPECT_EQ(write(Value(o)), "{\"a\":1,\"d\":4,\"c\":3}");
+  EXPECT_TRUE(o.swap_remove("c"));
+  EXPECT_EQ(write(Value(o)), "{\"a\":1,\"d\":4}");
+  EXPECT_FALSE(o.swap_remove("missing"));
+
+  auto value = parse("{\"a\":1,\"b\":2,\"c\":3}");
+  ASSERT_TRUE(value);
+  Object& read = value->as_object();
+  read.swap_remove("a");
+  ASSERT_EQ(read.name_positions().size(), read.size());
+  EXPECT_EQ(read.members()[0].first, "c");
+  EXPECT_EQ(read.name_positions()[0], (Position{1, 16}));
+}
+
 TEST(JsonObject, NamePositionsFollowEditsOfAReadObject) {
   auto value = parse("{\"a\":1,\"b\":2,\"c\":3}");
   ASSERT_TRUE(value);

@@ -134,7 +134,7 @@ std::optional<ResultCapability> step_capability(std::span<const formula::FieldDe
   if (config == nullptr) return std::nullopt;
   const auto hooks = provider_hooks_for(config->provider_id);
   if (!hooks) return std::nullopt;
-  const DeclaredResult* result = hooks->declared_result(config->method_id);
+  const DeclaredResult* result = hooks->result_contract(config->method_id);
   if (result == nullptr) return std::nullopt;
   return result->capability;
 }

@@ -48,6 +48,19 @@ bool Object::erase(std::string_view name) {
   return true;
 }
 
+bool Object::swap_remove(std::string_view name) {
+  auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.first == name; });
+  if (it == members_.end()) return false;
+  const auto index = static_cast<std::size_t>(it - members_.begin());
+  if (index + 1 != members_.size()) *it = std::move(members_.back());
+  members_.pop_back();
+  if (name_positions_.size() == members_.size() + 1) {
+    if (index + 1 != name_positions_.size()) name_positions_[index] = name_positions_.back();
+    name_positions_.pop_back();
+  }
+  return true;
+}
+
 bool Object::operator==(const Object& o) const { return members_ == o.members_; }
 
 const Value* Value::get(std::string_view name) const {

@@ -79,7 +79,11 @@ class Object {
   // Appends without looking for an earlier member of the same name (readers
   // that keep duplicates call this).
   Value& append(std::string name, Value value);
+  // Removes a member and closes the gap, keeping the order of the rest.
   bool erase(std::string_view name);
+  // Removes a member by moving the last member into its place (the order of
+  // the rest changes): the removal that stored result cells are defined by.
+  bool swap_remove(std::string_view name);
 
   std::vector<Member>::const_iterator begin() const { return members_.begin(); }
   std::vector<Member>::const_iterator end() const { return members_.end(); }
