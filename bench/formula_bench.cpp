@@ -142,9 +142,10 @@ void BM_FilterTranslatedFormula(benchmark::State& state) {
   std::vector<FormulaValue> params;
   korvell::formula::FormulaSqlContext context;
   context.resolve_field = [&params](std::string_view id, std::optional<std::string_view>,
-                                    bool numeric) -> model::ModelResult<std::string> {
+                                    bool numeric) -> model::ModelResult<korvell::formula::TypedSql> {
     params.push_back(FormulaValue::text("$.\"" + std::string(id) + "\""));
-    return numeric ? std::string("CAST(r.fields ->> ? AS REAL)") : std::string("(r.fields ->> ?)");
+    return korvell::formula::TypedSql{numeric ? "CAST(r.fields ->> ? AS REAL)" : "(r.fields ->> ?)",
+                                      korvell::formula::SqlValueKind::Number};
   };
   context.bind_literal = [&params](const FormulaValue& v) -> model::ModelResult<std::string> {
     params.push_back(v);
@@ -153,7 +154,7 @@ void BM_FilterTranslatedFormula(benchmark::State& state) {
   context.is_numeric_field = [](std::string_view) { return true; };
   auto where = korvell::formula::compile_formula_sql(*expr, context, 0, false);
   auto& database = filter_database();
-  for (auto _ : state) benchmark::DoNotOptimize(database.count(*where, params));
+  for (auto _ : state) benchmark::DoNotOptimize(database.count(where->sql, params));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
 BENCHMARK(BM_FilterTranslatedFormula)->Unit(benchmark::kMillisecond);

@@ -30,8 +30,9 @@ TEST(FormulaRobustnessTest, RandomTextsNeverBreakAnyStage) {
   const std::vector<FieldDef> fields = {{"a", "a", "A", model::FieldType::Number{}},
                                         {"b", "b", "B", model::FieldType::Text{}}};
   FormulaSqlContext sql;
-  sql.resolve_field = [](std::string_view id, std::optional<std::string_view>,
-                         bool) -> model::ModelResult<std::string> { return "f_" + std::string(id); };
+  sql.resolve_field = [](std::string_view id, std::optional<std::string_view>, bool) -> model::ModelResult<TypedSql> {
+    return TypedSql{"f_" + std::string(id)};
+  };
   sql.bind_literal = [](const FormulaValue&) -> model::ModelResult<std::string> { return std::string("?"); };
   sql.is_numeric_field = [](std::string_view id) { return id == "a"; };
 

@@ -9,18 +9,23 @@
 namespace korvell::formula {
 namespace {
 
-// Resolves {x} to F(x) or N(x) (numeric) and P(x, path), records bound
-// literals in order.
+// Resolves {x} to F(x) or N(x) (numeric) and P(x, path), with a kind by the
+// id: flag a boolean, day a date, list a JSON document, n... a number, any
+// other a text. Records bound literals in order.
 struct Recorder {
   std::vector<std::string> params;
   FormulaSqlContext context() {
     FormulaSqlContext c;
     c.resolve_field = [](std::string_view id, std::optional<std::string_view> path,
-                         bool numeric) -> model::ModelResult<std::string> {
+                         bool numeric) -> model::ModelResult<TypedSql> {
       if (id == "nope") return std::unexpected(model::ModelError::invalid_value("field"));
       std::string out = std::string(numeric ? "N(" : "F(") + std::string(id);
-      if (path) out += ", " + std::string(*path);
-      return out + ")";
+      if (path) return TypedSql{out + ", " + std::string(*path) + ")", SqlValueKind::Mixed};
+      SqlValueKind kind = id.starts_with("n") ? SqlValueKind::Number : SqlValueKind::Text;
+      if (id == "flag") kind = SqlValueKind::Boolean;
+      if (id == "day") kind = SqlValueKind::Date;
+      if (id == "list") kind = SqlValueKind::Json;
+      return TypedSql{out + ")", kind};
     };
     c.bind_literal = [this](const FormulaValue& v) -> model::ModelResult<std::string> {
       params.push_back(value_debug(v));
@@ -58,6 +63,27 @@ TEST(FormulaSqlTest, TranslatesNodesAndBindsLiteralsInOrder) {
       {"IF({a}, 1, \"\")", "(CASE WHEN F(a) THEN ? ELSE CAST(NULL AS DOUBLE PRECISION) END)", "Number(1.0)"},
       {"JSON_LOOKUP({d}, \"/a/b\")", "NULLIF(F(d, /a/b), '')", ""},
       {"JSON_LOOKUP({d}, \"/a/b\") + 1", "(N(d, /a/b) + ?)", "Number(1.0)"},
+      // Booleans, dates and JSON documents reach the rule functions with their kinds.
+      {"{flag} & {day}", "(korvell_text(F(flag), 'boolean') || korvell_text(F(day), 'date'))", ""},
+      {"({a} > 1) & \"\"", "(korvell_text((N(a) > ?), 'boolean') || korvell_text(CAST(NULL AS TEXT)))", "Number(1.0)"},
+      {"CONCAT({day}, {a})", "(korvell_text(F(day), 'date') || korvell_text(F(a)))", ""},
+      {"LEN({flag})", "LENGTH(korvell_text(F(flag), 'boolean'))", ""},
+      {"CONTAINS({list}, {a})", "korvell_contains(F(list), F(a), 'json', '')", ""},
+      {"ISBLANK({list})", "korvell_is_blank(F(list), 'json')", ""},
+      {"ISBLANK({a}) & \"\"", "(korvell_text(korvell_is_blank(F(a)), 'boolean') || korvell_text(CAST(NULL AS TEXT)))",
+       ""},
+      {"UPPER(DATETRUNC({day}, \"month\"))", "korvell_upper(korvell_date_trunc(F(day), ?), 'date')", "Text(\"month\")"},
+      {"COALESCE({day}, {day}) & \"\"",
+       "(korvell_text(COALESCE(korvell_nonblank(F(day), 'date'), korvell_nonblank(F(day), 'date')), 'date') || "
+       "korvell_text(CAST(NULL AS TEXT)))",
+       ""},
+      // A blank branch takes the other's kind; branches of two kinds read by SQL type.
+      {"IF({a} > 1, {day}, \"\") & \"x\"",
+       "(korvell_text((CASE WHEN (N(a) > ?) THEN F(day) ELSE CAST(NULL AS TEXT) END), 'date') || korvell_text(?))",
+       "Number(1.0) Text(\"x\")"},
+      {"IF({a} > 1, {flag}, {day}) & \"x\"",
+       "(korvell_text((CASE WHEN (N(a) > ?) THEN F(flag) ELSE F(day) END)) || korvell_text(?))",
+       "Number(1.0) Text(\"x\")"},
   };
   for (const auto& c : cases) {
     auto expr = parse_formula(c.formula);
@@ -65,7 +91,7 @@ TEST(FormulaSqlTest, TranslatesNodesAndBindsLiteralsInOrder) {
     Recorder recorder;
     auto sql = compile_formula_sql(*expr, recorder.context(), 0, false);
     ASSERT_TRUE(sql.has_value()) << c.formula << ": " << sql.error().message();
-    EXPECT_EQ(*sql, c.sql) << c.formula;
+    EXPECT_EQ(sql->sql, c.sql) << c.formula;
     std::string params;
     for (const auto& p : recorder.params) params += (params.empty() ? "" : " ") + p;
     EXPECT_EQ(params, c.params) << c.formula;
@@ -89,7 +115,7 @@ TEST(FormulaSqlTest, RefusesWhatSqlCannotExpress) {
     ASSERT_TRUE(expr.has_value()) << c.formula;
     Recorder recorder;
     auto sql = compile_formula_sql(*expr, recorder.context(), 0, false);
-    ASSERT_FALSE(sql.has_value()) << c.formula << " gave " << *sql;
+    ASSERT_FALSE(sql.has_value()) << c.formula << " gave " << sql->sql;
     EXPECT_EQ(sql.error().message(), c.error) << c.formula;
   }
 }

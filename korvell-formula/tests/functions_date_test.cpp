@@ -160,14 +160,15 @@ TEST(DateFunctionsTest, TodayAndNowFollowTheClock) {
 }
 
 TEST(DateFunctionsTest, SqlForms) {
+  using testing::sql_form;
   const std::vector<std::string> one = {"d"};
   const std::vector<std::string> two = {"d", "'week'"};
-  EXPECT_EQ(find_formula_function("YEAR")->sql_compiler()(one), "korvell_date_part(d, 'year')");
-  EXPECT_EQ(find_formula_function("WEEK")->sql_compiler()(one), "korvell_date_part(d, 'week')");
-  EXPECT_EQ(find_formula_function("YEAR")->sql_compiler()(two), std::nullopt);
-  EXPECT_EQ(find_formula_function("DATETRUNC")->sql_compiler()(two), "korvell_date_trunc(d, 'week')");
-  EXPECT_EQ(find_formula_function("PERIOD")->sql_compiler()(two), "korvell_period(d, 'week')");
-  EXPECT_EQ(find_formula_function("PERIOD")->sql_compiler()(one), std::nullopt);
+  EXPECT_EQ(sql_form("YEAR", one), "korvell_date_part(d, 'year')");
+  EXPECT_EQ(sql_form("WEEK", one), "korvell_date_part(d, 'week')");
+  EXPECT_EQ(sql_form("YEAR", two), std::nullopt);
+  EXPECT_EQ(sql_form("DATETRUNC", two), "korvell_date_trunc(d, 'week')");
+  EXPECT_EQ(sql_form("PERIOD", two), "korvell_period(d, 'week')");
+  EXPECT_EQ(sql_form("PERIOD", one), std::nullopt);
 }
 
 TEST(DateArithmeticTest, DateAdd) {

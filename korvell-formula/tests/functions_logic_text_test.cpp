@@ -179,7 +179,7 @@ TEST(TextFunctionsTest, SqlForms) {
     const auto* row = find_formula_function(c.name);
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->sql_compiler(), nullptr) << c.name;
-    EXPECT_EQ(row->sql_compiler()(c.args), c.expected) << c.name;
+    EXPECT_EQ(testing::sql_form(c.name, c.args), c.expected) << c.name;
   }
   for (const char* desktop : {"EMPTY_IF", "SWITCH", "BLANK", "SUBSTITUTE", "LEFT", "RIGHT", "MID"}) {
     EXPECT_EQ(find_formula_function(desktop)->sql_compiler(), nullptr) << desktop;

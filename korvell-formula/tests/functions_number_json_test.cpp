@@ -107,9 +107,8 @@ TEST(NumberFunctionsTest, SqlForms) {
        "formula_args)"},
   };
   for (const auto& c : cases) {
-    auto sql = find_formula_function(c.name)->sql_compiler();
-    ASSERT_NE(sql, nullptr) << c.name;
-    EXPECT_EQ(sql(c.args), c.expected) << c.name;
+    ASSERT_NE(find_formula_function(c.name)->sql_compiler(), nullptr) << c.name;
+    EXPECT_EQ(testing::sql_form(c.name, c.args), c.expected) << c.name;
   }
 }
 

@@ -3,10 +3,13 @@
 // form, so any difference shows the wrong records. Formulas are generated from
 // templates over the fields of a table, records from pools of numbers, texts
 // (letters outside ASCII, white space other than spaces, LIKE wildcards),
-// blanks and dates. Each formula is computed per record under a table plan
-// and, compiled by the query compiler, run by SQLite on a connection with the
-// workspace connection's SQL functions over the same records stored as JSON.
-// Add templates for every function with a SQL form.
+// blanks, booleans, dates, JSON documents (blank ones, lists, enrichment error
+// cells) and select cells (choice ids, one without a choice). Each formula is
+// computed per record under a table plan and, compiled by the query compiler,
+// run by SQLite on a connection with the workspace connection's SQL functions
+// over the same records stored as JSON; once without a formula clock and once
+// with a clock whose zone is not UTC. Add templates for every function with a
+// SQL form.
 //
 // Known, intended differences, which the formulas here avoid: comparisons
 // other than those with a text literal follow SQL's NULL rules, so {n} != 3
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "formula/compute/formula_plan.hpp"
+#include "formula/functions/formula_clock.hpp"
 #include "model/json_document.hpp"
 #include "platform/json/write.hpp"
 #include "query/formula_field_sql.hpp"
@@ -128,6 +132,58 @@ const std::vector<Template> kTemplates = {
     {"DATETRUNC({day}, \"quarter\")"},
     {"YEAR({day}) >= 2025", Compare::Filter},
     {"{day} > {day2}", Compare::Filter},
+    // Booleans and dates join, count and search by their formula text.
+    {"{flag} & \"\""},
+    {"{flag} & $T"},
+    {"CONCAT({flag}, \"/\", $N)"},
+    {"LEN({flag})"},
+    {"UPPER({flag})"},
+    {"TRIM({flag})"},
+    {"CONTAINS({flag}, \"ru\")", Compare::Filter},
+    {"STARTS_WITH({flag}, \"F\")", Compare::Filter},
+    {"ISBLANK({flag})", Compare::Filter},
+    {"{flag} == true", Compare::Filter},
+    {"COALESCE({flag}, false)"},
+    {"IF({flag}, $T, $U)"},
+    {"($N > 2) & \"\""},
+    {"AND($N > 0, {flag}) & \"\""},
+    {"ISBLANK($T) & \"\""},
+    {"CONTAINS($T, \"a\") & \"!\""},
+    {"{day} & \"\""},
+    {"{day} & \" \" & $T"},
+    {"CONCAT(\"on \", {day2})"},
+    {"LEN({day})"},
+    {"LOWER({day})"},
+    {"CONTAINS({day}, \"T15\")", Compare::Filter},
+    {"STARTS_WITH({day}, \"2026\")", Compare::Filter},
+    {"DATETRUNC({day}, \"month\") & \"\""},
+    {"IF($N > 1, {day}, {day2}) & \"\""},
+    {"IF($N > 1, {day}, \"\") & \"|\""},
+    {"COALESCE({day}, {day2}) & \"\""},
+    // JSON documents and multi-select cells: blank JSON, lists searched item by
+    // item, enrichment error cells read as blank but by ISBLANK.
+    {"ISBLANK({j})", Compare::Filter},
+    {"NOT(ISBLANK({j}))", Compare::Filter},
+    {"CONTAINS({j}, \"red\")", Compare::Filter},
+    {"CONTAINS({j}, \"2\")", Compare::Filter},
+    {"CONTAINS({j}, \"true\")", Compare::Filter},
+    {"CONTAINS({j}, \"skipped\")", Compare::Filter},
+    {"CONTAINS({j}, $T)", Compare::Filter},
+    {"{j} & \"\""},
+    {"LEN({j})"},
+    {"UPPER({j})"},
+    {"COALESCE({j}, $T)"},
+    {"FIRST_NONBLANK({j}, \"none\")"},
+    {"ISBLANK({tags})", Compare::Filter},
+    {"CONTAINS({tags}, \"red\")", Compare::Filter},
+    {"CONTAINS({tags}, \"élan\")", Compare::Filter},
+    {"{tags} & \"\""},
+    {"COALESCE({tags}, \"none\")"},
+    // Select cells read as their choices' names.
+    {"{pick} & \"\""},
+    {"{pick} == \"Red\"", Compare::Filter},
+    {"LOWER({pick})"},
+    {"ISBLANK({pick})", Compare::Filter},
     // JSON look-ups.
     {"JSON_LOOKUP({d}, \"/a/b\") + 1"},
     {"JSON_LOOKUP({d}, \"/s\") & \"!\""},
@@ -180,6 +236,24 @@ const std::vector<std::optional<std::string>> kTexts = {
 const std::vector<std::optional<std::int64_t>> kDates = {
     kJuly6th2026, 1709164800000, 0, kJuly6th2026 + (15 * 60 + 5) * 60 * 1000, -kDay, std::nullopt,
 };
+const std::vector<std::optional<bool>> kFlags = {true, false, std::nullopt};
+const std::vector<std::optional<std::string>> kJsonCells = {
+    R"(["Red","Blue"])",
+    "[]",
+    "{}",
+    "null",
+    R"([1,"2",true])",
+    R"({"a":[]})",
+    R"(["ÉLAN"," "])",
+    R"({"_korvell_error":{"class":"rate_limited"}})",
+    R"({"skipped":"condition_false"})",
+    std::nullopt,
+};
+// Choice ids; "gone" names no choice.
+const std::vector<std::optional<std::string>> kMultiSelectCells = {
+    R"(["c1","c2"])", R"(["c3"])", R"(["gone"])", "[]", R"(["c2","gone","c1"])", std::nullopt,
+};
+const std::vector<std::optional<std::string>> kSingleSelectCells = {"c1", "c3", "gone", std::nullopt};
 const std::vector<std::optional<std::string>> kDocuments = {
     R"({"a":{"b":5},"s":"x"})", R"({"a":{"b":7}})", R"({"s":""})", R"({"s":"É"})", std::nullopt,
 };
@@ -192,11 +266,26 @@ FieldDef formula_field(const std::string& expression) {
   return {"f", "f", "f", model::FieldType(model::FieldType::Formula{definition})};
 }
 
+model::SelectConfig choices() {
+  model::SelectConfig config;
+  config.choices = {{model::ChoiceColor::Red, "c1", "Red"},
+                    {model::ChoiceColor::Blue, "c2", "Blue"},
+                    {model::ChoiceColor::Gray, "c3", "Élan"}};
+  return config;
+}
+
 const std::vector<FieldDef> kStoredFields = {
-    stored("n1", model::FieldType::Number{}), stored("n2", model::FieldType::Number{}),
-    stored("t1", model::FieldType::Text{}),   stored("t2", model::FieldType::Text{}),
-    stored("day", model::FieldType::Date{}),  stored("day2", model::FieldType::Date{}),
+    stored("n1", model::FieldType::Number{}),
+    stored("n2", model::FieldType::Number{}),
+    stored("t1", model::FieldType::Text{}),
+    stored("t2", model::FieldType::Text{}),
+    stored("day", model::FieldType::Date{}),
+    stored("day2", model::FieldType::Date{}),
     stored("d", model::FieldType::Json{}),
+    stored("flag", model::FieldType::Boolean{}),
+    stored("j", model::FieldType::Json{}),
+    stored("tags", model::FieldType::MultiSelect{choices()}),
+    stored("pick", model::FieldType::SingleSelect{choices()}),
 };
 
 // Record i takes the pools' values at staggered positions, so that every
@@ -225,6 +314,10 @@ std::vector<FormulaRow> generated_records() {
     put("day", date(kDates[i % kDates.size()]));
     put("day2", date(kDates[(i / kDates.size()) % kDates.size()]));
     if (const auto& doc = kDocuments[i % kDocuments.size()]) row["d"] = FormulaValue::json(*doc);
+    if (const auto& flag = kFlags[(i / kFlags.size()) % kFlags.size()]) row["flag"] = FormulaValue::boolean(*flag);
+    if (const auto& cell = kJsonCells[i % kJsonCells.size()]) row["j"] = FormulaValue::json(*cell);
+    if (const auto& cell = kMultiSelectCells[i % kMultiSelectCells.size()]) row["tags"] = FormulaValue::json(*cell);
+    put("pick", text(kSingleSelectCells[(i / kSingleSelectCells.size()) % kSingleSelectCells.size()]));
     out.push_back(std::move(row));
   }
   return out;
@@ -259,7 +352,7 @@ std::string computed_text(const FormulaValue& v) {
   if (v.is_number()) return number_text(v.as_number());
   if (v.is_boolean()) return number_text(v.as_boolean() ? 1 : 0);
   if (v.is_date()) return number_text(static_cast<double>(v.as_date()));
-  if (v.is_text()) return "text:" + v.as_text();
+  if (v.is_text() || v.is_json()) return "text:" + *v.if_text_or_json();
   return "other:" + formula::value_debug(v);
 }
 
@@ -317,9 +410,9 @@ class Records {
   std::optional<Connection> connection_;
 };
 
-TEST(SqlFunctionsFormulaAgreement, EvaluatorAndSqlAgreeOnEveryRecord) {
-  const std::vector<FormulaRow> rows = generated_records();
-  Records records(rows);
+// Every generated formula against every record, under the thread's current
+// formula clock.
+void expect_agreement(const std::vector<FormulaRow>& rows, Records& records) {
   const std::vector<Formula> formulas = generated_formulas();
   ASSERT_GT(formulas.size(), 100u);
   for (const auto& f : formulas) {
@@ -350,6 +443,18 @@ TEST(SqlFunctionsFormulaAgreement, EvaluatorAndSqlAgreeOnEveryRecord) {
       EXPECT_EQ(actual[i], expected[i]) << f.text << " on " << record_json(rows[i]);
     }
   }
+}
+
+TEST(SqlFunctionsFormulaAgreement, EvaluatorAndSqlAgreeOnEveryRecord) {
+  const std::vector<FormulaRow> rows = generated_records();
+  Records records(rows);
+  {
+    SCOPED_TRACE("without a formula clock");
+    expect_agreement(rows, records);
+  }
+  SCOPED_TRACE("with a clock at UTC+5:45");
+  formula::with_formula_clock(formula::formula_clock_for_zone("Asia/Kathmandu"),
+                              [&] { expect_agreement(rows, records); });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The SQL functions that apply the evaluator's text, blank and rounding rules
-// inside SQLite, where its built-ins differ.
+// inside SQLite, where its built-ins differ, read values of the kinds SQL
+// cannot tell by their kind words, and read select cells by choice names.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -97,6 +98,41 @@ TEST(SqlFunctionsFormulaRules, ResultsFollowTheEvaluators) {
       {"korvell_round('abc', 2)", "null", ""},
       {"korvell_round(1.5, 11)", "null", ""},
       {"korvell_round(1.5, NULL)", "null", ""},
+      // Kind words: booleans and dates by their formula text, JSON as a document
+      // whose enrichment error cells read as blank, but for ISBLANK.
+      {"korvell_text(1, 'boolean')", "text", "true"},
+      {"korvell_text(0.0, 'boolean')", "text", "false"},
+      {"korvell_text(NULL, 'boolean')", "text", ""},
+      {"korvell_text(1783296000000, 'date')", "text", "2026-07-06"},
+      {"korvell_text(1783350300000, 'date')", "text", "2026-07-06T15:05:00Z"},
+      {"korvell_text(-1, 'date')", "text", "1969-12-31T23:59:59.999Z"},
+      {"korvell_text(7, '')", "text", "7"},
+      {"korvell_text('[1]', 'json')", "text", "[1]"},
+      {"korvell_text('{\"_korvell_error\":{}}', 'json')", "text", ""},
+      {"korvell_upper(1, 'boolean')", "text", "TRUE"},
+      {"korvell_is_blank(0, 'boolean')", "integer", "0"},
+      {"korvell_is_blank('[]', 'json')", "integer", "1"},
+      {"korvell_is_blank('null', 'json')", "integer", "1"},
+      {"korvell_is_blank('[]', '')", "integer", "0"},
+      {"korvell_is_blank('{\"skipped\":\"cap_reached\"}', 'json')", "integer", "1"},
+      {"korvell_is_blank('{\"_korvell_error\":{}}', 'json')", "integer", "0"},
+      {"korvell_nonblank('{}', 'json')", "null", ""},
+      {"korvell_nonblank('{\"_korvell_error\":{}}', 'json')", "null", ""},
+      {"korvell_nonblank('[0]', 'json')", "text", "[0]"},
+      {"korvell_nonblank(1, 'boolean')", "integer", "1"},
+      {"korvell_contains('[\"Red\",\"Blue\"]', 'red', 'json', '')", "integer", "1"},
+      {"korvell_contains('[\"Red\",\"Blue\"]', 'e', 'json', '')", "integer", "0"},
+      {"korvell_contains('[\"Red\",\"Blue\"]', 'e', '', '')", "integer", "1"},
+      {"korvell_contains('[1,true]', 1, 'json', 'boolean')", "integer", "1"},
+      {"korvell_starts_with(1783296000000, '2026-07', 'date', '')", "integer", "1"},
+      // Select cells by their choices' names, in the cell's order.
+      {"korvell_choice_name('c2', '[[\"c1\",\"Red\"],[\"c2\",\"Blue\"]]')", "text", "Blue"},
+      {"korvell_choice_name('gone', '[[\"c1\",\"Red\"]]')", "null", ""},
+      {"korvell_choice_name(NULL, '[[\"c1\",\"Red\"]]')", "null", ""},
+      {"korvell_choice_names('[\"c2\",\"gone\",\"c1\"]', '[[\"c1\",\"Red\"],[\"c2\",\"Blue\"]]')", "text",
+       "[\"Blue\",\"Red\"]"},
+      {"korvell_choice_names('[\"gone\"]', '[[\"c1\",\"Red\"]]')", "null", ""},
+      {"korvell_choice_names('[]', '[]')", "null", ""},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.expr);
@@ -107,10 +143,14 @@ TEST(SqlFunctionsFormulaRules, ResultsFollowTheEvaluators) {
   }
 }
 
-TEST(SqlFunctionsFormulaRules, TextThatIsNotUtf8StopsTheStatement) {
+TEST(SqlFunctionsFormulaRules, TextThatIsNotUtf8AndUnreadableChoicesStopTheStatement) {
   Connection c = open_with_functions();
-  for (std::string expr : {"korvell_text(CAST(x'ff' AS TEXT))", "korvell_upper(CAST(x'ff' AS TEXT))",
-                           "korvell_nonblank(CAST(x'ff' AS TEXT))", "korvell_contains('a', CAST(x'ff' AS TEXT))"}) {
+  for (std::string expr :
+       {"korvell_text(CAST(x'ff' AS TEXT))", "korvell_upper(CAST(x'ff' AS TEXT))",
+        "korvell_nonblank(CAST(x'ff' AS TEXT))", "korvell_contains('a', CAST(x'ff' AS TEXT))",
+        "korvell_is_blank(CAST(x'ff' AS TEXT), 'json')", "korvell_choice_name(CAST(x'ff' AS TEXT), '[]')",
+        "korvell_choice_name('c1', 'not json')", "korvell_choice_names('[\"c1\"]', '[[\"c1\"]]')",
+        "korvell_choice_names('[\"c1\"]', NULL)"}) {
     SCOPED_TRACE(expr);
     auto r = eval(c, expr);
     EXPECT_FALSE(r.ok);

@@ -235,13 +235,6 @@ const NamedRows& named_rows() {
   return rows;
 }
 
-bool receives_error_cells(const FormulaFunctionSpec* row) {
-  for (const auto* keep : named_rows().keep_error_cells) {
-    if (keep == row) return true;
-  }
-  return false;
-}
-
 class Evaluator {
  public:
   explicit Evaluator(const FormulaRowView& row) : row_(row) {}
@@ -355,6 +348,13 @@ class Evaluator {
 };
 
 }  // namespace
+
+bool receives_error_cells(const FormulaFunctionSpec* row) {
+  for (const auto* keep : named_rows().keep_error_cells) {
+    if (keep == row) return true;
+  }
+  return false;
+}
 
 bool json_texts_equal(const std::string& left, const std::string& right) {
   auto a = json::parse(left);

@@ -12,6 +12,8 @@
 
 namespace korvell::formula {
 
+struct FormulaFunctionSpec;
+
 // Deepest node the evaluator visits; a node at depth 33 fails.
 inline constexpr std::uint32_t kMaxEvalDepth = 32;
 // Two numbers are equal when their difference is smaller than 2^-52.
@@ -40,6 +42,11 @@ class FormulaRowMapView final : public FormulaRowView {
 
 FormulaEvalResult eval_formula_expr(const FormulaExpr& expr, const FormulaRowView& row, std::uint32_t depth);
 FormulaEvalResult eval_formula_expr(const FormulaExpr& expr, const FormulaRow& row, std::uint32_t depth);
+
+// Whether the catalogue row receives enrichment error cells as they are
+// (ISBLANK, HAS_RUN, RUN_STATE, JSON_JOIN, JSON_COUNT); every other function,
+// and the & operator, reads them as blank.
+bool receives_error_cells(const FormulaFunctionSpec* row);
 
 // Structural equality of two JSON texts as == compares Json values: members by
 // name in any order, arrays item by item, numbers by their written form. Texts

@@ -44,22 +44,54 @@ std::string_view sql_operator(BinOp op) {
   return "";
 }
 
-model::ModelResult<std::string> compile_literal(const FormulaValue& value, const FormulaSqlContext& context,
-                                                bool numeric) {
+TypedSql blank_sql(bool numeric) { return {std::string(numeric ? kNumericNull : kTextNull), SqlValueKind::Blank}; }
+
+model::ModelResult<TypedSql> bound(const FormulaValue& literal, const FormulaSqlContext& context, SqlValueKind kind) {
+  auto placeholder = context.bind_literal(literal);
+  if (!placeholder) return std::unexpected(placeholder.error());
+  return TypedSql{std::move(*placeholder), kind};
+}
+
+model::ModelResult<TypedSql> compile_literal(const FormulaValue& value, const FormulaSqlContext& context,
+                                             bool numeric) {
   if (value.is_text()) {
-    if (value.as_text().empty()) return std::string(numeric ? kNumericNull : kTextNull);
-    return context.bind_literal(value);
+    if (value.as_text().empty()) return blank_sql(numeric);
+    return bound(value, context, SqlValueKind::Text);
   }
   if (value.is_number()) {
     if (!std::isfinite(value.as_number())) return std::unexpected(invalid("formula literal"));
-    return context.bind_literal(value);
+    return bound(value, context, SqlValueKind::Number);
   }
-  if (value.is_boolean()) return context.bind_literal(value);
+  if (value.is_boolean()) return bound(value, context, SqlValueKind::Boolean);
   return std::unexpected(invalid("formula literal"));
 }
 
-model::ModelResult<std::string> compile_binary(const FormulaExpr& expr, const FormulaSqlContext& context,
-                                               std::uint32_t depth) {
+SqlValueKind binary_kind(BinOp op) {
+  switch (op) {
+    case BinOp::Add:
+    case BinOp::Sub:
+    case BinOp::Mul:
+    case BinOp::Div:
+      return SqlValueKind::Number;
+    case BinOp::Concat:
+      return SqlValueKind::Text;
+    default:
+      return SqlValueKind::Boolean;
+  }
+}
+
+std::string combine_binary(BinOp op, bool text_literal, const TypedSql& l, const TypedSql& r) {
+  if (op == BinOp::Eq && text_literal) return fmt::format("COALESCE(({} = {}), FALSE)", l.sql, r.sql);
+  if (op == BinOp::Neq && text_literal) return fmt::format("COALESCE(({} <> {}), TRUE)", l.sql, r.sql);
+  if (op == BinOp::Div) return fmt::format("({} / NULLIF({}, 0))", l.sql, r.sql);
+  // Both sides join by the formula text form: a plain CAST writes 2.0 as
+  // "2.0", 1e15 as "1.0e+15", true as "1" and a date as its milliseconds.
+  if (op == BinOp::Concat) return fmt::format("({} || {})", text_form_sql(l), text_form_sql(r));
+  return fmt::format("({} {} {})", l.sql, sql_operator(op), r.sql);
+}
+
+model::ModelResult<TypedSql> compile_binary(const FormulaExpr& expr, const FormulaSqlContext& context,
+                                            std::uint32_t depth) {
   const FormulaExpr& left = expr.children[0];
   const FormulaExpr& right = expr.children[1];
   const BinOp op = expr.op;
@@ -81,17 +113,33 @@ model::ModelResult<std::string> compile_binary(const FormulaExpr& expr, const Fo
   if (!l) return l;
   auto r = compile_formula_sql(right, context, depth + 1, operand_numeric);
   if (!r) return r;
-  if (op == BinOp::Eq && text_literal) return fmt::format("COALESCE(({} = {}), FALSE)", *l, *r);
-  if (op == BinOp::Neq && text_literal) return fmt::format("COALESCE(({} <> {}), TRUE)", *l, *r);
-  if (op == BinOp::Div) return fmt::format("({} / NULLIF({}, 0))", *l, *r);
-  // Both sides join by the formula text form: a plain CAST writes 2.0 as
-  // "2.0" and 1e15 as "1.0e+15".
-  if (op == BinOp::Concat) return fmt::format("({} || {})", text_form_sql(*l), text_form_sql(*r));
-  return fmt::format("({} {} {})", *l, sql_operator(op), *r);
+  return TypedSql{combine_binary(op, text_literal, *l, *r), binary_kind(op)};
 }
 
-model::ModelResult<std::string> compile_call(const FormulaExpr& expr, const FormulaSqlContext& context,
-                                             std::uint32_t depth, bool numeric) {
+SqlValueKind call_kind(const FormulaFunctionSpec& row, std::span<const TypedSql> args) {
+  switch (row.result_kind) {
+    case FormulaResultKind::Boolean:
+      return SqlValueKind::Boolean;
+    case FormulaResultKind::Number:
+      return SqlValueKind::Number;
+    case FormulaResultKind::Text:
+      return SqlValueKind::Text;
+    case FormulaResultKind::Date:
+      return SqlValueKind::Date;
+    case FormulaResultKind::SameAsArguments: {
+      SqlValueKind kind = SqlValueKind::Blank;
+      for (const auto& arg : args) kind = merged_kind(kind, arg.kind);
+      return kind;
+    }
+    case FormulaResultKind::Any:
+    case FormulaResultKind::OutputType:
+      break;
+  }
+  return SqlValueKind::Mixed;
+}
+
+model::ModelResult<TypedSql> compile_call(const FormulaExpr& expr, const FormulaSqlContext& context,
+                                          std::uint32_t depth, bool numeric) {
   if (expr.name == "JSON_LOOKUP") {
     if (expr.children.size() != 2 || expr.children[0].kind != ExprNodeKind::FieldRef ||
         !expr.children[1].is_text_literal()) {
@@ -102,7 +150,7 @@ model::ModelResult<std::string> compile_call(const FormulaExpr& expr, const Form
     if (numeric) return context.resolve_field(expr.children[0].name, path, true);
     auto value = context.resolve_field(expr.children[0].name, path, false);
     if (!value) return value;
-    return fmt::format("NULLIF({}, '')", *value);
+    return TypedSql{fmt::format("NULLIF({}, '')", value->sql), value->kind};
   }
   const FormulaFunctionSpec* row = find_formula_function(expr.name);
   if (row == nullptr || !row->accepts_arg_count(expr.children.size()) ||
@@ -123,13 +171,13 @@ model::ModelResult<std::string> compile_call(const FormulaExpr& expr, const Form
   if (sql == nullptr) return std::unexpected(invalid("formula function"));
   auto text = sql(*args);
   if (!text) return std::unexpected(invalid("formula function"));
-  return std::move(*text);
+  return TypedSql{std::move(*text), call_kind(*row, *args)};
 }
 
 }  // namespace
 
-model::ModelResult<std::string> compile_formula_sql(const FormulaExpr& expr, const FormulaSqlContext& context,
-                                                    std::uint32_t depth, bool numeric) {
+model::ModelResult<TypedSql> compile_formula_sql(const FormulaExpr& expr, const FormulaSqlContext& context,
+                                                 std::uint32_t depth, bool numeric) {
   if (depth > kMaxSqlDepth) return std::unexpected(invalid("formula depth"));
   switch (expr.kind) {
     case ExprNodeKind::FieldRef:
@@ -147,7 +195,8 @@ model::ModelResult<std::string> compile_formula_sql(const FormulaExpr& expr, con
       if (!then_sql) return then_sql;
       auto else_sql = compile_formula_sql(expr.children[2], context, depth + 1, branch_numeric);
       if (!else_sql) return else_sql;
-      return fmt::format("(CASE WHEN {} THEN {} ELSE {} END)", *cond, *then_sql, *else_sql);
+      return TypedSql{fmt::format("(CASE WHEN {} THEN {} ELSE {} END)", cond->sql, then_sql->sql, else_sql->sql),
+                      merged_kind(then_sql->kind, else_sql->kind)};
     }
     case ExprNodeKind::Call:
       return compile_call(expr, context, depth, numeric);
@@ -155,26 +204,21 @@ model::ModelResult<std::string> compile_formula_sql(const FormulaExpr& expr, con
   return std::unexpected(invalid("formula function"));
 }
 
-model::ModelResult<std::vector<std::string>> compile_call_args_sql(std::span<const FormulaExpr> args, bool numeric,
-                                                                   const FormulaSqlContext& context,
-                                                                   std::uint32_t depth) {
-  std::vector<std::string> out;
+model::ModelResult<std::vector<TypedSql>> compile_call_args_sql(std::span<const FormulaExpr> args, bool numeric,
+                                                                const FormulaSqlContext& context, std::uint32_t depth) {
+  std::vector<TypedSql> out;
   out.reserve(args.size());
   for (const auto& arg : args) {
     if (arg.is_text_literal()) {
-      if (!numeric) {
-        auto bound = context.bind_literal(arg.literal);
-        if (!bound) return std::unexpected(bound.error());
-        out.push_back(std::move(*bound));
+      // A text function reads the empty text as it is; a number function as NULL.
+      if (numeric && arg.is_empty_text_literal()) {
+        out.push_back(blank_sql(true));
         continue;
       }
-      if (arg.is_empty_text_literal()) {
-        out.emplace_back(kNumericNull);
-        continue;
-      }
-      auto bound = context.bind_literal(arg.literal);
-      if (!bound) return std::unexpected(bound.error());
-      out.push_back(std::move(*bound));
+      auto literal =
+          bound(arg.literal, context, arg.is_empty_text_literal() ? SqlValueKind::Blank : SqlValueKind::Text);
+      if (!literal) return std::unexpected(literal.error());
+      out.push_back(std::move(*literal));
       continue;
     }
     auto sql = compile_formula_sql(arg, context, depth + 1, numeric);

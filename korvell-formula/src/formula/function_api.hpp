@@ -7,10 +7,10 @@
 // date functions also read the per-thread formula clock) and has no side
 // effects.
 //
-// A SQL compiler receives one self-contained SQL expression per argument and
-// returns a self-contained SQL expression (a call, a parenthesised expression
-// or an argument unchanged), or nothing when the call cannot be written in SQL
-// for these arguments.
+// A SQL compiler receives one self-contained SQL expression per argument, with
+// the kind of its value, and returns a self-contained SQL expression (a call,
+// a parenthesised expression or an argument unchanged), or nothing when the
+// call cannot be written in SQL for these arguments.
 //
 // Bodies are attached by name from the function files through the register_*
 // functions below, which the catalogue calls once, on first use. A row without
@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "formula/eval_error.hpp"
+#include "formula/sql_value_kind.hpp"
 #include "formula/value.hpp"
 
 namespace korvell::formula {
@@ -34,7 +35,7 @@ using FormulaEvalResult = std::expected<FormulaValue, FormulaEvalError>;
 using FormulaArgs = std::span<FormulaValue>;
 using FormulaEvalFn = FormulaEvalResult (*)(FormulaArgs args);
 
-using FormulaSqlArgs = std::span<const std::string>;
+using FormulaSqlArgs = std::span<const TypedSql>;
 using FormulaSqlFn = std::optional<std::string> (*)(FormulaSqlArgs args);
 
 class FunctionRegistrar {

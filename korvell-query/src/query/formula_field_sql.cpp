@@ -3,12 +3,15 @@
 #include "formula/formula_checks.hpp"
 #include "formula/formula_sql.hpp"
 #include "formula/parser.hpp"
+#include "formula/sql_rule_functions.hpp"
 #include "model/formula_definition.hpp"
 #include "query/filter/field_value_sql.hpp"
 
 namespace korvell::query {
 
 using formula::FieldDef;
+using formula::SqlValueKind;
+using formula::TypedSql;
 using model::ModelError;
 using model::ModelResult;
 
@@ -22,19 +25,59 @@ ModelResult<std::string> append_fragment(ModelResult<SqlFragment> fragment, SqlP
   return std::move(fragment->sql);
 }
 
+// The kind of formula value that a stored field's SQL value holds.
+SqlValueKind stored_value_kind(model::FieldTypeKind kind) {
+  switch (kind) {
+    case model::FieldTypeKind::Text:
+    case model::FieldTypeKind::Url:
+    case model::FieldTypeKind::Email:
+    case model::FieldTypeKind::Phone:
+    case model::FieldTypeKind::SingleSelect:
+      return SqlValueKind::Text;
+    case model::FieldTypeKind::Number:
+      return SqlValueKind::Number;
+    case model::FieldTypeKind::Boolean:
+      return SqlValueKind::Boolean;
+    case model::FieldTypeKind::Date:
+      return SqlValueKind::Date;
+    case model::FieldTypeKind::Json:
+    case model::FieldTypeKind::MultiSelect:
+      return SqlValueKind::Json;
+    case model::FieldTypeKind::Enrichment:
+    case model::FieldTypeKind::Formula:
+      break;
+  }
+  return SqlValueKind::Mixed;
+}
+
+// A stored field as formulas read it: select cells hold choice ids, while
+// formulas read the choices' names.
+ModelResult<TypedSql> stored_field_sql(const FieldDef& field, SqlParams& params) {
+  auto sql = append_fragment(field_value_sql(field), params);
+  if (!sql) return std::unexpected(sql.error());
+  const SqlValueKind kind = stored_value_kind(field.type.kind());
+  const model::SelectConfig* select = field.type.select_config();
+  if (select == nullptr) return TypedSql{std::move(*sql), kind};
+  params.push_back(SqlParam::text(formula::select_choices_argument(select->choices)));
+  const bool multiple = field.type.kind() == model::FieldTypeKind::MultiSelect;
+  return TypedSql{formula::choice_names_sql(*sql, multiple, "?"), kind};
+}
+
 }  // namespace
 
-ModelResult<std::string> compile_formula_field_sql(const FieldDef& field, std::span<const FieldDef> fields,
-                                                   SqlParams& params, std::set<std::string>& in_progress,
-                                                   std::uint32_t depth, bool numeric) {
+ModelResult<TypedSql> compile_formula_field_sql(const FieldDef& field, std::span<const FieldDef> fields,
+                                                SqlParams& params, std::set<std::string>& in_progress,
+                                                std::uint32_t depth, bool numeric) {
   const auto* formula = field.type.get_if<model::FieldType::Formula>();
-  if (formula == nullptr) return append_fragment(field_value_sql(field), params);
+  if (formula == nullptr) return stored_field_sql(field, params);
 
   if (auto parts = formula::json_lookup_parts(formula->definition)) {
     auto lookup = formula::json_lookup_filter_field(field, fields);
     if (!lookup) return std::unexpected(lookup.error());
     const bool as_number = lookup->value_type.kind() == model::FieldTypeKind::Number || numeric;
-    return append_fragment(json_path_value_sql(*lookup->source, lookup->path, as_number), params);
+    auto sql = append_fragment(json_path_value_sql(*lookup->source, lookup->path, as_number), params);
+    if (!sql) return std::unexpected(sql.error());
+    return TypedSql{std::move(*sql), as_number ? SqlValueKind::Number : SqlValueKind::Mixed};
   }
 
   if (!in_progress.insert(field.id).second) return invalid("formula cycle");
@@ -46,10 +89,15 @@ ModelResult<std::string> compile_formula_field_sql(const FieldDef& field, std::s
 
   formula::FormulaSqlContext context;
   context.resolve_field = [&](std::string_view id, std::optional<std::string_view> json_path,
-                              bool ref_numeric) -> ModelResult<std::string> {
+                              bool ref_numeric) -> ModelResult<TypedSql> {
     const FieldDef* referenced = formula::find_field(fields, id);
     if (referenced == nullptr) return invalid("field");
-    if (json_path) return append_fragment(json_path_value_sql(*referenced, *json_path, ref_numeric), params);
+    if (json_path) {
+      // A looked-up member may be of any kind; only its SQL type tells it.
+      auto sql = append_fragment(json_path_value_sql(*referenced, *json_path, ref_numeric), params);
+      if (!sql) return std::unexpected(sql.error());
+      return TypedSql{std::move(*sql), ref_numeric ? SqlValueKind::Number : SqlValueKind::Mixed};
+    }
     return compile_formula_field_sql(*referenced, fields, params, in_progress, depth + 1, ref_numeric);
   };
   context.bind_literal = [&](const formula::FormulaValue& literal) -> ModelResult<std::string> {
@@ -81,7 +129,7 @@ ModelResult<SqlFragment> field_expression_sql(const FieldDef& field, std::span<c
   std::set<std::string> in_progress;
   auto sql = compile_formula_field_sql(field, fields, out.params, in_progress, 0, false);
   if (!sql) return std::unexpected(sql.error());
-  out.sql = std::move(*sql);
+  out.sql = std::move(sql->sql);
   return out;
 }
 

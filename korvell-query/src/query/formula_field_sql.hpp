@@ -2,7 +2,9 @@
 // formula is parsed and handed to the formula-to-SQL translator, which calls
 // back here for every field it references (nested formulas become one nested
 // expression) and for every literal (bound, never spliced). A formula that
-// reaches itself again on its own reference path is refused.
+// reaches itself again on its own reference path is refused. A referenced
+// field comes with the kind of formula value it holds, and select fields
+// come as their choices' names, as the evaluator reads them.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "formula/field_def.hpp"
+#include "formula/sql_value_kind.hpp"
 #include "model/model_error.hpp"
 #include "query/sql_fragment.hpp"
 
@@ -18,10 +21,10 @@ namespace korvell::query {
 
 // Appends the expression's parameters to `params` and returns its text.
 // `in_progress` holds the formula fields being compiled on the current path.
-model::ModelResult<std::string> compile_formula_field_sql(const formula::FieldDef& field,
-                                                          std::span<const formula::FieldDef> fields, SqlParams& params,
-                                                          std::set<std::string>& in_progress, std::uint32_t depth,
-                                                          bool numeric);
+model::ModelResult<formula::TypedSql> compile_formula_field_sql(const formula::FieldDef& field,
+                                                                std::span<const formula::FieldDef> fields,
+                                                                SqlParams& params, std::set<std::string>& in_progress,
+                                                                std::uint32_t depth, bool numeric);
 
 }  // namespace korvell::query
 

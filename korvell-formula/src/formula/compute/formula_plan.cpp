@@ -67,25 +67,6 @@ class ReferenceRow final : public FormulaRowView {
   std::vector<FormulaValue> heap_owned_;
 };
 
-// Select cells read as the names of their choices.
-std::optional<FormulaValue> select_value(const FieldDef& field, const FormulaValue& cell) {
-  const model::SelectConfig* config = field.type.select_config();
-  std::vector<std::string> names;
-  for (const auto& id : model::cell_choice_names(cell)) {
-    for (const auto& choice : config->choices) {
-      if (choice.id == id) {
-        names.push_back(choice.name);
-        break;
-      }
-    }
-  }
-  if (names.empty()) return FormulaValue::null();
-  if (field.type.kind() == model::FieldTypeKind::SingleSelect) return FormulaValue::text(std::move(names.front()));
-  json::Array array;
-  for (auto& name : names) array.emplace_back(std::move(name));
-  return FormulaValue::json(json::write(json::Value(std::move(array))));
-}
-
 // The stored value, borrowed when it needs no conversion.
 struct StoredValue {
   const FormulaValue* borrowed = nullptr;
@@ -95,7 +76,10 @@ struct StoredValue {
 std::optional<StoredValue> stored_value_of(const FieldDef* field, const FormulaRow& record, const std::string& id) {
   auto it = record.find(id);
   if (it == record.end()) return std::nullopt;
-  if (field != nullptr && field->type.is_select()) return StoredValue{nullptr, select_value(*field, it->second)};
+  if (field != nullptr && field->type.is_select()) {
+    return StoredValue{nullptr, select_cell_value(field->type.select_config()->choices,
+                                                  field->type.kind() == model::FieldTypeKind::MultiSelect, it->second)};
+  }
   return StoredValue{&it->second, std::nullopt};
 }
 
@@ -402,6 +386,23 @@ std::vector<std::string> fields_with_formula_inputs(const FormulaPlan& plan, std
     }
   }
   return {result.begin(), result.end()};
+}
+
+FormulaValue select_cell_value(std::span<const model::SelectChoice> choices, bool multiple, const FormulaValue& cell) {
+  std::vector<std::string> names;
+  for (const auto& id : model::cell_choice_names(cell)) {
+    for (const auto& choice : choices) {
+      if (choice.id == id) {
+        names.push_back(choice.name);
+        break;
+      }
+    }
+  }
+  if (names.empty()) return FormulaValue::null();
+  if (!multiple) return FormulaValue::text(std::move(names.front()));
+  json::Array array;
+  for (auto& name : names) array.emplace_back(std::move(name));
+  return FormulaValue::json(json::write(json::Value(std::move(array))));
 }
 
 std::optional<FormulaValue> stored_field_value(std::span<const FieldDef> fields, const FormulaRow& record,

@@ -21,6 +21,7 @@
 #include "formula/expr.hpp"
 #include "formula/field_def.hpp"
 #include "formula/value.hpp"
+#include "model/select_config.hpp"
 #include "platform/json/value.hpp"
 
 namespace korvell::formula {
@@ -129,6 +130,11 @@ FieldComputation compute_field_with_fresh_state(const FormulaPlan& plan, const F
 // The given ids plus every field their formulas read, directly or through
 // other formula fields; sorted by bytes, without repeats.
 std::vector<std::string> fields_with_formula_inputs(const FormulaPlan& plan, std::span<const std::string> ids);
+
+// A select cell as formulas read it: a single-select cell as the Text of its
+// choice's name, a multi-select cell as the Json array of its choices' names;
+// ids without a choice are skipped and a cell left without names is blank.
+FormulaValue select_cell_value(std::span<const model::SelectChoice> choices, bool multiple, const FormulaValue& cell);
 
 // The stored value as formulas see it: select cells read as choice names.
 std::optional<FormulaValue> stored_field_value(std::span<const FieldDef> fields, const FormulaRow& record,

@@ -272,7 +272,7 @@ std::string join_wrapped(FormulaSqlArgs args, std::string_view before, std::stri
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out += separator;
     out += before;
-    out += args[i];
+    out += args[i].sql;
     out += after;
   }
   return out;
@@ -288,7 +288,7 @@ std::optional<std::string> sql_or(FormulaSqlArgs args) {
 }
 std::optional<std::string> sql_not(FormulaSqlArgs args) {
   if (args.size() != 1) return std::nullopt;
-  return "(NOT COALESCE(" + args[0] + ", FALSE))";
+  return "(NOT COALESCE(" + args[0].sql + ", FALSE))";
 }
 std::optional<std::string> sql_concat(FormulaSqlArgs args) {
   if (args.empty()) return std::nullopt;
@@ -299,9 +299,10 @@ std::optional<std::string> sql_concat(FormulaSqlArgs args) {
   }
   return out + ")";
 }
-// The case, blank and search rules are Unicode-aware; SQLite's LOWER, UPPER
-// and TRIM are not, so these call the registered functions that run the
-// evaluators.
+// The case, blank and search rules are Unicode-aware, read booleans and
+// dates by their text forms and JSON lists item by item; SQLite's LOWER,
+// UPPER and TRIM do none of this, so these call the registered functions that
+// run the evaluators.
 template <std::size_t Count>
 std::optional<std::string> sql_rule(std::string_view name, FormulaSqlArgs args) {
   if (args.size() != Count) return std::nullopt;

@@ -147,7 +147,8 @@ FormulaEvalResult eval_aggregate(FormulaArgs args) {
 // SQLite rounds the binary fraction (ROUND(1.005, 2) is 1), so the SQL form
 // runs ROUND's own rounding on the decimal text.
 std::optional<std::string> sql_round(FormulaSqlArgs args) {
-  if (args.size() == 1) return sql_rule_call("ROUND", std::array<std::string, 2>{args[0], "0"});
+  if (args.size() == 1)
+    return sql_rule_call("ROUND", std::array<TypedSql, 2>{args[0], TypedSql{"0", SqlValueKind::Number}});
   if (args.size() == 2) return sql_rule_call("ROUND", args);
   return std::nullopt;
 }
@@ -155,7 +156,7 @@ std::optional<std::string> sql_round(FormulaSqlArgs args) {
 template <const char* Name>
 std::optional<std::string> sql_call1(FormulaSqlArgs args) {
   if (args.size() != 1) return std::nullopt;
-  return std::string(Name) + "(" + args[0] + ")";
+  return std::string(Name) + "(" + args[0].sql + ")";
 }
 constexpr char kAbs[] = "ABS";
 constexpr char kCeil[] = "CEIL";
@@ -167,7 +168,7 @@ std::optional<std::string> sql_aggregate(FormulaSqlArgs args) {
   std::string values;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) values += ", ";
-    values += "(CAST(" + args[i] + " AS DOUBLE PRECISION))";
+    values += "(CAST(" + args[i].sql + " AS DOUBLE PRECISION))";
   }
   return "(SELECT " + std::string(Name) + "(column1) FROM (VALUES " + values + ") AS formula_args)";
 }

@@ -19,9 +19,10 @@
 // The date-times are read in the zone of the formula clock of the thread that
 // steps the statement (UTC without one).
 //
-// Beside them, the functions that apply the evaluator's text, blank and
-// rounding rules in SQL ("formula/sql_rule_functions.hpp") are registered
-// with them on every workspace connection.
+// Beside them, the functions that apply the evaluator's text, blank, search
+// and rounding rules in SQL and read select choices by name
+// ("formula/sql_rule_functions.hpp") are registered with them on every
+// workspace connection.
 #pragma once
 
 #include "storage/storage_result.hpp"
@@ -38,9 +39,9 @@ inline constexpr std::string_view kPeriodFunction = "korvell_period";
 inline constexpr std::string_view kWallClockFunction = "korvell_wall_ms";
 
 // Registers korvell_date_part, korvell_date_trunc and korvell_period, in that
-// order, then korvell_text and the rule functions; the first refusal is
-// returned as StorageFailed. Every opener of a
-// workspace connection calls it right after keying.
+// order, then korvell_text, the rule functions and the choice functions; the
+// first refusal is returned as StorageFailed. Every opener of a workspace
+// connection calls it right after keying.
 Result<void> register_formula_sql_functions(sqlite3* db);
 Result<void> register_formula_sql_functions(Connection& connection);
 
