@@ -6,6 +6,7 @@
 #include "storage/commits/commit_record.hpp"
 #include "storage/commits/desktop_commit.hpp"
 #include "storage/tables/table_commands.hpp"
+#include "storage/tables/cell_edits.hpp"
 #include "tables_fixture.hpp"
 
 namespace korvell::storage {
@@ -202,3 +203,22 @@ TEST_F(KeyedStore, FailedRenameKeepsRestorePointAndWritesNoCommit) {
 
 }  // namespace
 }  // namespace korvell::storage
+TEST_F(KeyedStore, RefusedClearCellsLeavesNoRestorePointOrCommit) {
+  auto& store = *store_;
+  auto created = create_table_command(store, std::string("People"));
+  ASSERT_TRUE(created);
+  auto commits_before = count_rows(store, "SELECT COUNT(*) FROM commits");
+  struct Case {
+    std::vector<CellRef> cells;
+    std::string refused;
+  };
+  for (const auto& c : std::vector<Case>{
+           {{}, "cells"}, {{{"rec_a", "f_x"}, {"rec_a", "f_x"}}, "cell"}, {{{"rec a", "f_x"}}, "record"}}) {
+    auto cleared = clear_cells(store, *created, c.cells);
+    ASSERT_FALSE(cleared);
+    EXPECT_EQ(cleared.error(), ModelError(ModelError::InvalidValue{c.refused}));
+  }
+  EXPECT_EQ(count_rows(store, "SELECT COUNT(*) FROM commits"), commits_before);
+  EXPECT_EQ(count_rows(store, "SELECT COUNT(*) FROM vc_snapshot_manifests"), 0);
+}
+

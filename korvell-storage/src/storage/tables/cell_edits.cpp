@@ -104,9 +104,15 @@ std::set<std::string> pasted_text_fields(const std::vector<FieldDef>& fields,
 
 Result<std::pair<std::string, std::size_t>> clear_cells(WorkspaceStore& store, std::string_view table_id,
                                                         const std::vector<CellRef>& cells) {
+  // Refused arguments must not leave a restore point behind, so they are
+  // checked before the commit is prepared.
+  if (cells.empty() || cells.size() > kMaxCellsPerWrite) return invalid_value("cells");
   std::set<std::string> records;
   std::set<std::string> fields;
+  std::set<std::pair<std::string_view, std::string_view>> seen;
   for (const auto& c : cells) {
+    if (auto ok = require_record_and_field_ids(c.record_id, c.field_id); !ok) return std::unexpected(ok.error());
+    if (!seen.emplace(c.record_id, c.field_id).second) return invalid_value("cell");
     records.insert(c.record_id);
     fields.insert(c.field_id);
   }
@@ -119,7 +125,6 @@ Result<std::pair<std::string, std::size_t>> clear_cells(WorkspaceStore& store, s
   auto commit = record_desktop_commit(store, false, "Clear cells", CommitKind::ManualEditBatch, std::move(scope),
                                       std::move(summary), true);
   if (!commit) return std::unexpected(commit.error());
-  if (cells.empty()) return invalid_value("cells");
   std::vector<CellWrite> writes;
   writes.reserve(cells.size());
   for (const auto& c : cells) writes.push_back(CellWrite{c.record_id, c.field_id, CellValue::null()});
