@@ -207,8 +207,11 @@ TEST(CellJson, RecordFieldsAndUntagging) {
       {R"({"a": 1,  "b":"x"})", R"({"a": 1,  "b":"x"})"},
       {R"({"a":{"Text":"hi"},"b":2})", R"({"a":"hi","b":2})"},
       {R"({"a":{"Null":null},"b":2})", R"({"b":2})"},
-      {R"({"a":{"Number":"1"},"b":{"Colour":1},"c":{"Text":"x","Json":"y"}})",
-       R"({"a":{"Number":"1"},"b":{"Colour":1},"c":{"Text":"x","Json":"y"}})"},
+      {R"({"b":{"Colour":1},"c":{"Text":"x","Json":"y"}})", R"({"b":{"Colour":1},"c":{"Text":"x","Json":"y"}})"},
+      // Numbers and dates written as decimal text read as the model reads them.
+      {R"({"a":{"Number":"1"},"b":{"Number":"1.5"},"c":{"Date":"86400000"}})", R"({"a":1,"b":1.5,"c":86400000})"},
+      {R"({"a":{"Number":"x"}})", R"({"a":{"Number":"x"}})"},
+      {R"({"a":"Null"})", R"({"a":"Null"})"},
       {R"({"a":{"Date":1.5}})", R"({"a":{"Date":1.5}})"},
       {R"({"a":{"Json":"not json"}})", std::nullopt},
       {"[1]", std::nullopt},

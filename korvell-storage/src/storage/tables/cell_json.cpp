@@ -95,24 +95,6 @@ Result<std::string> record_fields_json(const std::map<std::string, CellValue, st
   return out;
 }
 
-std::optional<CellValue> decode_tagged_cell(std::string_view name, const json::Value& value) {
-  if (name == "Null") return value.is_null() ? std::optional<CellValue>(CellValue::null()) : std::nullopt;
-  if (name == "Text") return value.is_string() ? std::optional(CellValue::text(value.as_string())) : std::nullopt;
-  if (name == "Json") return value.is_string() ? std::optional(CellValue::json(value.as_string())) : std::nullopt;
-  if (name == "Boolean") return value.is_bool() ? std::optional(CellValue::boolean(value.as_bool())) : std::nullopt;
-  if (name == "Number") {
-    if (!value.is_number()) return std::nullopt;
-    double d = value.as_number().as_f64();
-    return std::isfinite(d) ? std::optional(CellValue::number(d)) : std::nullopt;
-  }
-  if (name == "Date") {
-    if (!value.is_number()) return std::nullopt;
-    auto ms = value.as_number().as_i64();
-    return ms ? std::optional(CellValue::date(*ms)) : std::nullopt;
-  }
-  return std::nullopt;
-}
-
 Result<std::string> untag_record_fields(std::string_view data) {
   auto parsed = json::parse(data, json::ReadOptions{json::DuplicateMembers::KeepAll});
   if (!parsed || !parsed->is_object()) return invalid_value("record fields");
@@ -121,9 +103,8 @@ Result<std::string> untag_record_fields(std::string_view data) {
   for (const auto& [name, member] : parsed->as_object()) {
     const json::Object* inner = member.if_object();
     std::optional<CellValue> decoded;
-    if (inner != nullptr && inner->size() == 1) {
-      decoded = decode_tagged_cell(inner->members().front().first, inner->members().front().second);
-    }
+    // Only the object form is a tag here: a bare "Null" string is a text cell.
+    if (inner != nullptr && inner->size() == 1) decoded = model::cell_value_from_tagged_json(member);
     if (!decoded) {
       out.append(name, member);
       continue;

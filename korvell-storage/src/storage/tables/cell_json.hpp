@@ -28,10 +28,10 @@ Result<bool> append_cell_value_text(std::string& out, const model::CellValue& va
 
 // The data object of a new record, members in ascending field id order.
 Result<std::string> record_fields_json(const std::map<std::string, model::CellValue, std::less<>>& cells);
-// Rewrites members holding a tagged cell ({"Text": ..} ...) into the stored
-// form; the input comes back byte for byte when nothing changes.
+// Rewrites members holding a tagged cell ({"Text": ..} ...), read as the
+// model reads tagged cells, into the stored form; the input comes back byte
+// for byte when nothing changes.
 Result<std::string> untag_record_fields(std::string_view data);
-std::optional<model::CellValue> decode_tagged_cell(std::string_view name, const platform::json::Value& value);
 
 // Schedules the enrichment fields of every live auto-run grant of the table
 // for a new record (inside the caller's write transaction).
