@@ -60,22 +60,6 @@ TEST(FilterWalk, SkipAndNthAgreeWithStepping) {
   EXPECT_EQ(nothing.next(), nullptr);
 }
 
-TEST(FilterWalk, EmptinessAndDepth) {
-  FilterGroup flat;
-  EXPECT_TRUE(filter_is_empty(flat));
-  EXPECT_EQ(filter_group_depth(flat), 1u);
-
-  FilterGroup nest;
-  nest.groups.resize(1);
-  nest.groups[0].groups.resize(1);
-  EXPECT_TRUE(filter_is_empty(nest));
-  EXPECT_TRUE(filter_is_empty(model::FilterSpec{nest}));
-  EXPECT_EQ(filter_group_depth(nest), 3u);
-  nest.groups[0].groups[0].items.push_back(condition("x"));
-  EXPECT_FALSE(filter_is_empty(nest));
-  EXPECT_EQ(filter_group_depth(sample_tree()), 3u);
-}
-
 TEST(AggregateFailureCode, ParsesExactTexts) {
   struct Case {
     std::string text;

@@ -45,5 +45,30 @@ TEST(FilterSpec, NamesFollowTheDeclarationOrder) {
   EXPECT_EQ(FilterValue().kind(), FilterValue::Kind::None);
 }
 
+TEST(FilterSpec, EmptinessAndDepth) {
+  FilterGroup flat;
+  EXPECT_TRUE(filter_is_empty(flat));
+  EXPECT_EQ(filter_group_depth(flat), 1u);
+
+  FilterGroup nest;
+  nest.groups.resize(1);
+  nest.groups[0].groups.resize(1);
+  EXPECT_TRUE(filter_is_empty(nest));
+  EXPECT_TRUE(filter_is_empty(FilterSpec{nest}));
+  EXPECT_EQ(filter_group_depth(nest), 3u);
+  nest.groups[0].groups[0].items.push_back(condition("x"));
+  EXPECT_FALSE(filter_is_empty(nest));
+
+  // Conditions on the way down do not add depth; the deepest branch counts.
+  FilterGroup tree;
+  tree.items = {condition("c1"), condition("c2")};
+  tree.groups.resize(2);
+  tree.groups[0].items = {condition("c3")};
+  tree.groups[0].groups.resize(1);
+  tree.groups[0].groups[0].items = {condition("c4")};
+  tree.groups[1].items = {condition("c5")};
+  EXPECT_EQ(filter_group_depth(tree), 3u);
+}
+
 }  // namespace
 }  // namespace korvell::model

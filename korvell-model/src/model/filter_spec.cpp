@@ -1,5 +1,6 @@
 #include "model/filter_spec.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace korvell::model {
@@ -31,6 +32,19 @@ std::span<const std::string_view> filter_value_kind_names() { return kValueKindN
 
 std::string_view filter_value_kind_name(FilterValue::Kind kind) {
   return kValueKindNames[static_cast<std::size_t>(kind)];
+}
+
+bool filter_is_empty(const FilterGroup& group) {
+  return group.items.empty() && std::all_of(group.groups.begin(), group.groups.end(),
+                                            [](const FilterGroup& sub) { return filter_is_empty(sub); });
+}
+
+bool filter_is_empty(const FilterSpec& filter) { return filter_is_empty(filter.root); }
+
+std::size_t filter_group_depth(const FilterGroup& group) {
+  std::size_t deepest = 0;
+  for (const FilterGroup& sub : group.groups) deepest = std::max(deepest, filter_group_depth(sub));
+  return 1 + deepest;
 }
 
 }  // namespace korvell::model

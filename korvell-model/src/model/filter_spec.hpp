@@ -169,6 +169,13 @@ struct FilterSpec {
   bool operator==(const FilterSpec&) const = default;
 };
 
+// No condition at any level.
+bool filter_is_empty(const FilterGroup& group);
+bool filter_is_empty(const FilterSpec& filter);
+
+// 1 for a group without sub-groups, else 1 plus the deepest sub-group.
+std::size_t filter_group_depth(const FilterGroup& group);
+
 // Calls visit on every condition: a group's own conditions in order, then
 // each sub-group's, depth first.
 template <typename Visitor>

@@ -32,17 +32,4 @@ const model::FilterCondition* FilterConditionWalk::nth(std::size_t n) {
 
 FilterConditionWalk all_filter_conditions(const model::FilterGroup& group) { return FilterConditionWalk(group); }
 
-bool filter_is_empty(const model::FilterGroup& group) {
-  return group.items.empty() && std::all_of(group.groups.begin(), group.groups.end(),
-                                            [](const model::FilterGroup& sub) { return filter_is_empty(sub); });
-}
-
-bool filter_is_empty(const model::FilterSpec& filter) { return filter_is_empty(filter.root); }
-
-std::size_t filter_group_depth(const model::FilterGroup& group) {
-  std::size_t deepest = 0;
-  for (const model::FilterGroup& sub : group.groups) deepest = std::max(deepest, filter_group_depth(sub));
-  return 1 + deepest;
-}
-
 }  // namespace korvell::contract

@@ -35,11 +35,4 @@ class FilterConditionWalk {
 FilterConditionWalk all_filter_conditions(const model::FilterGroup& group);
 inline const model::FilterCondition* next_filter_condition(FilterConditionWalk& walk) { return walk.next(); }
 
-// No condition at any level.
-bool filter_is_empty(const model::FilterGroup& group);
-bool filter_is_empty(const model::FilterSpec& filter);
-
-// 1 for a group without sub-groups, else 1 plus the deepest sub-group.
-std::size_t filter_group_depth(const model::FilterGroup& group);
-
 }  // namespace korvell::contract

@@ -1,12 +1,12 @@
 #include "query/aggregate/page_filter.hpp"
 
-#include "contract/interface/filter_walk.hpp"
+#include "model/filter_spec.hpp"
 #include "query/filter/filter_model.hpp"
 
 namespace korvell::query {
 
 namespace {
-bool empty(const std::optional<model::FilterGroup>& g) { return !g || contract::filter_is_empty(*g); }
+bool empty(const std::optional<model::FilterGroup>& g) { return !g || model::filter_is_empty(*g); }
 }  // namespace
 
 std::optional<model::FilterGroup> combine_filter_groups(const std::optional<model::FilterGroup>& block_filter,
@@ -20,7 +20,7 @@ std::optional<model::FilterGroup> combine_filter_groups(const std::optional<mode
 contract::AggregateSpec block_query_with_page_filter(const contract::AggregateSpec& spec,
                                                      const model::FilterGroup& page_filter) {
   contract::AggregateSpec out = spec;
-  if (contract::filter_is_empty(page_filter)) return out;
+  if (model::filter_is_empty(page_filter)) return out;
   std::optional<model::FilterGroup> block;
   if (spec.filter) block = spec.filter->root;
   auto combined = combine_filter_groups(block, page_filter);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "contract/interface/filter_walk.hpp"
+#include "model/filter_spec.hpp"
 #include "model/json_path.hpp"
 #include "model/select_choices.hpp"
 #include "query/filter/condition_sql.hpp"
@@ -35,7 +35,7 @@ std::size_t count_conditions(const FilterGroup& g) {
 
 bool has_empty_subgroup(const FilterGroup& g) {
   for (const auto& sub : g.groups) {
-    if (contract::filter_is_empty(sub) || has_empty_subgroup(sub)) return true;
+    if (model::filter_is_empty(sub) || has_empty_subgroup(sub)) return true;
   }
   return false;
 }
@@ -295,13 +295,13 @@ bool operator_allowed(Op op, K kind, FieldTypeKind type) {
 bool filter_needs_record_data(const FilterGroup& filter) {
   if (!filter.items.empty()) return true;
   for (const auto& sub : filter.groups) {
-    if (!contract::filter_is_empty(sub)) return true;
+    if (!model::filter_is_empty(sub)) return true;
   }
   return false;
 }
 
 ModelResult<void> validate_filter(const FilterGroup& filter, std::span<const FieldDef> fields) {
-  if (filter_depth(filter) > kMaxFilterDepth) return invalid("filter depth");
+  if (model::filter_group_depth(filter) > kMaxFilterDepth) return invalid("filter depth");
   if (count_conditions(filter) > kMaxFilterConditions) return invalid("filter conditions");
   if (has_empty_subgroup(filter)) return invalid("filter group");
   const auto waterfalls = detect_waterfalls(fields);
@@ -353,7 +353,7 @@ ModelResult<FilterGroup> rewrite_found_by(const FilterGroup& group, std::span<co
 
 ModelResult<SqlFragment> compile_filter_where(const FilterGroup& filter, std::span<const FieldDef> fields,
                                               const RelativeDateContext& context) {
-  if (contract::filter_is_empty(filter)) return SqlFragment{"1 = 1", {}};
+  if (model::filter_is_empty(filter)) return SqlFragment{"1 = 1", {}};
   FilterGroup tree = filter;
   if (any_found_by(tree)) {
     auto rewritten = rewrite_found_by(tree, detect_waterfalls(fields));

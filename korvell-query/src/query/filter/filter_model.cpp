@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "contract/interface/filter_walk.hpp"
+#include "model/filter_spec.hpp"
 #include "model/number_text.hpp"
 #include "platform/unicode/ascii_case.hpp"
 #include "platform/unicode/trim.hpp"
@@ -147,8 +147,8 @@ void filter_from_json(json::Value& value) {
 }
 
 FilterGroup and_filter_groups(const FilterGroup& first, const FilterGroup& second) {
-  if (contract::filter_is_empty(first)) return second;
-  if (contract::filter_is_empty(second)) return first;
+  if (model::filter_is_empty(first)) return second;
+  if (model::filter_is_empty(second)) return first;
   FilterGroup out;
   out.combinator = FilterCombinator::And;
   add_conjunct(out, first);
@@ -210,12 +210,6 @@ model::ModelResult<model::CivilDate> parse_filter_date(std::string_view text) {
   if (!year || !month || !day) return refuse();
   if (*month < 1 || *month > 12 || *day < 1 || *day > model::days_in_month(*year, *month)) return refuse();
   return model::CivilDate{static_cast<std::int64_t>(*year), *month, *day};
-}
-
-std::size_t filter_depth(const FilterGroup& group) {
-  std::size_t deepest = 0;
-  for (const auto& sub : group.groups) deepest = std::max(deepest, filter_depth(sub));
-  return deepest + 1;
 }
 
 }  // namespace korvell::query

@@ -36,7 +36,4 @@ std::vector<std::pair<std::string, model::CellValue>> filter_default_values(cons
 // "YYYY-MM-DD", exactly, naming a real calendar date; else invalid "filter date".
 model::ModelResult<model::CivilDate> parse_filter_date(std::string_view text);
 
-// 1 for a group without sub-groups, else one more than its deepest sub-group.
-std::size_t filter_depth(const model::FilterGroup& group);
-
 }  // namespace korvell::query

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "contract/interface/filter_walk.hpp"
+#include "model/filter_spec.hpp"
 #include "storage/counts/filtered_count.hpp"
 #include "storage/records/record_query.hpp"
 #include "storage/records/record_window.hpp"
@@ -20,7 +20,7 @@ Result<IdWindow> query_window_at_offset(WorkspaceStore& store, std::string_view 
   if (!total) return std::unexpected(total.error());
   if (from < 0) return invalid_value("offset");
 
-  const bool plain = contract::filter_is_empty(filter) && sort.empty();
+  const bool plain = model::filter_is_empty(filter) && sort.empty();
   const std::optional<std::vector<std::string>> no_fields = std::vector<std::string>{};
   const RecordPage at{RecordPage::At{from}};
   auto read = plain ? read_records_window(store, table_id, size, at, no_fields, std::nullopt)

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "contract/interface/filter_walk.hpp"
 #include "formula/compute/formula_plan.hpp"
+#include "model/filter_spec.hpp"
 #include "query/aggregate/page_filter.hpp"
 #include "query/filter/filter_compiler.hpp"
 #include "query/record_query_sql.hpp"
@@ -57,7 +57,7 @@ Result<TablePage> read_table_page_with_counts(WorkspaceStore& store, const Table
   if (!table_count) return std::unexpected(table_count.error());
   std::int64_t matching = static_cast<std::int64_t>(*table_count);
   // Without any condition the table's own count serves.
-  if (!contract::filter_is_empty(filter)) {
+  if (!model::filter_is_empty(filter)) {
     auto counted = cached_filtered_count(store, table.id, filter, table.fields);
     if (!counted) return std::unexpected(counted.error());
     matching = *counted;

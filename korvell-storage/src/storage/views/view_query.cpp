@@ -31,7 +31,7 @@ std::string sort_keys_json(const std::vector<model::SortKey>& keys) {
 void prune_filter_field(model::FilterGroup& group, std::string_view field_id) {
   std::erase_if(group.items, [&](const model::FilterCondition& c) { return c.field_id == field_id; });
   for (auto& sub : group.groups) prune_filter_field(sub, field_id);
-  std::erase_if(group.groups, [](const model::FilterGroup& sub) { return contract::filter_is_empty(sub); });
+  std::erase_if(group.groups, [](const model::FilterGroup& sub) { return model::filter_is_empty(sub); });
 }
 
 std::size_t filter_condition_count(const model::FilterGroup& group) {
