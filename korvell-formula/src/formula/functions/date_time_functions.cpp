@@ -144,17 +144,17 @@ template <DatePart Part>
 std::optional<std::string> sql_date_part(FormulaSqlArgs args) {
   constexpr std::string_view kWords[] = {"year", "month", "day", "quarter", "week"};
   if (args.size() != 1) return std::nullopt;
-  return fmt::format("korvell_date_part({}, '{}')", args[0].sql, kWords[static_cast<int>(Part)]);
+  return fmt::format("{}({}, '{}')", kSqlDatePartFunction, args[0].sql, kWords[static_cast<int>(Part)]);
 }
 
 std::optional<std::string> sql_datetrunc(FormulaSqlArgs args) {
   if (args.size() != 2) return std::nullopt;
-  return fmt::format("korvell_date_trunc({}, {})", args[0].sql, args[1].sql);
+  return fmt::format("{}({}, {})", kSqlDateTruncFunction, args[0].sql, args[1].sql);
 }
 
 std::optional<std::string> sql_period(FormulaSqlArgs args) {
   if (args.size() != 2) return std::nullopt;
-  return fmt::format("korvell_period({}, {})", args[0].sql, args[1].sql);
+  return fmt::format("{}({}, {})", kSqlPeriodFunction, args[0].sql, args[1].sql);
 }
 
 }  // namespace

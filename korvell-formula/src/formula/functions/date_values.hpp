@@ -18,6 +18,12 @@ class time_zone;
 
 namespace korvell::formula {
 
+// The SQL functions the date functions' SQL forms call; a workspace
+// connection runs them through these same evaluators.
+inline constexpr std::string_view kSqlDatePartFunction = "korvell_date_part";
+inline constexpr std::string_view kSqlDateTruncFunction = "korvell_date_trunc";
+inline constexpr std::string_view kSqlPeriodFunction = "korvell_period";
+
 // The representable instants: -9999-01-02T01:59:59Z to 9999-12-30T22:00:00Z.
 inline constexpr std::int64_t kMinDateMs = -377'705'023'201'000;
 inline constexpr std::int64_t kMaxDateMs = 253'402'207'200'000;

@@ -31,8 +31,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kDatePart
 
 // The catalogue function that a call of `function` with this second argument runs.
 std::optional<std::string_view> catalogue_name(std::string_view function, std::string_view argument) {
-  if (function == kDateTruncFunction) return "DATETRUNC";
-  if (function == kPeriodFunction) return "PERIOD";
+  if (function == formula::kSqlDateTruncFunction) return "DATETRUNC";
+  if (function == formula::kSqlPeriodFunction) return "PERIOD";
   for (const auto& [part, name] : kDateParts) {
     if (part == argument) return name;
   }
@@ -52,7 +52,7 @@ void formula_sql_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
   const formula::FormulaFunctionSpec* row = formula::find_formula_function(*name);
   if (row == nullptr) return sqlite3_result_null(ctx);
   std::array<FormulaValue, 2> args = {FormulaValue::date(*date), FormulaValue::text(std::string(*argument))};
-  const std::size_t count = *function == kDatePartFunction ? 1 : 2;
+  const std::size_t count = *function == formula::kSqlDatePartFunction ? 1 : 2;
   auto value = formula::call_formula_function(*row, *name, formula::FormulaArgs(args.data(), count));
   if (!value) return sqlite3_result_null(ctx);
   set_result(ctx, *value);
@@ -91,7 +91,8 @@ Result<void> register_named(sqlite3* db, std::string_view name) {
 }  // namespace
 
 Result<void> register_formula_sql_functions(sqlite3* db) {
-  for (std::string_view name : {kDatePartFunction, kDateTruncFunction, kPeriodFunction}) {
+  for (std::string_view name :
+       {formula::kSqlDatePartFunction, formula::kSqlDateTruncFunction, formula::kSqlPeriodFunction}) {
     if (auto ok = register_named(db, name); !ok) return ok;
   }
   return register_formula_rule_functions(db);

@@ -33,12 +33,10 @@ namespace korvell::storage {
 
 class Connection;
 
-inline constexpr std::string_view kDatePartFunction = "korvell_date_part";
-inline constexpr std::string_view kDateTruncFunction = "korvell_date_trunc";
-inline constexpr std::string_view kPeriodFunction = "korvell_period";
 inline constexpr std::string_view kWallClockFunction = "korvell_wall_ms";
 
-// Registers korvell_date_part, korvell_date_trunc and korvell_period, in that
+// Registers korvell_date_part, korvell_date_trunc and korvell_period (their
+// names owned by "formula/functions/date_values.hpp"), in that
 // order, then korvell_text, the rule functions and the choice functions; the
 // first refusal is returned as StorageFailed. Every opener of a workspace
 // connection calls it right after keying.
