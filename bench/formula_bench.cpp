@@ -14,9 +14,9 @@
 
 namespace {
 
-using korvell::formula::FieldDef;
 using korvell::formula::FormulaRow;
 using korvell::formula::FormulaValue;
+using korvell::model::FieldDef;
 namespace model = korvell::model;
 
 constexpr std::size_t kRows = 1000000;

@@ -12,7 +12,7 @@
 
 namespace {
 
-using korvell::formula::FieldDef;
+using korvell::model::FieldDef;
 namespace model = korvell::model;
 
 FieldDef formula(std::string id, std::string expression) {

@@ -11,7 +11,7 @@ namespace {
 using O = OutcomeClass;
 using C = ResultCapability;
 using E = ProviderErrorClass;
-using formula::FieldDef;
+using model::FieldDef;
 using testing::enrichment_field;
 using testing::formula_field;
 

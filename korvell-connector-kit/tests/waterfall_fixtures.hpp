@@ -19,8 +19,8 @@
 
 #include "connector_kit/provider_catalog.hpp"
 #include "connector_kit/waterfall_texts.hpp"
-#include "formula/field_def.hpp"
 #include "model/enrichment_config.hpp"
+#include "model/field_def.hpp"
 
 namespace korvell::connector_kit::testing {
 
@@ -125,18 +125,18 @@ inline void install_test_catalog() {
   ASSERT_TRUE(installed);
 }
 
-inline formula::FieldDef enrichment_field(std::string id, std::string provider, std::string method,
-                                          std::optional<std::string> run_condition = std::nullopt) {
+inline model::FieldDef enrichment_field(std::string id, std::string provider, std::string method,
+                                        std::optional<std::string> run_condition = std::nullopt) {
   model::EnrichmentConfig config;
   config.provider_id = std::move(provider);
   config.method_id = std::move(method);
   config.output_path = "/";
   if (run_condition) config.run_condition = model::RecordPredicate{*run_condition, {}, {}};
-  return formula::FieldDef{id, id, id, model::FieldType::Enrichment{model::Indirect(std::move(config))}};
+  return model::FieldDef{id, id, id, model::FieldType::Enrichment{model::Indirect(std::move(config))}};
 }
 
-inline formula::FieldDef formula_field(std::string id, model::FormulaDefinition definition) {
-  return formula::FieldDef{id, id, id, model::FieldType::Formula{std::move(definition)}};
+inline model::FieldDef formula_field(std::string id, model::FormulaDefinition definition) {
+  return model::FieldDef{id, id, id, model::FieldType::Formula{std::move(definition)}};
 }
 
 struct StepSpec {
@@ -156,7 +156,7 @@ struct WaterfallSpec {
 
 // An ordinary text column "name", the step columns with their run
 // conditions, then the merged column.
-inline std::vector<formula::FieldDef> waterfall_fields(const WaterfallSpec& spec) {
+inline std::vector<model::FieldDef> waterfall_fields(const WaterfallSpec& spec) {
   std::vector<std::string> ids;
   std::vector<std::vector<OutcomeClass>> accepts;
   for (const auto& s : spec.steps) {
@@ -166,7 +166,7 @@ inline std::vector<formula::FieldDef> waterfall_fields(const WaterfallSpec& spec
   const auto expressions = waterfall_step_expressions(ids, spec.capability, accepts);
   const auto conditions = combine_with_waterfall_condition(spec.waterfall_condition,
                                                            waterfall_step_conditions(ids, expressions, spec.errors));
-  std::vector<formula::FieldDef> fields = {formula::FieldDef{"name", "name", "Name", model::FieldType::Text{}}};
+  std::vector<model::FieldDef> fields = {model::FieldDef{"name", "name", "Name", model::FieldType::Text{}}};
   for (std::size_t i = 0; i < spec.steps.size(); ++i) {
     const auto& s = spec.steps[i];
     fields.push_back(enrichment_field(s.id, s.provider, s.method, conditions[i]));

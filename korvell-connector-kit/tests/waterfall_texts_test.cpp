@@ -111,10 +111,10 @@ TEST(WaterfallTexts, WaterfallConditionFoldsIn) {
 }
 
 TEST(WaterfallTexts, RunConditionOfTheFirstStep) {
-  const std::vector<formula::FieldDef> fields = {
+  const std::vector<model::FieldDef> fields = {
       testing::enrichment_field("a", "finder_a", "find_email", "{x} == 1"),
       testing::enrichment_field("b", "finder_a", "find_email"),
-      formula::FieldDef{"t", "t", "t", model::FieldType::Text{}},
+      model::FieldDef{"t", "t", "t", model::FieldType::Text{}},
   };
   struct Case {
     std::vector<std::string> steps;

@@ -8,17 +8,19 @@
 namespace korvell::formula {
 namespace {
 
-FieldDef labelled(std::string id, std::string label) { return {id, id, std::move(label), model::FieldType::Text{}}; }
+model::FieldDef labelled(std::string id, std::string label) {
+  return {id, id, std::move(label), model::FieldType::Text{}};
+}
 
-std::string resolved(std::span<const FieldDef> fields, std::string_view written) {
+std::string resolved(std::span<const model::FieldDef> fields, std::string_view written) {
   auto field = resolve_formula_field_name(fields, written);
   return field ? (*field)->id : field.error();
 }
 
 TEST(FieldNamesTest, ResolvesByIdLabelAndCaseWithSuggestions) {
-  const std::vector<FieldDef> fields = {labelled("f_company", "Company"), labelled("f_company2", "company"),
-                                        labelled("fld_1", "Score"), labelled("f_email", "Email"),
-                                        labelled("f_full", "Full Name")};
+  const std::vector<model::FieldDef> fields = {labelled("f_company", "Company"), labelled("f_company2", "company"),
+                                               labelled("fld_1", "Score"), labelled("f_email", "Email"),
+                                               labelled("f_full", "Full Name")};
   struct Case {
     std::string written;
     std::string expected;
@@ -49,7 +51,7 @@ TEST(FieldNamesTest, ResolvesByIdLabelAndCaseWithSuggestions) {
 }
 
 TEST(FieldNamesTest, CandidateLabelsStopAtFifty) {
-  std::vector<FieldDef> fields;
+  std::vector<model::FieldDef> fields;
   for (int i = 0; i < 60; ++i) fields.push_back(labelled("f" + std::to_string(i), "Label " + std::to_string(i)));
   auto missing = resolve_field_by_name(fields, "zzz");
   ASSERT_FALSE(missing.has_value());
@@ -57,8 +59,8 @@ TEST(FieldNamesTest, CandidateLabelsStopAtFifty) {
 }
 
 TEST(FieldNamesTest, StoredFormRewritesNamesAndChains) {
-  const std::vector<FieldDef> fields = {labelled("f_company", "Company Name"), labelled("a", "A"), labelled("b", "B"),
-                                        labelled("c", "C")};
+  const std::vector<model::FieldDef> fields = {labelled("f_company", "Company Name"), labelled("a", "A"),
+                                               labelled("b", "B"), labelled("c", "C")};
   struct Case {
     std::string typed;
     std::string stored;

@@ -9,7 +9,7 @@
 namespace korvell::formula {
 namespace {
 
-FieldDef field(std::string id, model::FieldType type) { return {id, id, id, std::move(type)}; }
+model::FieldDef field(std::string id, model::FieldType type) { return {id, id, id, std::move(type)}; }
 
 model::FieldType date_type(bool with_time) {
   model::FieldType::Date d;
@@ -24,8 +24,8 @@ model::FieldType formula_type(std::string expression, std::optional<model::Formu
   return f;
 }
 
-std::vector<FieldDef> fixture_fields() {
-  std::vector<FieldDef> fields = {
+std::vector<model::FieldDef> fixture_fields() {
+  std::vector<model::FieldDef> fields = {
       field("name", model::FieldType::Text{}),
       field("n", model::FieldType::Number{}),
       field("d", date_type(false)),
@@ -68,7 +68,7 @@ std::string kind_name(ExprKind k) {
   return "?";
 }
 
-std::string infer(const std::string& text, InferMode mode, const std::vector<FieldDef>& fields) {
+std::string infer(const std::string& text, InferMode mode, const std::vector<model::FieldDef>& fields) {
   auto kind = infer_formula_kind(text, fields, 0, mode);
   return kind ? kind_name(*kind) : kind.error().message();
 }
@@ -266,19 +266,20 @@ TEST(FormulaQueryViewTest, ResultKindsAndNumericSorting) {
   EXPECT_FALSE(field_sorts_numerically(fields, "loop_a"));
   EXPECT_FALSE(field_sorts_numerically(fields, "nope"));
 
-  EXPECT_EQ(formula_result_kind(*find_field(fields, "name"), fields).error().message(), "invalid formula field");
-  auto dt_type = formula_query_field_type(FieldDef{"x", "x", "x", formula_type("{dt}")}, fields);
+  EXPECT_EQ(formula_result_kind(*model::find_field(fields, "name"), fields).error().message(), "invalid formula field");
+  auto dt_type = formula_query_field_type(model::FieldDef{"x", "x", "x", formula_type("{dt}")}, fields);
   ASSERT_TRUE(dt_type.has_value());
   EXPECT_TRUE(dt_type->get_if<model::FieldType::Date>()->options.include_time);
-  auto blank = formula_query_result_type(FieldDef{"x", "x", "x", formula_type("BLANK()")}, fields);
+  auto blank = formula_query_result_type(model::FieldDef{"x", "x", "x", formula_type("BLANK()")}, fields);
   ASSERT_FALSE(blank.has_value());
 
-  auto lookup = json_lookup_filter_field(*find_field(fields, "lookup_n"), fields);
+  auto lookup = json_lookup_filter_field(*model::find_field(fields, "lookup_n"), fields);
   ASSERT_TRUE(lookup.has_value());
   EXPECT_EQ(lookup->path, "/a");
   EXPECT_EQ(lookup->source->id, "j");
   EXPECT_EQ(lookup->value_type.kind(), model::FieldTypeKind::Number);
-  EXPECT_EQ(json_lookup_filter_field(*find_field(fields, "twice"), fields).error().message(), "invalid filter field");
+  EXPECT_EQ(json_lookup_filter_field(*model::find_field(fields, "twice"), fields).error().message(),
+            "invalid filter field");
 
   EXPECT_EQ(formula_text_field_refs("{a} + {b} + {a}"), (std::set<std::string>{"a", "b"}));
   EXPECT_TRUE(formula_text_field_refs("{a} +").empty());

@@ -22,7 +22,7 @@
 namespace korvell::formula {
 namespace {
 
-const std::vector<FieldDef> kFields = {
+const std::vector<model::FieldDef> kFields = {
     {"fld_amount", "amount", "Amount", model::FieldType::Number{}},
     {"fld_name", "name", "Company Name", model::FieldType::Text{}},
     {"fld_done", "done", "Done", model::FieldType::Boolean{}},
@@ -57,19 +57,19 @@ const std::vector<std::string> kTokens = {
 // The table's fields plus one labelled with each reference that is neither
 // an id nor a label, as if the user had made that column: mutations damage
 // the names, and the stored form is about rewriting them, not refusing them.
-std::vector<FieldDef> fields_naming_every_reference(const FormulaExpr& expr) {
-  std::vector<FieldDef> fields = kFields;
+std::vector<model::FieldDef> fields_naming_every_reference(const FormulaExpr& expr) {
+  std::vector<model::FieldDef> fields = kFields;
   for (const auto& ref : formula_field_refs(expr)) {
     const std::string label(model::trim_unicode(ref));
-    const bool named =
-        std::any_of(fields.begin(), fields.end(), [&](const FieldDef& f) { return f.id == ref || f.label == label; });
+    const bool named = std::any_of(fields.begin(), fields.end(),
+                                   [&](const model::FieldDef& f) { return f.id == ref || f.label == label; });
     if (!named) fields.push_back({"made_" + std::to_string(fields.size()), "", label, model::FieldType::Text{}});
   }
   return fields;
 }
 
 // The tree with every field reference replaced by the id it names.
-FormulaExpr with_field_ids(FormulaExpr expr, std::span<const FieldDef> fields) {
+FormulaExpr with_field_ids(FormulaExpr expr, std::span<const model::FieldDef> fields) {
   if (expr.kind == ExprNodeKind::FieldRef) {
     if (auto field = resolve_formula_field_name(fields, expr.name)) expr.name = (*field)->id;
   }
@@ -101,7 +101,7 @@ TEST(FormulaFuzz, MutatedFormulasParseOrFailCleanlyAndTheStoredFormReadsBackEqua
       EXPECT_EQ(*joined, *expr) << shown;
     }
 
-    const std::vector<FieldDef> fields = fields_naming_every_reference(*expr);
+    const std::vector<model::FieldDef> fields = fields_naming_every_reference(*expr);
     auto written = resolve_formula_field_names(input, {}, fields);
     ASSERT_TRUE(written) << shown << ": " << written.error().to_string();
     const std::string shown_stored = ::testing::PrintToString(written->expression);

@@ -9,11 +9,11 @@
 namespace korvell::formula {
 namespace {
 
-FieldDef stored(std::string id, model::FieldType type = model::FieldType::Text{}) {
+model::FieldDef stored(std::string id, model::FieldType type = model::FieldType::Text{}) {
   return {id, id, id, std::move(type)};
 }
 
-FieldDef formula(std::string id, std::string expression) {
+model::FieldDef formula(std::string id, std::string expression) {
   model::FieldType::Formula f;
   f.definition.expression = std::move(expression);
   return {id, id, id, model::FieldType(std::move(f))};
@@ -31,7 +31,7 @@ model::FieldType select_type(bool multi) {
 std::string show(const FieldComputation& r) { return r ? value_debug(*r) : r.error().cell_text(); }
 
 TEST(FormulaPlanTest, ComputesChainsCyclesMissingFieldsAndSelects) {
-  const std::vector<FieldDef> fields = {
+  const std::vector<model::FieldDef> fields = {
       stored("c", model::FieldType::Number{}),
       formula("a", "{b} + 1"),
       formula("b", "{c} * 2"),
@@ -85,7 +85,7 @@ TEST(FormulaPlanTest, ComputesChainsCyclesMissingFieldsAndSelects) {
 }
 
 TEST(FormulaPlanTest, ManualOverrideHoldsUntilTheComputedValueChanges) {
-  const std::vector<FieldDef> fields = {stored("c", model::FieldType::Number{}), formula("a", "{c} + 1")};
+  const std::vector<model::FieldDef> fields = {stored("c", model::FieldType::Number{}), formula("a", "{c} + 1")};
   const FormulaPlan plan = compile_table_formulas(fields);
   FormulaRow record{{"c", FormulaValue::number(1)}};
   record["a"] = model::make_override_cell(FormulaValue::text("manual"), FormulaValue::number(2));
@@ -99,7 +99,7 @@ TEST(FormulaPlanTest, BudgetRunsOutOnLongChains) {
   // every field reads the next twice over distinct paths is too slow to
   // build; instead a state that has already spent its budget shows the
   // failure and the 100,000th step still runs.
-  const std::vector<FieldDef> fields = {formula("a", "1"), formula("b", "{a}")};
+  const std::vector<model::FieldDef> fields = {formula("a", "1"), formula("b", "{a}")};
   const FormulaPlan plan = compile_table_formulas(fields);
   RowEvalState state;
   state.steps = kRowFormulaBudget - 1;
@@ -114,8 +114,8 @@ TEST(FormulaPlanTest, BudgetRunsOutOnLongChains) {
 }
 
 // k0 = 1, k1 = {k0} + 1, ...: each field reads the one before it.
-std::vector<FieldDef> formula_chain(std::size_t length) {
-  std::vector<FieldDef> fields;
+std::vector<model::FieldDef> formula_chain(std::size_t length) {
+  std::vector<model::FieldDef> fields;
   fields.reserve(length);
   fields.push_back(formula("k0", "1"));
   for (std::size_t i = 1; i < length; ++i) {
@@ -139,7 +139,7 @@ TEST(FormulaPlanTest, ChainsAsLongAsTheBudgetRunWithoutExhaustingTheStack) {
   EXPECT_EQ(state.steps, kRowFormulaBudget);
 
   // The same chain closed into a loop is one long cycle.
-  std::vector<FieldDef> loop = formula_chain(kRowFormulaBudget + 1);
+  std::vector<model::FieldDef> loop = formula_chain(kRowFormulaBudget + 1);
   loop.front() = formula("k0", "{" + last + "} + 1");
   const FormulaPlan looped = compile_table_formulas(loop);
   EXPECT_EQ(show(compute_field_with_fresh_state(looped, {}, last)), "#ERROR!cycle");
@@ -160,7 +160,7 @@ TEST(FormulaPlanTest, ChainsAsLongAsTheBudgetRunWithoutExhaustingTheStack) {
 TEST(FormulaPlanTest, BudgetStopsAnExplodingComputationWhenTheMemoIsFull) {
   // f_i and g_i both read f_(i+1) and g_(i+1): without the memo, computing
   // f_0 takes about 2^21 steps.
-  std::vector<FieldDef> fields;
+  std::vector<model::FieldDef> fields;
   for (int i = 0; i < 20; ++i) {
     const std::string next = std::to_string(i + 1);
     fields.push_back(formula("f" + std::to_string(i), "{f" + next + "} + {g" + next + "}"));
@@ -181,8 +181,8 @@ TEST(FormulaPlanTest, BudgetStopsAnExplodingComputationWhenTheMemoIsFull) {
 }
 
 TEST(FormulaPlanTest, MemoSharesInputsAndStopsAtItsLimit) {
-  const std::vector<FieldDef> fields = {formula("shared", "1 + 1"), formula("p", "{shared} * 2"),
-                                        formula("q", "{shared} * 3")};
+  const std::vector<model::FieldDef> fields = {formula("shared", "1 + 1"), formula("p", "{shared} * 2"),
+                                               formula("q", "{shared} * 3")};
   const FormulaPlan plan = compile_table_formulas(fields);
   RowEvalState state;
   ASSERT_TRUE(compute_formula_field(plan, {}, "p", state).has_value());
@@ -199,8 +199,8 @@ TEST(FormulaPlanTest, MemoSharesInputsAndStopsAtItsLimit) {
 }
 
 TEST(FormulaPlanTest, FillWritesValuesAndErrorTextsInTableOrder) {
-  const std::vector<FieldDef> fields = {stored("c", model::FieldType::Number{}), formula("a", "{c} + 1"),
-                                        formula("e", "{zz}"), formula("b", "{a} * 2")};
+  const std::vector<model::FieldDef> fields = {stored("c", model::FieldType::Number{}), formula("a", "{c} + 1"),
+                                               formula("e", "{zz}"), formula("b", "{a} * 2")};
   const FormulaPlan plan = compile_table_formulas(fields);
   FormulaRow record{{"c", FormulaValue::number(1)}, {"a", FormulaValue::text("stale")}};
   fill_formula_cells(plan, record);
@@ -215,7 +215,8 @@ TEST(FormulaPlanTest, FillWritesValuesAndErrorTextsInTableOrder) {
 }
 
 TEST(FormulaPlanTest, InputsOfFieldsAndCycles) {
-  const std::vector<FieldDef> fields = {formula("A", "{B} + {C}"), formula("B", "{D}"), stored("C"), stored("D")};
+  const std::vector<model::FieldDef> fields = {formula("A", "{B} + {C}"), formula("B", "{D}"), stored("C"),
+                                               stored("D")};
   const FormulaPlan plan = compile_table_formulas(fields);
   EXPECT_EQ(fields_with_formula_inputs(plan, std::vector<std::string>{"A"}),
             (std::vector<std::string>{"A", "B", "C", "D"}));

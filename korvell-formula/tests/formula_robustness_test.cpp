@@ -27,8 +27,8 @@ TEST(FormulaRobustnessTest, RandomTextsNeverBreakAnyStage) {
                                            "!",      " ",    "\n",      "é",           "\xff",
                                            "\"/p\"", "true", "ISERROR", "1e999",       "0"};
   const FormulaRow row = {{"a", FormulaValue::number(2)}, {"b", FormulaValue::text("t")}};
-  const std::vector<FieldDef> fields = {{"a", "a", "A", model::FieldType::Number{}},
-                                        {"b", "b", "B", model::FieldType::Text{}}};
+  const std::vector<model::FieldDef> fields = {{"a", "a", "A", model::FieldType::Number{}},
+                                               {"b", "b", "B", model::FieldType::Text{}}};
   FormulaSqlContext sql;
   sql.resolve_field = [](std::string_view id, std::optional<std::string_view>, bool) -> model::ModelResult<TypedSql> {
     return TypedSql{"f_" + std::string(id)};

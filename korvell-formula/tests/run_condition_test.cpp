@@ -10,7 +10,7 @@
 namespace korvell::formula {
 namespace {
 
-FieldDef field(std::string id, model::FieldType type) { return {id, id, id, std::move(type)}; }
+model::FieldDef field(std::string id, model::FieldType type) { return {id, id, id, std::move(type)}; }
 
 model::FieldType formula_type(std::string expression) {
   model::FieldType::Formula f;
@@ -21,7 +21,7 @@ model::FieldType formula_type(std::string expression) {
 TEST(RunConditionTest, Outcomes) {
   model::SelectConfig stages;
   stages.choices = {{model::ChoiceColor::Green, "c_won", "Won"}};
-  const std::vector<FieldDef> fields = {
+  const std::vector<model::FieldDef> fields = {
       field("email", model::FieldType::Email{}),
       field("score", model::FieldType::Number{}),
       field("stage", model::FieldType::SingleSelect{stages}),

@@ -10,9 +10,9 @@
 namespace korvell::formula {
 namespace {
 
-FieldDef stored(std::string id) { return {id, id, id, model::FieldType::Text{}}; }
+model::FieldDef stored(std::string id) { return {id, id, id, model::FieldType::Text{}}; }
 
-FieldDef formula(std::string id, std::string expression) {
+model::FieldDef formula(std::string id, std::string expression) {
   model::FieldType::Formula f;
   f.definition.expression = std::move(expression);
   return {id, id, id, model::FieldType(std::move(f))};
@@ -20,14 +20,15 @@ FieldDef formula(std::string id, std::string expression) {
 
 // Enrichment columns of the fixtures are the ids present in the map.
 EnrichmentReadsFn reads_of(std::map<std::string, EnrichmentReads> table) {
-  return [table = std::move(table)](const FieldDef& field) -> std::optional<EnrichmentReads> {
+  return [table = std::move(table)](const model::FieldDef& field) -> std::optional<EnrichmentReads> {
     auto it = table.find(field.id);
     if (it == table.end()) return std::nullopt;
     return it->second;
   };
 }
 
-std::string order(std::span<const FieldDef> fields, std::vector<std::string> ids, const EnrichmentReadsFn& reads) {
+std::string order(std::span<const model::FieldDef> fields, std::vector<std::string> ids,
+                  const EnrichmentReadsFn& reads) {
   auto nodes = order_dependencies(fields, ids, reads);
   if (!nodes) return nodes.error().message();
   std::string out;
@@ -45,8 +46,8 @@ std::string order(std::span<const FieldDef> fields, std::vector<std::string> ids
 
 TEST(RunOrderTest, OrdersByDependencyThenTablePosition) {
   // Positions: B 0, s 1, F 2, A 3, C 4, S 5.
-  const std::vector<FieldDef> fields = {stored("B"), stored("s"), formula("F", "{B} & {s}"),
-                                        stored("A"), stored("C"), stored("S")};
+  const std::vector<model::FieldDef> fields = {stored("B"), stored("s"), formula("F", "{B} & {s}"),
+                                               stored("A"), stored("C"), stored("S")};
   struct Case {
     std::string name;
     std::map<std::string, EnrichmentReads> reads;
@@ -70,8 +71,8 @@ TEST(RunOrderTest, OrdersByDependencyThenTablePosition) {
 }
 
 TEST(RunOrderTest, InputsUpstreamAndRequiredSources) {
-  const std::vector<FieldDef> fields = {stored("s1"), stored("s2"), formula("F", "{s2} & {E1}"),
-                                        stored("E1"), stored("E2"), stored("E3")};
+  const std::vector<model::FieldDef> fields = {stored("s1"), stored("s2"), formula("F", "{s2} & {E1}"),
+                                               stored("E1"), stored("E2"), stored("E3")};
   const auto reads = reads_of({
       {"E1", {{"s1"}, {"s1"}, {}, {}}},
       {"E2", {{"F", "s1"}, {"F"}, {}, {}}},
@@ -87,10 +88,11 @@ TEST(RunOrderTest, InputsUpstreamAndRequiredSources) {
   EXPECT_EQ(upstream_enrichment_fields(fields, "s1", reads), (std::vector<std::string>{"s1"}));
 
   const FormulaPlan plan = compile_table_formulas(fields);
-  EXPECT_EQ(required_input_source_fields(*find_field(fields, "E2"), plan, reads),
+  EXPECT_EQ(required_input_source_fields(*model::find_field(fields, "E2"), plan, reads),
             (std::vector<std::string>{"E1", "s2"}));
-  EXPECT_EQ(required_input_source_fields(*find_field(fields, "E1"), plan, reads), (std::vector<std::string>{"s1"}));
-  EXPECT_TRUE(required_input_source_fields(*find_field(fields, "E3"), plan, reads).empty());
+  EXPECT_EQ(required_input_source_fields(*model::find_field(fields, "E1"), plan, reads),
+            (std::vector<std::string>{"s1"}));
+  EXPECT_TRUE(required_input_source_fields(*model::find_field(fields, "E3"), plan, reads).empty());
 }
 
 }  // namespace
@@ -99,7 +101,7 @@ TEST(RunOrderTest, InputsUpstreamAndRequiredSources) {
 namespace korvell::formula {
 namespace {
 
-FieldDef enrichment(std::string id, model::EnrichmentConfig config) {
+model::FieldDef enrichment(std::string id, model::EnrichmentConfig config) {
   return {id, id, id,
           model::FieldType(model::FieldType::Enrichment{model::Indirect<model::EnrichmentConfig>(std::move(config))})};
 }
@@ -117,12 +119,12 @@ TEST(RunOrderTest, ReadsStoredEnrichmentConfigurations) {
   company.method_id = "lookup";
   company.input_map["domain"] = {model::InputBinding::Field{"person"}};
 
-  const std::vector<FieldDef> fields = {stored("first"),
-                                        stored("last"),
-                                        stored("doc"),
-                                        stored("company"),
-                                        enrichment("person", person),
-                                        enrichment("enriched", company)};
+  const std::vector<model::FieldDef> fields = {stored("first"),
+                                               stored("last"),
+                                               stored("doc"),
+                                               stored("company"),
+                                               enrichment("person", person),
+                                               enrichment("enriched", company)};
   EXPECT_EQ(enrichment_field_inputs(fields, "person"), (std::vector<std::string>{"company", "doc", "first", "last"}));
   EXPECT_EQ(upstream_enrichment_fields(fields, "enriched"), (std::vector<std::string>{"enriched", "person"}));
   auto ordered = order_dependencies(fields, std::vector<std::string>{"enriched", "person"});

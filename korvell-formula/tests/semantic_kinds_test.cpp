@@ -11,8 +11,8 @@ namespace {
 using S = model::FieldSemantic;
 using model::FieldType;
 
-FieldDef field(std::string id, std::string label, FieldType type = FieldType::Text{}) {
-  return FieldDef{id, id, std::move(label), std::move(type)};
+model::FieldDef field(std::string id, std::string label, FieldType type = FieldType::Text{}) {
+  return model::FieldDef{id, id, std::move(label), std::move(type)};
 }
 
 FieldType url_field(bool linkedin, bool domain_only) {
@@ -24,7 +24,7 @@ FieldType url_field(bool linkedin, bool domain_only) {
 
 TEST(SemanticKindsTest, KindsOfFields) {
   struct Case {
-    FieldDef field;
+    model::FieldDef field;
     std::optional<S> kind;
   };
   const std::vector<Case> cases = {
@@ -42,19 +42,19 @@ TEST(SemanticKindsTest, KindsOfFields) {
   };
   for (const auto& c : cases) EXPECT_EQ(semantic_kind_of_field(c.field), c.kind) << c.field.label;
 
-  const std::vector<FieldDef> table = {field("f1", "Email", FieldType::Formula{}), field("f2", "E-mail")};
+  const std::vector<model::FieldDef> table = {field("f1", "Email", FieldType::Formula{}), field("f2", "E-mail")};
   EXPECT_EQ(field_of_semantic_kind(table, S::Email), "f2");
   EXPECT_EQ(field_of_semantic_kind(table, S::City), std::nullopt);
 }
 
 TEST(SemanticKindsTest, SuggestedTiers) {
-  const std::vector<FieldDef> only_email = {field("e", "Email"), field("w", "Website", url_field(false, false)),
-                                            field("c", "Company")};
+  const std::vector<model::FieldDef> only_email = {field("e", "Email"), field("w", "Website", url_field(false, false)),
+                                                   field("c", "Company")};
   EXPECT_EQ(suggest_dedupe_tiers(only_email), (std::vector<DedupeTier>{{"e"}}));
-  const std::vector<FieldDef> domain_table = {field("d", "Domain"), field("c", "Company"), field("n", "Full Name"),
-                                              field("l", "LinkedIn")};
+  const std::vector<model::FieldDef> domain_table = {field("d", "Domain"), field("c", "Company"),
+                                                     field("n", "Full Name"), field("l", "LinkedIn")};
   EXPECT_EQ(suggest_dedupe_tiers(domain_table), (std::vector<DedupeTier>{{"l"}, {"d", "n"}}));
-  EXPECT_TRUE(suggest_dedupe_tiers(std::vector<FieldDef>{field("x", "Notes")}).empty());
+  EXPECT_TRUE(suggest_dedupe_tiers(std::vector<model::FieldDef>{field("x", "Notes")}).empty());
 }
 
 TEST(SemanticKindsTest, KindsOfValues) {

@@ -19,7 +19,7 @@ using model::FieldType;
 using testing::field;
 using testing::formula_type;
 
-std::vector<formula::FieldDef> fields() {
+std::vector<model::FieldDef> fields() {
   model::SelectConfig config;
   config.choices = {
       {model::ChoiceColor::Blue, "a", "A"}, {model::ChoiceColor::Red, "b", "B"}, {model::ChoiceColor::Red, "c", "C"}};
@@ -188,7 +188,7 @@ TEST(TimeBuckets, LabelsReadTheFirstDay) {
 }
 
 TEST(FormulaChain, CyclesAndDepthAreRefusedAndSharedWorkIsDoneOnce) {
-  std::vector<formula::FieldDef> chain = {field("c1", formula_type("1 + 1"))};
+  std::vector<model::FieldDef> chain = {field("c1", formula_type("1 + 1"))};
   for (int i = 2; i <= 14; ++i) {
     chain.push_back(field("c" + std::to_string(i), formula_type("{c" + std::to_string(i - 1) + "} + 1")));
   }

@@ -42,7 +42,7 @@ TEST_F(EnrichmentValuePart, PathFollowsTheMethodsDeclaredResult) {
 }
 
 TEST_F(EnrichmentValuePart, FilterSortAndAggregateReadTheDeclaredMember) {
-  const std::vector<formula::FieldDef> fields = {enrichment_field("enr", "finder_a", "find_email")};
+  const std::vector<model::FieldDef> fields = {enrichment_field("enr", "finder_a", "find_email")};
   const std::string path = field_filter_parts(fields[0])[1].path;
   testing::RecordFixture db;
   auto cell = [](std::string_view email) {

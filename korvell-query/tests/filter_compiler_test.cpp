@@ -26,7 +26,7 @@ model::FieldType select(bool multi) {
   return FieldType(FieldType::SingleSelect{config});
 }
 
-std::vector<formula::FieldDef> table_fields() {
+std::vector<model::FieldDef> table_fields() {
   FieldType::Date date_time;
   date_time.options.include_time = true;
   return {
@@ -72,7 +72,7 @@ class FilterRun : public ::testing::Test {
   }
 
   RecordFixture db;
-  std::vector<formula::FieldDef> fields = table_fields();
+  std::vector<model::FieldDef> fields = table_fields();
 };
 
 FilterGroup one(FilterCondition c) { return FilterGroup{FilterCombinator::And, {std::move(c)}, {}}; }
@@ -182,7 +182,7 @@ TEST_F(FilterRun, HostileFieldIdsAndPathsAreRefused) {
     EXPECT_EQ(sql.error(), model::ModelError::invalid_value(c.label));
   }
   // A field id with a quote that does name a field is refused by the path builder.
-  std::vector<formula::FieldDef> odd = {field("a\"b", FieldType(FieldType::Text{}))};
+  std::vector<model::FieldDef> odd = {field("a\"b", FieldType(FieldType::Text{}))};
   auto sql = compile_view_query_sql(one(cond("a\"b", Op::IsEmpty)), odd, {});
   ASSERT_FALSE(sql);
   EXPECT_EQ(sql.error(), model::ModelError::invalid_value("field id"));

@@ -80,7 +80,7 @@ TEST(AndFilterGroups, FlattensConjunctionsAndNestsDisjunctions) {
 }
 
 TEST(FilterDefaultValues, OnlyAgreeingClaimsOfTheRootBecomeValues) {
-  const std::vector<formula::FieldDef> fields = {
+  const std::vector<model::FieldDef> fields = {
       {"t", "t", "t", FieldType(FieldType::Text{})},
       {"n", "n", "n", FieldType(FieldType::Number{})},
       {"b", "b", "b", FieldType(FieldType::Boolean{})},

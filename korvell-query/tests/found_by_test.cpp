@@ -21,7 +21,7 @@ using model::FilterValue;
 using Op = model::FilterOperator;
 
 // Step 1 accepts valid only; step 2 also accepts catch_all.
-std::vector<formula::FieldDef> waterfall_table() {
+std::vector<model::FieldDef> waterfall_table() {
   return connector_kit::testing::waterfall_fields(
       {{{"s1"}, {"s2", "finder_b", "find_email", {OutcomeClass::Valid, OutcomeClass::CatchAll}}}});
 }
@@ -76,7 +76,7 @@ class FoundBy : public ::testing::Test {
     return db_.ids(*where);
   }
 
-  std::vector<formula::FieldDef> fields_;
+  std::vector<model::FieldDef> fields_;
   testing::RecordFixture db_;
 };
 
@@ -115,7 +115,7 @@ TEST_F(FoundBy, RefusedOffTheMergedColumnOrWithoutAStep) {
 }
 
 TEST_F(FoundBy, MergedColumnOffersOnlyFoundByWithTheStepsAsChoices) {
-  const formula::FieldDef& merged = fields_.back();
+  const model::FieldDef& merged = fields_.back();
   EXPECT_EQ(operators_for_field(merged, fields_), std::vector<Op>{Op::FoundBy});
   const auto choices = found_by_choices("merged", fields_);
   ASSERT_EQ(choices.size(), 2u);

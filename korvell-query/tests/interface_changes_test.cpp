@@ -147,7 +147,7 @@ namespace korvell::query {
 namespace {
 
 TEST(SuggestedChart, BarChartsAreOrderedByTheirMetric) {
-  formula::FieldDef amount{"amount", "amount", "Amount", model::FieldType(model::FieldType::Number{})};
+  model::FieldDef amount{"amount", "amount", "Amount", model::FieldType(model::FieldType::Number{})};
   auto bar =
       build_suggested_chart_block("t", std::string(70, 'x'), contract::ChartKind::Bar, contract::MetricOperation::Sum,
                                   &amount, contract::GroupBy{"stage", std::nullopt, std::nullopt, false});

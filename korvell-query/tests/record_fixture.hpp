@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/field_type.hpp"
 #include "model/formula_definition.hpp"
 #include "query/sql_fragment.hpp"
@@ -107,8 +107,8 @@ class RecordFixture {
   sqlite3* db_ = nullptr;
 };
 
-inline formula::FieldDef field(std::string id, model::FieldType type) {
-  return formula::FieldDef{id, id, id, std::move(type)};
+inline model::FieldDef field(std::string id, model::FieldType type) {
+  return model::FieldDef{id, id, id, std::move(type)};
 }
 
 inline model::FieldType formula_type(std::string expression,

@@ -16,7 +16,7 @@ using testing::field;
 using testing::formula_type;
 using testing::RecordFixture;
 
-std::vector<formula::FieldDef> fields() {
+std::vector<model::FieldDef> fields() {
   model::SelectConfig config;
   config.choices = {{model::ChoiceColor::Blue, "c1", "One"},
                     {model::ChoiceColor::Red, "c2", "Two"},

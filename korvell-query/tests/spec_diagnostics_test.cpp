@@ -12,13 +12,13 @@ using contract::Metric;
 using contract::MetricOperation;
 using model::FieldType;
 
-std::vector<formula::FieldDef> fields() {
+std::vector<model::FieldDef> fields() {
   FieldType::Date with_time;
   with_time.options.include_time = true;
-  return {formula::FieldDef{"company_name", "company", "Company", FieldType(FieldType::Text{})},
-          formula::FieldDef{"flag", "flag", "Flag", FieldType(FieldType::Boolean{})},
-          formula::FieldDef{"seen", "seen", "Seen", FieldType(with_time)},
-          formula::FieldDef{"doc", "doc", "Doc", FieldType(FieldType::Json{})}};
+  return {model::FieldDef{"company_name", "company", "Company", FieldType(FieldType::Text{})},
+          model::FieldDef{"flag", "flag", "Flag", FieldType(FieldType::Boolean{})},
+          model::FieldDef{"seen", "seen", "Seen", FieldType(with_time)},
+          model::FieldDef{"doc", "doc", "Doc", FieldType(FieldType::Json{})}};
 }
 
 AggregateSpec spec(std::vector<Metric> metrics, std::uint64_t limit = 10) {

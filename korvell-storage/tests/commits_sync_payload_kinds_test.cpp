@@ -36,7 +36,7 @@ contract::Interface board() {
   return contract::Interface{"iface_1", "ws_1", "t1", std::nullopt, "Board", {page}};
 }
 
-formula::FieldDef amount() { return formula::FieldDef{"f_amount", "amount", "Amount", model::FieldType::Number{}}; }
+model::FieldDef amount() { return model::FieldDef{"f_amount", "amount", "Amount", model::FieldType::Number{}}; }
 
 TEST(SyncPayloadKinds, EveryKindReadsBackToTheSameOperation) {
   struct Case {

@@ -30,7 +30,7 @@ class InterfaceReadsPages : public ::testing::Test {
   void make(int n) {
     add_table(store, "t1",
               {text_field("f_kind"), text_field("f_rank", model::FieldType::Number{}),
-               formula::FieldDef{"f_first", "first_name", "First", model::FieldType::Text{}}});
+               model::FieldDef{"f_first", "first_name", "First", model::FieldType::Text{}}});
     must(store.connection().exec(
              "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n - 1) +
              ") INSERT INTO local_records (id, table_id, position, created_at_utc_ms, updated_at_utc_ms) "
@@ -110,7 +110,7 @@ TEST_F(InterfaceReadsPages, OffsetsAreClampedToTheLastPage) {
 
 TEST_F(InterfaceReadsPages, ColumnLayoutDefaults) {
   const std::vector<FieldDef> fields = {
-      text_field("f_a"), formula::FieldDef{"f_b", "company", "Company", model::FieldType::Text{}}, text_field("f_c")};
+      text_field("f_a"), model::FieldDef{"f_b", "company", "Company", model::FieldType::Text{}}, text_field("f_c")};
   const std::vector<ViewColumn> layout = {{"t1", "f_c", 0, 300, false}, {"t1", "f_c", 9, 10, true}};
   const std::vector<ResolvedColumn> expected = {{0, 160, false, true}, {1, 220, false, true}, {0, 300, true, false}};
   EXPECT_EQ(resolve_column_layout(fields, layout), expected);

@@ -32,8 +32,8 @@ inline WorkspaceStore search_store() {
   return std::move(*store);
 }
 
-inline formula::FieldDef text_field(const std::string& id, model::FieldType type = model::FieldType::Text{}) {
-  return formula::FieldDef{id, id, id, std::move(type)};
+inline model::FieldDef text_field(const std::string& id, model::FieldType type = model::FieldType::Text{}) {
+  return model::FieldDef{id, id, id, std::move(type)};
 }
 
 inline void exec_bound(WorkspaceStore& store, const std::string& sql, const std::vector<std::string>& texts) {
@@ -44,8 +44,7 @@ inline void exec_bound(WorkspaceStore& store, const std::string& sql, const std:
   must(stmt->run(), sql.c_str());
 }
 
-inline void add_table(WorkspaceStore& store, const std::string& table_id,
-                      const std::vector<formula::FieldDef>& fields) {
+inline void add_table(WorkspaceStore& store, const std::string& table_id, const std::vector<model::FieldDef>& fields) {
   exec_bound(store,
              "INSERT INTO local_tables (id, workspace_id, name, created_at_utc_ms, updated_at_utc_ms) "
              "VALUES (?1, ?2, ?1, 0, 0)",

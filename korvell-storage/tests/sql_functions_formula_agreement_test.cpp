@@ -36,9 +36,9 @@
 namespace korvell::storage {
 namespace {
 
-using formula::FieldDef;
 using formula::FormulaRow;
 using formula::FormulaValue;
+using model::FieldDef;
 
 enum class Compare {
   Value,   // the SQL value equals the computed value on every record

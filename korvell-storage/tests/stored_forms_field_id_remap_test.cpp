@@ -63,7 +63,7 @@ model::FieldType formula(std::string expression, std::vector<std::string> refere
 }
 
 TEST(FieldDefinitionRemap, NewIdentifierSameKeyAndLabel) {
-  const formula::FieldDef text{"a", "company", "Company", model::FieldType::Text{}};
+  const model::FieldDef text{"a", "company", "Company", model::FieldType::Text{}};
   auto mapped = remap_field_definition(text, {{"a", "b"}});
   ASSERT_TRUE(mapped.has_value());
   EXPECT_EQ(mapped->id, "b");
@@ -81,7 +81,7 @@ TEST(FieldDefinitionRemap, NewIdentifierSameKeyAndLabel) {
 }
 
 TEST(FieldDefinitionRemap, FormulaReferencesFollowTheMap) {
-  const formula::FieldDef field{"f", "score", "Score", formula("{a} * 2 + {x}", {"a", "x"})};
+  const model::FieldDef field{"f", "score", "Score", formula("{a} * 2 + {x}", {"a", "x"})};
   auto copy = remap_field_definition(field, {{"a", "b"}, {"f", "g"}});
   ASSERT_TRUE(copy.has_value());
   EXPECT_EQ(copy->id, "g");
@@ -95,7 +95,7 @@ TEST(FieldDefinitionRemap, FormulaReferencesFollowTheMap) {
 TEST(FieldDefinitionRemap, TypeThatNoLongerReadsIsAnInvalidFieldType) {
   // A map entry named like a member of the stored form renames that member,
   // and the formula definition then lacks its expression.
-  const formula::FieldDef field{"f", "score", "Score", formula("1", {})};
+  const model::FieldDef field{"f", "score", "Score", formula("1", {})};
   auto copy = remap_field_definition(field, {{"expression", "e2"}});
   ASSERT_FALSE(copy.has_value());
   EXPECT_EQ(copy.error(), model::ModelError::invalid_value("field type"));

@@ -34,7 +34,7 @@ bool is_waterfall_capability(ResultCapability c) {
          c == ResultCapability::PhoneFinder;
 }
 
-const model::EnrichmentConfig* enrichment_config(const formula::FieldDef& field) {
+const model::EnrichmentConfig* enrichment_config(const model::FieldDef& field) {
   const auto* enrichment = field.type.get_if<model::FieldType::Enrichment>();
   return enrichment == nullptr ? nullptr : &enrichment->config.get();
 }
@@ -61,7 +61,7 @@ std::optional<std::string> stored_run_condition(const model::EnrichmentConfig& c
   return config.run_condition->expression;
 }
 
-std::optional<Waterfall> detect_one(std::span<const formula::FieldDef> fields, const formula::FieldDef& merged) {
+std::optional<Waterfall> detect_one(std::span<const model::FieldDef> fields, const model::FieldDef& merged) {
   const auto* formula = merged.type.get_if<model::FieldType::Formula>();
   if (formula == nullptr) return std::nullopt;
   const auto& steps = formula->definition.referenced_field_ids;
@@ -72,7 +72,7 @@ std::optional<Waterfall> detect_one(std::span<const formula::FieldDef> fields, c
   std::vector<const model::EnrichmentConfig*> configs;
   for (const auto& step : steps) {
     if (step_capability(fields, step) != capability) return std::nullopt;
-    configs.push_back(enrichment_config(*formula::find_field(fields, step)));
+    configs.push_back(enrichment_config(*model::find_field(fields, step)));
   }
 
   const auto arguments = formula::first_nonblank_steps(formula->definition.expression);
@@ -127,8 +127,8 @@ std::span<const OutcomeClass> waterfall_candidate_classes(ResultCapability capab
   return {};
 }
 
-std::optional<ResultCapability> step_capability(std::span<const formula::FieldDef> fields, std::string_view field_id) {
-  const formula::FieldDef* field = formula::find_field(fields, field_id);
+std::optional<ResultCapability> step_capability(std::span<const model::FieldDef> fields, std::string_view field_id) {
+  const model::FieldDef* field = model::find_field(fields, field_id);
   if (field == nullptr) return std::nullopt;
   const model::EnrichmentConfig* config = enrichment_config(*field);
   if (config == nullptr) return std::nullopt;
@@ -139,7 +139,7 @@ std::optional<ResultCapability> step_capability(std::span<const formula::FieldDe
   return result->capability;
 }
 
-std::vector<Waterfall> detect_waterfalls(std::span<const formula::FieldDef> fields) {
+std::vector<Waterfall> detect_waterfalls(std::span<const model::FieldDef> fields) {
   std::vector<Waterfall> out;
   for (const auto& field : fields) {
     if (auto waterfall = detect_one(fields, field)) out.push_back(std::move(*waterfall));

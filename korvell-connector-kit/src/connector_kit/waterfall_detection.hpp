@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "connector_kit/outcome_class.hpp"
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 
 namespace korvell::connector_kit {
 
@@ -35,9 +35,9 @@ std::span<const OutcomeClass> waterfall_candidate_classes(ResultCapability capab
 // The capability of the declared result of an enrichment column's method,
 // from the provider's hooks; none for a missing or non-enrichment field, a
 // provider without hooks or a method without a declared result.
-std::optional<ResultCapability> step_capability(std::span<const formula::FieldDef> fields, std::string_view field_id);
+std::optional<ResultCapability> step_capability(std::span<const model::FieldDef> fields, std::string_view field_id);
 
 // The table's waterfalls, in the table order of their merged columns.
-std::vector<Waterfall> detect_waterfalls(std::span<const formula::FieldDef> fields);
+std::vector<Waterfall> detect_waterfalls(std::span<const model::FieldDef> fields);
 
 }  // namespace korvell::connector_kit

@@ -114,10 +114,10 @@ std::vector<std::optional<std::string>> combine_with_waterfall_condition(
   return step_conditions;
 }
 
-std::optional<std::string> waterfall_run_condition(std::span<const formula::FieldDef> fields,
+std::optional<std::string> waterfall_run_condition(std::span<const model::FieldDef> fields,
                                                    std::span<const std::string> step_field_ids) {
   if (step_field_ids.empty() || fields.empty()) return std::nullopt;
-  const formula::FieldDef* first = formula::find_field(fields, step_field_ids.front());
+  const model::FieldDef* first = model::find_field(fields, step_field_ids.front());
   if (first == nullptr) return std::nullopt;
   const auto* enrichment = first->type.get_if<model::FieldType::Enrichment>();
   if (enrichment == nullptr || !enrichment->config->run_condition) return std::nullopt;

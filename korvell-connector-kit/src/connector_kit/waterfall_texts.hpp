@@ -28,7 +28,7 @@
 
 #include "connector_kit/outcome_class.hpp"
 #include "connector_kit/provider_error_class.hpp"
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/formula_definition.hpp"
 
 namespace korvell::connector_kit {
@@ -80,7 +80,7 @@ std::vector<std::optional<std::string>> combine_with_waterfall_condition(
     const std::optional<std::string>& waterfall_condition, std::vector<std::optional<std::string>> step_conditions);
 
 // The run condition stored on the first step's enrichment column, or none.
-std::optional<std::string> waterfall_run_condition(std::span<const formula::FieldDef> fields,
+std::optional<std::string> waterfall_run_condition(std::span<const model::FieldDef> fields,
                                                    std::span<const std::string> step_field_ids);
 
 }  // namespace korvell::connector_kit

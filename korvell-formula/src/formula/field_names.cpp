@@ -20,7 +20,7 @@ constexpr std::size_t kMaxCandidateLabels = 50;
 
 // Labels close to the text by key: within half the longer key's length in
 // edits, or one key containing or starting the other.
-std::vector<std::string> key_suggestions(std::string_view text, std::span<const FieldDef> fields) {
+std::vector<std::string> key_suggestions(std::string_view text, std::span<const model::FieldDef> fields) {
   const std::string key = model::normalize_match_key(text);
   if (key.empty()) return {};
   struct Candidate {
@@ -51,8 +51,8 @@ std::vector<std::string> key_suggestions(std::string_view text, std::span<const 
 
 }  // namespace
 
-std::expected<const FieldDef*, std::string> resolve_formula_field_name(std::span<const FieldDef> fields,
-                                                                       std::string_view written) {
+std::expected<const model::FieldDef*, std::string> resolve_formula_field_name(std::span<const model::FieldDef> fields,
+                                                                              std::string_view written) {
   for (const auto& field : fields) {
     if (field.id == written) return &field;
   }
@@ -61,7 +61,7 @@ std::expected<const FieldDef*, std::string> resolve_formula_field_name(std::span
     if (field.label == trimmed) return &field;
   }
   const std::string lowered = model::unicode_lower(trimmed);
-  const FieldDef* match = nullptr;
+  const model::FieldDef* match = nullptr;
   for (const auto& field : fields) {
     if (model::unicode_lower(field.label) != lowered) continue;
     if (match != nullptr) {
@@ -92,7 +92,7 @@ std::expected<const FieldDef*, std::string> resolve_formula_field_name(std::span
   return std::unexpected(fmt::format("no field is named \"{}\"; did you mean {}?", trimmed, listed));
 }
 
-model::ModelResult<std::string> resolve_field_by_name(std::span<const FieldDef> fields, std::string_view name) {
+model::ModelResult<std::string> resolve_field_by_name(std::span<const model::FieldDef> fields, std::string_view name) {
   auto found = resolve_formula_field_name(fields, name);
   if (found) return (*found)->id;
   model::ModelError::UnresolvedName unresolved;
@@ -114,7 +114,8 @@ model::ModelResult<std::vector<FieldRefSpan>> formula_field_ref_spans(std::strin
   return spans;
 }
 
-model::ModelResult<std::string> replace_formula_field_names(std::string_view text, std::span<const FieldDef> fields) {
+model::ModelResult<std::string> replace_formula_field_names(std::string_view text,
+                                                            std::span<const model::FieldDef> fields) {
   auto spans = formula_field_ref_spans(text);
   if (!spans) return std::unexpected(spans.error());
   std::string out;
@@ -183,7 +184,7 @@ std::string rewrite_if_empty_chains(std::string_view text) {
 
 model::ModelResult<StoredFormula> resolve_formula_field_names(std::string_view typed,
                                                               std::span<const std::string> current_references,
-                                                              std::span<const FieldDef> fields) {
+                                                              std::span<const model::FieldDef> fields) {
   auto replaced = replace_formula_field_names(typed, fields);
   if (!replaced) return std::unexpected(replaced.error());
   StoredFormula out;

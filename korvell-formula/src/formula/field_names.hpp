@@ -14,18 +14,18 @@
 #include <utility>
 #include <vector>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::formula {
 
 // The field a written reference means, or the message explaining why none.
-std::expected<const FieldDef*, std::string> resolve_formula_field_name(std::span<const FieldDef> fields,
-                                                                       std::string_view written);
+std::expected<const model::FieldDef*, std::string> resolve_formula_field_name(std::span<const model::FieldDef> fields,
+                                                                              std::string_view written);
 
 // The id of the field a name means, or UnresolvedName with the labels of the
 // first 50 fields.
-model::ModelResult<std::string> resolve_field_by_name(std::span<const FieldDef> fields, std::string_view name);
+model::ModelResult<std::string> resolve_field_by_name(std::span<const model::FieldDef> fields, std::string_view name);
 
 struct FieldRefSpan {
   std::uint64_t start = 0;  // the "{"
@@ -35,7 +35,8 @@ struct FieldRefSpan {
 };
 model::ModelResult<std::vector<FieldRefSpan>> formula_field_ref_spans(std::string_view text);
 
-model::ModelResult<std::string> replace_formula_field_names(std::string_view text, std::span<const FieldDef> fields);
+model::ModelResult<std::string> replace_formula_field_names(std::string_view text,
+                                                            std::span<const model::FieldDef> fields);
 
 // Never fails: any doubt leaves the text unchanged.
 std::string rewrite_if_empty_chains(std::string_view text);
@@ -46,7 +47,7 @@ struct StoredFormula {
 };
 model::ModelResult<StoredFormula> resolve_formula_field_names(std::string_view typed,
                                                               std::span<const std::string> current_references,
-                                                              std::span<const FieldDef> fields);
+                                                              std::span<const model::FieldDef> fields);
 
 // A two-step stacked formula as its primary and fallback texts (a fallback
 // that is a text literal given as its content); otherwise the whole text.

@@ -112,9 +112,9 @@ Kind binary_kind_or_none(BinOp op, Kind l, Kind r, bool& ok) {
   return Kind::Blank;
 }
 
-KindResult field_ref_kind(const std::string& id, std::span<const FieldDef> fields, std::uint32_t depth,
+KindResult field_ref_kind(const std::string& id, std::span<const model::FieldDef> fields, std::uint32_t depth,
                           InferMode mode) {
-  const FieldDef* field = find_field(fields, id);
+  const model::FieldDef* field = model::find_field(fields, id);
   if (field == nullptr) return fail("field");
   using T = model::FieldTypeKind;
   switch (field->type.kind()) {
@@ -147,7 +147,7 @@ KindResult field_ref_kind(const std::string& id, std::span<const FieldDef> field
   return fail("formula ref");
 }
 
-KindResult call_kind_grid(const FormulaExpr& expr, std::span<const FieldDef> fields, std::uint32_t depth) {
+KindResult call_kind_grid(const FormulaExpr& expr, std::span<const model::FieldDef> fields, std::uint32_t depth) {
   const FormulaFunctionSpec* row = find_formula_function(expr.name);
   if (row == nullptr) return fail("formula function");
   const auto& args = expr.children;
@@ -194,7 +194,7 @@ KindResult call_kind_grid(const FormulaExpr& expr, std::span<const FieldDef> fie
   return fail("formula function");
 }
 
-KindResult call_kind_query(const FormulaExpr& expr, std::span<const FieldDef> fields, std::uint32_t depth) {
+KindResult call_kind_query(const FormulaExpr& expr, std::span<const model::FieldDef> fields, std::uint32_t depth) {
   const FormulaFunctionSpec* row = find_formula_function(expr.name);
   if (row == nullptr || row->implementation == FormulaFunctionImpl::Special ||
       row->implementation == FormulaFunctionImpl::DesktopOnly) {
@@ -325,7 +325,7 @@ model::ModelResult<void> validate_formula_definition(const model::FormulaDefinit
   return {};
 }
 
-KindResult infer_formula_kind(std::string_view expression, std::span<const FieldDef> fields, std::uint32_t depth,
+KindResult infer_formula_kind(std::string_view expression, std::span<const model::FieldDef> fields, std::uint32_t depth,
                               InferMode mode) {
   if (depth > kMaxInferDepth) return fail("formula depth");
   auto expr = parse_formula(expression);
@@ -333,7 +333,7 @@ KindResult infer_formula_kind(std::string_view expression, std::span<const Field
   return infer_expr_kind(*expr, fields, depth, mode);
 }
 
-KindResult infer_expr_kind(const FormulaExpr& expr, std::span<const FieldDef> fields, std::uint32_t depth,
+KindResult infer_expr_kind(const FormulaExpr& expr, std::span<const model::FieldDef> fields, std::uint32_t depth,
                            InferMode mode) {
   switch (expr.kind) {
     case ExprNodeKind::FieldRef:
@@ -379,7 +379,7 @@ KindResult infer_expr_kind(const FormulaExpr& expr, std::span<const FieldDef> fi
   return fail("formula expression");
 }
 
-KindResult formula_field_kind(const model::FormulaDefinition& definition, std::span<const FieldDef> fields,
+KindResult formula_field_kind(const model::FormulaDefinition& definition, std::span<const model::FieldDef> fields,
                               std::uint32_t depth, InferMode mode) {
   auto kind = infer_formula_kind(definition.expression, fields, depth, mode);
   if (!kind) return kind;
@@ -390,7 +390,8 @@ KindResult formula_field_kind(const model::FormulaDefinition& definition, std::s
   return kind;
 }
 
-KindResult unify_kinds(std::span<const FormulaExpr> exprs, std::span<const FieldDef> fields, std::uint32_t depth) {
+KindResult unify_kinds(std::span<const FormulaExpr> exprs, std::span<const model::FieldDef> fields,
+                       std::uint32_t depth) {
   Kind running = Kind::Blank;
   for (const auto& expr : exprs) {
     auto kind = infer_expr_kind(expr, fields, depth + 1, InferMode::Grid);
@@ -450,7 +451,7 @@ std::optional<FormulaOutputType> current_output_type(const model::FormulaDefinit
 model::ModelResult<model::FormulaDefinition> check_formula_value_type(const model::FormulaDefinition& definition,
                                                                       std::optional<FormulaOutputType> requested,
                                                                       std::optional<FormulaOutputType> present,
-                                                                      std::span<const FieldDef> fields,
+                                                                      std::span<const model::FieldDef> fields,
                                                                       std::string_view currency_code) {
   auto query = infer_formula_kind(definition.expression, fields, 0, InferMode::Query);
   const std::optional<FormulaResultType> query_type = query ? kind_result_type(*query) : std::nullopt;
@@ -507,7 +508,7 @@ model::ModelResult<model::FormulaDefinition> check_formula_value_type(const mode
   return out;
 }
 
-KindResult formula_result_kind(const FieldDef& field, std::span<const FieldDef> fields) {
+KindResult formula_result_kind(const model::FieldDef& field, std::span<const model::FieldDef> fields) {
   const auto* formula = field.type.get_if<model::FieldType::Formula>();
   if (formula == nullptr) return fail("formula field");
   if (auto parts = json_lookup_parts(formula->definition)) {
@@ -518,7 +519,8 @@ KindResult formula_result_kind(const FieldDef& field, std::span<const FieldDef> 
   return formula_field_kind(formula->definition, fields, 0, InferMode::Query);
 }
 
-model::ModelResult<model::FieldType> formula_query_field_type(const FieldDef& field, std::span<const FieldDef> fields) {
+model::ModelResult<model::FieldType> formula_query_field_type(const model::FieldDef& field,
+                                                              std::span<const model::FieldDef> fields) {
   auto kind = formula_result_kind(field, fields);
   if (!kind) return std::unexpected(kind.error());
   switch (*kind) {
@@ -541,16 +543,16 @@ model::ModelResult<model::FieldType> formula_query_field_type(const FieldDef& fi
   return fail("formula blank");
 }
 
-model::ModelResult<FormulaResultType> formula_query_result_type(const FieldDef& field,
-                                                                std::span<const FieldDef> fields) {
+model::ModelResult<FormulaResultType> formula_query_result_type(const model::FieldDef& field,
+                                                                std::span<const model::FieldDef> fields) {
   auto kind = formula_result_kind(field, fields);
   if (!kind) return std::unexpected(kind.error());
   if (auto type = kind_result_type(*kind)) return *type;
   return fail("formula blank");
 }
 
-bool field_sorts_numerically(std::span<const FieldDef> fields, std::string_view field_id) {
-  const FieldDef* field = find_field(fields, field_id);
+bool field_sorts_numerically(std::span<const model::FieldDef> fields, std::string_view field_id) {
+  const model::FieldDef* field = model::find_field(fields, field_id);
   if (field == nullptr) return false;
   switch (field->type.kind()) {
     case model::FieldTypeKind::Number:
@@ -575,15 +577,15 @@ std::optional<JsonLookupParts> json_lookup_parts(const model::FormulaDefinition&
   return JsonLookupParts{expr->children[0].name, expr->children[1].literal.as_text(), definition.result_type};
 }
 
-model::ModelResult<JsonLookupFilterField> json_lookup_filter_field(const FieldDef& field,
-                                                                   std::span<const FieldDef> fields) {
+model::ModelResult<JsonLookupFilterField> json_lookup_filter_field(const model::FieldDef& field,
+                                                                   std::span<const model::FieldDef> fields) {
   const auto* formula = field.type.get_if<model::FieldType::Formula>();
   if (formula == nullptr) return fail("filter field");
   auto parts = json_lookup_parts(formula->definition);
   if (!parts) return fail("filter field");
   const FormulaResultType result = parts->result_type.value_or(FormulaResultType::Text);
   if (result != FormulaResultType::Number && result != FormulaResultType::Text) return fail("filter field");
-  const FieldDef* source = find_field(fields, parts->source_field_id);
+  const model::FieldDef* source = model::find_field(fields, parts->source_field_id);
   if (source == nullptr ||
       (source->type.kind() != model::FieldTypeKind::Json && source->type.kind() != model::FieldTypeKind::Enrichment)) {
     return fail("filter field");

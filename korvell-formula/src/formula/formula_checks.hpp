@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "formula/expr.hpp"
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/formula_definition.hpp"
 #include "model/model_error.hpp"
 
@@ -33,13 +33,14 @@ model::FormulaResultType output_result_type(FormulaOutputType type);
 
 model::ModelResult<void> validate_formula_definition(const model::FormulaDefinition& definition);
 
-model::ModelResult<ExprKind> infer_formula_kind(std::string_view expression, std::span<const FieldDef> fields,
+model::ModelResult<ExprKind> infer_formula_kind(std::string_view expression, std::span<const model::FieldDef> fields,
                                                 std::uint32_t depth, InferMode mode);
-model::ModelResult<ExprKind> infer_expr_kind(const FormulaExpr& expr, std::span<const FieldDef> fields,
+model::ModelResult<ExprKind> infer_expr_kind(const FormulaExpr& expr, std::span<const model::FieldDef> fields,
                                              std::uint32_t depth, InferMode mode);
 model::ModelResult<ExprKind> formula_field_kind(const model::FormulaDefinition& definition,
-                                                std::span<const FieldDef> fields, std::uint32_t depth, InferMode mode);
-model::ModelResult<ExprKind> unify_kinds(std::span<const FormulaExpr> exprs, std::span<const FieldDef> fields,
+                                                std::span<const model::FieldDef> fields, std::uint32_t depth,
+                                                InferMode mode);
+model::ModelResult<ExprKind> unify_kinds(std::span<const FormulaExpr> exprs, std::span<const model::FieldDef> fields,
                                          std::uint32_t depth);
 
 // The definition with result type and display format set for the output type
@@ -48,14 +49,15 @@ model::ModelResult<ExprKind> unify_kinds(std::span<const FormulaExpr> exprs, std
 model::ModelResult<model::FormulaDefinition> check_formula_value_type(const model::FormulaDefinition& definition,
                                                                       std::optional<FormulaOutputType> requested,
                                                                       std::optional<FormulaOutputType> present,
-                                                                      std::span<const FieldDef> fields,
+                                                                      std::span<const model::FieldDef> fields,
                                                                       std::string_view currency_code);
 
-model::ModelResult<ExprKind> formula_result_kind(const FieldDef& field, std::span<const FieldDef> fields);
-model::ModelResult<model::FieldType> formula_query_field_type(const FieldDef& field, std::span<const FieldDef> fields);
-model::ModelResult<model::FormulaResultType> formula_query_result_type(const FieldDef& field,
-                                                                       std::span<const FieldDef> fields);
-bool field_sorts_numerically(std::span<const FieldDef> fields, std::string_view field_id);
+model::ModelResult<ExprKind> formula_result_kind(const model::FieldDef& field, std::span<const model::FieldDef> fields);
+model::ModelResult<model::FieldType> formula_query_field_type(const model::FieldDef& field,
+                                                              std::span<const model::FieldDef> fields);
+model::ModelResult<model::FormulaResultType> formula_query_result_type(const model::FieldDef& field,
+                                                                       std::span<const model::FieldDef> fields);
+bool field_sorts_numerically(std::span<const model::FieldDef> fields, std::string_view field_id);
 
 struct JsonLookupParts {
   std::string source_field_id;
@@ -66,11 +68,11 @@ std::optional<JsonLookupParts> json_lookup_parts(const model::FormulaDefinition&
 
 struct JsonLookupFilterField {
   std::string path;
-  const FieldDef* source = nullptr;
+  const model::FieldDef* source = nullptr;
   model::FieldType value_type;  // Number or Text
 };
-model::ModelResult<JsonLookupFilterField> json_lookup_filter_field(const FieldDef& field,
-                                                                   std::span<const FieldDef> fields);
+model::ModelResult<JsonLookupFilterField> json_lookup_filter_field(const model::FieldDef& field,
+                                                                   std::span<const model::FieldDef> fields);
 
 // The field ids a formula text references; empty when it does not parse.
 std::set<std::string> formula_text_field_refs(std::string_view expression);

@@ -9,9 +9,9 @@
 
 namespace korvell::query {
 
-using formula::FieldDef;
 using formula::SqlValueKind;
 using formula::TypedSql;
+using model::FieldDef;
 using model::ModelError;
 using model::ModelResult;
 
@@ -90,7 +90,7 @@ ModelResult<TypedSql> compile_formula_field_sql(const FieldDef& field, std::span
   formula::FormulaSqlContext context;
   context.resolve_field = [&](std::string_view id, std::optional<std::string_view> json_path,
                               bool ref_numeric) -> ModelResult<TypedSql> {
-    const FieldDef* referenced = formula::find_field(fields, id);
+    const FieldDef* referenced = model::find_field(fields, id);
     if (referenced == nullptr) return invalid("field");
     if (json_path) {
       // A looked-up member may be of any kind; only its SQL type tells it.

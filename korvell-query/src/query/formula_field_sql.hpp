@@ -12,8 +12,8 @@
 #include <span>
 #include <string>
 
-#include "formula/field_def.hpp"
 #include "formula/sql_value_kind.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 #include "query/sql_fragment.hpp"
 
@@ -21,8 +21,8 @@ namespace korvell::query {
 
 // Appends the expression's parameters to `params` and returns its text.
 // `in_progress` holds the formula fields being compiled on the current path.
-model::ModelResult<formula::TypedSql> compile_formula_field_sql(const formula::FieldDef& field,
-                                                                std::span<const formula::FieldDef> fields,
+model::ModelResult<formula::TypedSql> compile_formula_field_sql(const model::FieldDef& field,
+                                                                std::span<const model::FieldDef> fields,
                                                                 SqlParams& params, std::set<std::string>& in_progress,
                                                                 std::uint32_t depth, bool numeric);
 
@@ -32,7 +32,7 @@ namespace korvell::query {
 
 // The SQL of one field's value: the plain read for a field that is not a
 // formula, the compiled formula otherwise.
-model::ModelResult<SqlFragment> field_expression_sql(const formula::FieldDef& field,
-                                                     std::span<const formula::FieldDef> fields);
+model::ModelResult<SqlFragment> field_expression_sql(const model::FieldDef& field,
+                                                     std::span<const model::FieldDef> fields);
 
 }  // namespace korvell::query

@@ -11,7 +11,7 @@
 
 namespace korvell::query {
 
-using formula::FieldDef;
+using model::FieldDef;
 using model::FieldTypeKind;
 using model::ModelError;
 using model::ModelResult;

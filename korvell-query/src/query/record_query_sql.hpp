@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/field_type.hpp"
 #include "model/filter_spec.hpp"
 #include "model/model_error.hpp"
@@ -44,15 +44,15 @@ struct RecordQuerySql {
 };
 
 model::ModelResult<void> validate_sort_keys(std::span<const model::SortKey> keys,
-                                            std::span<const formula::FieldDef> fields);
-model::ModelResult<SortTerm> sort_term_sql(const model::SortKey& key, std::span<const formula::FieldDef> fields);
+                                            std::span<const model::FieldDef> fields);
+model::ModelResult<SortTerm> sort_term_sql(const model::SortKey& key, std::span<const model::FieldDef> fields);
 model::ModelResult<RecordQuerySql> compile_record_query_sql(const model::FilterGroup& filter,
                                                             std::span<const model::SortKey> keys,
-                                                            std::span<const formula::FieldDef> fields,
+                                                            std::span<const model::FieldDef> fields,
                                                             const RelativeDateContext& context);
 // The rows after (or before) the cursor's row in the forward order.
 model::ModelResult<SqlFragment> compile_keyset_condition(std::span<const model::SortKey> keys,
-                                                         std::span<const formula::FieldDef> fields,
+                                                         std::span<const model::FieldDef> fields,
                                                          const QueryCursor& cursor, bool after);
 
 }  // namespace korvell::query

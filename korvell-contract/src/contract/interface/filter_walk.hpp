@@ -1,6 +1,6 @@
 // Walks over filter trees: every condition depth first (a group's own items,
-// then each sub-group's conditions in turn), emptiness and nesting depth. The
-// combinator plays no part in any of them.
+// then each sub-group's conditions in turn). The combinator plays no part.
+// Emptiness and nesting depth belong to the filter itself (model/filter_spec).
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 
 namespace korvell::formula {
 
-std::optional<EnrichmentReads> enrichment_reads(const FieldDef& field) {
+std::optional<EnrichmentReads> enrichment_reads(const model::FieldDef& field) {
   const auto* enrichment = field.type.get_if<model::FieldType::Enrichment>();
   if (enrichment == nullptr) return std::nullopt;
   const model::EnrichmentConfig& config = enrichment->config.get();

@@ -73,7 +73,8 @@ struct StoredValue {
   std::optional<FormulaValue> owned;
 };
 
-std::optional<StoredValue> stored_value_of(const FieldDef* field, const FormulaRow& record, const std::string& id) {
+std::optional<StoredValue> stored_value_of(const model::FieldDef* field, const FormulaRow& record,
+                                           const std::string& id) {
   auto it = record.find(id);
   if (it == record.end()) return std::nullopt;
   if (field != nullptr && field->type.is_select()) {
@@ -289,7 +290,7 @@ std::string FormulaFieldError::cell_text() const {
   return "#ERROR!";
 }
 
-const FieldDef* FormulaPlan::field(std::string_view id) const {
+const model::FieldDef* FormulaPlan::field(std::string_view id) const {
   auto it = field_index_.find(id);
   return it == field_index_.end() ? nullptr : &fields_[it->second];
 }
@@ -299,7 +300,7 @@ const FormulaPlanEntry* FormulaPlan::entry(std::string_view field_id) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 
-FormulaPlan compile_table_formulas(std::span<const FieldDef> fields) {
+FormulaPlan compile_table_formulas(std::span<const model::FieldDef> fields) {
   FormulaPlan plan;
   plan.fields_.assign(fields.begin(), fields.end());
   for (std::size_t i = 0; i < plan.fields_.size(); ++i) plan.field_index_.emplace(plan.fields_[i].id, i);
@@ -360,7 +361,7 @@ void fill_formula_cells(const FormulaPlan& plan, FormulaRow& record,
   }
 }
 
-FieldComputation compute_field_value(std::span<const FieldDef> fields, const FormulaRow& record,
+FieldComputation compute_field_value(std::span<const model::FieldDef> fields, const FormulaRow& record,
                                      std::string_view field_id) {
   const FormulaPlan plan = compile_table_formulas(fields);
   RowEvalState state;
@@ -405,10 +406,10 @@ FormulaValue select_cell_value(std::span<const model::SelectChoice> choices, boo
   return FormulaValue::json(json::write(json::Value(std::move(array))));
 }
 
-std::optional<FormulaValue> stored_field_value(std::span<const FieldDef> fields, const FormulaRow& record,
+std::optional<FormulaValue> stored_field_value(std::span<const model::FieldDef> fields, const FormulaRow& record,
                                                std::string_view field_id) {
   const std::string id(field_id);
-  auto stored = stored_value_of(find_field(fields, field_id), record, id);
+  auto stored = stored_value_of(model::find_field(fields, field_id), record, id);
   if (!stored) return std::nullopt;
   return stored->borrowed ? *stored->borrowed : std::move(*stored->owned);
 }

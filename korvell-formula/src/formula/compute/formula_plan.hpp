@@ -19,8 +19,8 @@
 
 #include "formula/evaluator.hpp"
 #include "formula/expr.hpp"
-#include "formula/field_def.hpp"
 #include "formula/value.hpp"
+#include "model/field_def.hpp"
 #include "model/select_config.hpp"
 #include "platform/json/value.hpp"
 
@@ -61,7 +61,7 @@ struct FormulaPlanEntry;
 struct ResolvedReference {
   const std::string* id = nullptr;            // into the entry's references
   const FormulaPlanEntry* formula = nullptr;  // the referenced formula field, if any
-  const FieldDef* field = nullptr;            // the table's field, if any
+  const model::FieldDef* field = nullptr;     // the table's field, if any
 };
 
 struct FormulaPlanEntry {
@@ -85,14 +85,14 @@ class FormulaPlan {
   FormulaPlan(const FormulaPlan&) = delete;
   FormulaPlan& operator=(const FormulaPlan&) = delete;
 
-  std::span<const FieldDef> fields() const { return fields_; }
-  const FieldDef* field(std::string_view id) const;
+  std::span<const model::FieldDef> fields() const { return fields_; }
+  const model::FieldDef* field(std::string_view id) const;
   const FormulaPlanEntry* entry(std::string_view field_id) const;
   const std::map<std::string, FormulaPlanEntry, std::less<>>& entries() const { return entries_; }
 
  private:
-  friend FormulaPlan compile_table_formulas(std::span<const FieldDef> fields);
-  std::vector<FieldDef> fields_;
+  friend FormulaPlan compile_table_formulas(std::span<const model::FieldDef> fields);
+  std::vector<model::FieldDef> fields_;
   std::map<std::string, std::size_t, std::less<>> field_index_;
   std::map<std::string, FormulaPlanEntry, std::less<>> entries_;
 };
@@ -108,7 +108,7 @@ struct RowEvalState {
   std::uint64_t steps = 0;
 };
 
-FormulaPlan compile_table_formulas(std::span<const FieldDef> fields);
+FormulaPlan compile_table_formulas(std::span<const model::FieldDef> fields);
 
 FieldComputation compute_formula_field(const FormulaPlan& plan, const FormulaRow& record, std::string_view field_id,
                                        RowEvalState& state);
@@ -122,7 +122,7 @@ FormulaEvalResult eval_formula_value(const FormulaExpr& expr, const FormulaRowVi
 void fill_formula_cells(const FormulaPlan& plan, FormulaRow& record,
                         const std::optional<std::vector<std::string>>& only = std::nullopt);
 
-FieldComputation compute_field_value(std::span<const FieldDef> fields, const FormulaRow& record,
+FieldComputation compute_field_value(std::span<const model::FieldDef> fields, const FormulaRow& record,
                                      std::string_view field_id);
 FieldComputation compute_field_with_fresh_state(const FormulaPlan& plan, const FormulaRow& record,
                                                 std::string_view field_id);
@@ -137,7 +137,7 @@ std::vector<std::string> fields_with_formula_inputs(const FormulaPlan& plan, std
 FormulaValue select_cell_value(std::span<const model::SelectChoice> choices, bool multiple, const FormulaValue& cell);
 
 // The stored value as formulas see it: select cells read as choice names.
-std::optional<FormulaValue> stored_field_value(std::span<const FieldDef> fields, const FormulaRow& record,
+std::optional<FormulaValue> stored_field_value(std::span<const model::FieldDef> fields, const FormulaRow& record,
                                                std::string_view field_id);
 
 std::shared_ptr<const JsonDocument> cached_json_document(RowEvalState& state, std::string_view source_field_id,

@@ -8,7 +8,7 @@
 
 namespace korvell::formula {
 
-ConditionOutcome evaluate_run_condition(std::string_view condition, std::span<const FieldDef> fields,
+ConditionOutcome evaluate_run_condition(std::string_view condition, std::span<const model::FieldDef> fields,
                                         const FormulaRow& record) {
   auto expr = parse_formula(condition);
   if (!expr) return ConditionOutcome::Invalid;

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "formula/field_def.hpp"
 #include "formula/value.hpp"
+#include "model/field_def.hpp"
 
 namespace korvell::formula {
 
@@ -17,7 +17,7 @@ enum class ConditionOutcome : std::uint8_t {
   Invalid,  // did not parse, named a field the table lacks, failed, or gave another value
 };
 
-ConditionOutcome evaluate_run_condition(std::string_view condition, std::span<const FieldDef> fields,
+ConditionOutcome evaluate_run_condition(std::string_view condition, std::span<const model::FieldDef> fields,
                                         const FormulaRow& record);
 
 }  // namespace korvell::formula

@@ -8,9 +8,9 @@
 
 namespace korvell::formula {
 
-std::vector<std::string> enrichment_field_inputs(std::span<const FieldDef> fields, std::string_view field_id,
+std::vector<std::string> enrichment_field_inputs(std::span<const model::FieldDef> fields, std::string_view field_id,
                                                  const EnrichmentReadsFn& reads) {
-  const FieldDef* field = find_field(fields, field_id);
+  const model::FieldDef* field = model::find_field(fields, field_id);
   if (field == nullptr) return {};
   auto read = reads(*field);
   if (!read) return {};
@@ -27,7 +27,7 @@ std::vector<std::string> enrichment_field_inputs(std::span<const FieldDef> field
   return closure;
 }
 
-model::ModelResult<std::vector<DependencyNode>> order_dependencies(std::span<const FieldDef> fields,
+model::ModelResult<std::vector<DependencyNode>> order_dependencies(std::span<const model::FieldDef> fields,
                                                                    std::span<const std::string> run_ids,
                                                                    const EnrichmentReadsFn& reads) {
   std::vector<std::string> ids(run_ids.begin(), run_ids.end());
@@ -67,7 +67,7 @@ model::ModelResult<std::vector<DependencyNode>> order_dependencies(std::span<con
   return ordered;
 }
 
-std::vector<std::string> upstream_enrichment_fields(std::span<const FieldDef> fields, std::string_view field_id,
+std::vector<std::string> upstream_enrichment_fields(std::span<const model::FieldDef> fields, std::string_view field_id,
                                                     const EnrichmentReadsFn& reads) {
   std::set<std::string> result{std::string(field_id)};
   std::vector<std::string> stack{std::string(field_id)};
@@ -75,7 +75,7 @@ std::vector<std::string> upstream_enrichment_fields(std::span<const FieldDef> fi
     const std::string id = std::move(stack.back());
     stack.pop_back();
     for (const auto& input : enrichment_field_inputs(fields, id, reads)) {
-      const FieldDef* field = find_field(fields, input);
+      const model::FieldDef* field = model::find_field(fields, input);
       if (field == nullptr || !reads(*field)) continue;
       if (result.insert(input).second) stack.push_back(input);
     }
@@ -83,7 +83,7 @@ std::vector<std::string> upstream_enrichment_fields(std::span<const FieldDef> fi
   return {result.begin(), result.end()};
 }
 
-std::vector<std::string> required_input_source_fields(const FieldDef& field, const FormulaPlan& plan,
+std::vector<std::string> required_input_source_fields(const model::FieldDef& field, const FormulaPlan& plan,
                                                       const EnrichmentReadsFn& reads) {
   auto read = reads(field);
   if (!read) return {};

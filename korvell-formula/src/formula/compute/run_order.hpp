@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "formula/compute/formula_plan.hpp"
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::formula {
@@ -34,11 +34,11 @@ struct EnrichmentReads {
 
 // The reads of an Enrichment field; none for any other field (which is how
 // these operations tell enrichment columns from the others).
-using EnrichmentReadsFn = std::function<std::optional<EnrichmentReads>(const FieldDef&)>;
+using EnrichmentReadsFn = std::function<std::optional<EnrichmentReads>(const model::FieldDef&)>;
 
 // The reads of an Enrichment field's stored configuration; none for any other
 // field. The default reader of the operations below.
-std::optional<EnrichmentReads> enrichment_reads(const FieldDef& field);
+std::optional<EnrichmentReads> enrichment_reads(const model::FieldDef& field);
 
 struct DependencyNode {
   std::string field_id;
@@ -47,22 +47,22 @@ struct DependencyNode {
 };
 
 // Sorted by bytes, the field's own id removed.
-std::vector<std::string> enrichment_field_inputs(std::span<const FieldDef> fields, std::string_view field_id,
+std::vector<std::string> enrichment_field_inputs(std::span<const model::FieldDef> fields, std::string_view field_id,
                                                  const EnrichmentReadsFn& reads = enrichment_reads);
 
 // Run order, ties broken by table position; "run dependency cycle" when the
 // columns read one another.
-model::ModelResult<std::vector<DependencyNode>> order_dependencies(std::span<const FieldDef> fields,
+model::ModelResult<std::vector<DependencyNode>> order_dependencies(std::span<const model::FieldDef> fields,
                                                                    std::span<const std::string> run_ids,
                                                                    const EnrichmentReadsFn& reads = enrichment_reads);
 
 // The enrichment columns upstream of a field, the field itself included;
 // ascending bytes.
-std::vector<std::string> upstream_enrichment_fields(std::span<const FieldDef> fields, std::string_view field_id,
+std::vector<std::string> upstream_enrichment_fields(std::span<const model::FieldDef> fields, std::string_view field_id,
                                                     const EnrichmentReadsFn& reads = enrichment_reads);
 
 // The stored fields behind the inputs the field requires, possibly repeated.
-std::vector<std::string> required_input_source_fields(const FieldDef& field, const FormulaPlan& plan,
+std::vector<std::string> required_input_source_fields(const model::FieldDef& field, const FormulaPlan& plan,
                                                       const EnrichmentReadsFn& reads = enrichment_reads);
 
 }  // namespace korvell::formula

@@ -56,7 +56,7 @@ bool is_address_like(S kind) {
          kind == S::CompanyLinkedinUrl || kind == S::State || kind == S::Country;
 }
 
-std::optional<S> semantic_kind_of_field(const FieldDef& field) {
+std::optional<S> semantic_kind_of_field(const model::FieldDef& field) {
   const auto m = model::match_field_semantic(field.label);
   switch (field.type.kind()) {
     case FieldTypeKind::Formula:
@@ -89,14 +89,14 @@ std::optional<S> semantic_kind_of_field(const FieldDef& field) {
   return std::nullopt;
 }
 
-std::optional<std::string> field_of_semantic_kind(std::span<const FieldDef> fields, S wanted) {
+std::optional<std::string> field_of_semantic_kind(std::span<const model::FieldDef> fields, S wanted) {
   for (const auto& field : fields) {
     if (semantic_kind_of_field(field) == wanted) return field.id;
   }
   return std::nullopt;
 }
 
-std::vector<DedupeTier> suggest_dedupe_tiers(std::span<const FieldDef> fields) {
+std::vector<DedupeTier> suggest_dedupe_tiers(std::span<const model::FieldDef> fields) {
   auto name = field_of_semantic_kind(fields, S::PersonName);
   if (!name) name = field_of_semantic_kind(fields, S::CompanyName);
   std::vector<DedupeTier> tiers;

@@ -10,7 +10,7 @@
 namespace korvell::query {
 
 using contract::MetricOperation;
-using formula::FieldDef;
+using model::FieldDef;
 using model::FieldTypeKind;
 using model::ModelError;
 using model::ModelResult;
@@ -84,7 +84,7 @@ ModelResult<void> validate_metric(const contract::Metric& metric, std::span<cons
     if (metric.operation == MetricOperation::Count) return {};
     return invalid("metric field");
   }
-  const FieldDef* field = formula::find_field(fields, *metric.field_id);
+  const FieldDef* field = model::find_field(fields, *metric.field_id);
   if (field == nullptr) return invalid("field");
   if (auto ok = check_field_json_path(metric.json_path, *field, false); !ok) return ok;
   if (is_count(metric.operation) || metric.json_path) return {};
@@ -119,7 +119,7 @@ ModelResult<void> validate_aggregate_spec(const contract::AggregateSpec& spec, s
   }
   if (spec.group_by) {
     const auto& g = *spec.group_by;
-    const FieldDef* field = formula::find_field(fields, g.field_id);
+    const FieldDef* field = model::find_field(fields, g.field_id);
     if (field == nullptr) return invalid("field");
     if (auto ok = check_field_json_path(g.json_path, *field, true); !ok) return ok;
     if (g.time_bucket) {
@@ -131,7 +131,7 @@ ModelResult<void> validate_aggregate_spec(const contract::AggregateSpec& spec, s
     }
   }
   if (spec.series) {
-    const FieldDef* field = formula::find_field(fields, spec.series->field_id);
+    const FieldDef* field = model::find_field(fields, spec.series->field_id);
     if (field == nullptr) return invalid("field");
     if (auto ok = check_field_json_path(spec.series->json_path, *field, false); !ok) return ok;
     const std::uint64_t limit = series_limit_of(*spec.series);

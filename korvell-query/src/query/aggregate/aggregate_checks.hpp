@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "contract/interface/aggregate_spec.hpp"
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 #include "query/sql_fragment.hpp"
 
@@ -35,13 +35,13 @@ struct UnnestJoin {
 };
 
 model::ModelResult<void> validate_aggregate_spec(const contract::AggregateSpec& spec,
-                                                 std::span<const formula::FieldDef> fields);
-model::ModelResult<void> validate_metric(const contract::Metric& metric, std::span<const formula::FieldDef> fields);
+                                                 std::span<const model::FieldDef> fields);
+model::ModelResult<void> validate_metric(const contract::Metric& metric, std::span<const model::FieldDef> fields);
 model::ModelResult<void> check_field_json_path(const std::optional<std::string>& json_path,
-                                               const formula::FieldDef& field, bool grouping);
+                                               const model::FieldDef& field, bool grouping);
 model::ModelResult<std::size_t> count_unnest_segments(std::string_view json_path);
 model::ModelResult<UnnestPath> split_unnest_path(std::string_view json_path);
-model::ModelResult<UnnestJoin> json_unnest_join(const formula::FieldDef& field, std::string_view json_path);
+model::ModelResult<UnnestJoin> json_unnest_join(const model::FieldDef& field, std::string_view json_path);
 
 std::uint32_t series_limit_of(const contract::AggregateSeries& series);
 

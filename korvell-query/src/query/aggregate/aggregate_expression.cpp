@@ -15,9 +15,9 @@ using contract::BinaryExpression;
 using contract::BinaryOperator;
 using contract::MetricOperation;
 using contract::NumberExpression;
-using formula::FieldDef;
 using formula::FormulaToken;
 using formula::TokenKind;
+using model::FieldDef;
 using model::ModelError;
 using model::ModelResult;
 
@@ -41,7 +41,7 @@ struct Parser {
   const FormulaToken* peek() const { return next < tokens.size() ? &tokens[next] : nullptr; }
 
   ModelResult<std::string> field_named(std::string_view name) const {
-    if (const FieldDef* f = formula::find_field(fields, name)) return f->id;
+    if (const FieldDef* f = model::find_field(fields, name)) return f->id;
     const FieldDef* found = nullptr;
     for (const auto& f : fields) {
       if (f.key != name && f.label != name) continue;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "contract/interface/aggregate_spec.hpp"
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::query {
@@ -24,12 +24,12 @@ inline constexpr std::size_t kMaxExpressionParens = 8;
 inline constexpr std::size_t kMaxExpressionTextBytes = 4096;
 
 model::ModelResult<void> validate_aggregate_expression(const contract::AggregateExpression& expression,
-                                                       std::span<const formula::FieldDef> fields, std::size_t depth,
+                                                       std::span<const model::FieldDef> fields, std::size_t depth,
                                                        std::size_t& leaf_count, bool& has_aggregate);
 
 // The whole text as one checked expression, or invalid "aggregate expression".
 model::ModelResult<contract::AggregateExpression> read_aggregate_expression(std::string_view text,
-                                                                            std::span<const formula::FieldDef> fields);
+                                                                            std::span<const model::FieldDef> fields);
 std::string render_aggregate_expression(const contract::AggregateExpression& expression);
 std::vector<std::string> expression_field_ids(const contract::AggregateExpression& expression);
 

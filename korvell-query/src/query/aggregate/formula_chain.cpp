@@ -7,11 +7,11 @@ namespace korvell::query {
 
 using model::ModelError;
 
-model::ModelResult<void> check_formula_chain(std::string_view field_id, std::span<const formula::FieldDef> fields,
+model::ModelResult<void> check_formula_chain(std::string_view field_id, std::span<const model::FieldDef> fields,
                                              std::set<std::string>& done, std::set<std::string>& visiting,
                                              std::uint32_t depth) {
   if (depth > kMaxFormulaChainDepth) return std::unexpected(ModelError::invalid_value("formula depth"));
-  const formula::FieldDef* field = formula::find_field(fields, field_id);
+  const model::FieldDef* field = model::find_field(fields, field_id);
   if (field == nullptr) return std::unexpected(ModelError::invalid_value("field"));
   const auto* formula = field->type.get_if<model::FieldType::Formula>();
   if (formula == nullptr || done.contains(field->id)) return {};

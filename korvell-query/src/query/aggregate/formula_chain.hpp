@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::query {
 
 inline constexpr std::uint32_t kMaxFormulaChainDepth = 12;
 
-model::ModelResult<void> check_formula_chain(std::string_view field_id, std::span<const formula::FieldDef> fields,
+model::ModelResult<void> check_formula_chain(std::string_view field_id, std::span<const model::FieldDef> fields,
                                              std::set<std::string>& done, std::set<std::string>& visiting,
                                              std::uint32_t depth);
 

@@ -12,7 +12,7 @@
 namespace korvell::query {
 
 using contract::AggregateOrderBy;
-using formula::FieldDef;
+using model::FieldDef;
 
 namespace {
 
@@ -73,7 +73,7 @@ std::uint64_t palette_hash(std::string_view scope, std::string_view key) {
 std::optional<std::vector<model::SelectChoice>> field_choices(std::string_view field_id,
                                                               const std::optional<std::string>& json_path,
                                                               std::span<const FieldDef> fields) {
-  const FieldDef* field = formula::find_field(fields, field_id);
+  const FieldDef* field = model::find_field(fields, field_id);
   if (field == nullptr) return std::nullopt;
   if (json_path) {
     for (auto& part : field_filter_parts(*field)) {
@@ -92,7 +92,7 @@ AggregateResult shape_aggregate_rows(AggregateResult result, const contract::Agg
     const auto& g = *spec.group_by;
     std::optional<std::vector<model::SelectChoice>> choices;
     if (g.found_by) {
-      if (formula::find_field(fields, g.field_id) != nullptr) choices = found_by_choices(g.field_id, fields);
+      if (model::find_field(fields, g.field_id) != nullptr) choices = found_by_choices(g.field_id, fields);
     } else {
       choices = field_choices(g.field_id, g.json_path, fields);
     }

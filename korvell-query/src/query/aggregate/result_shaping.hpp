@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "contract/interface/aggregate_spec.hpp"
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/select_config.hpp"
 #include "query/aggregate/aggregate_rows.hpp"
 
@@ -27,9 +27,9 @@ inline constexpr std::uint8_t kPaletteSlots = 10;
 
 std::optional<std::vector<model::SelectChoice>> field_choices(std::string_view field_id,
                                                               const std::optional<std::string>& json_path,
-                                                              std::span<const formula::FieldDef> fields);
+                                                              std::span<const model::FieldDef> fields);
 AggregateResult shape_aggregate_rows(AggregateResult result, const contract::AggregateSpec& spec,
-                                     std::span<const formula::FieldDef> fields);
+                                     std::span<const model::FieldDef> fields);
 std::uint64_t palette_hash(std::string_view scope, std::string_view key);
 
 enum class KeyColumn : std::uint8_t { Group, Series };

@@ -7,7 +7,7 @@
 namespace korvell::query {
 
 using contract::MetricOperation;
-using formula::FieldDef;
+using model::FieldDef;
 
 namespace {
 
@@ -29,7 +29,7 @@ AggregateIssue missing_field(std::string param, const std::string& id, std::vect
 std::optional<AggregateIssue> key_issue(std::string_view prefix, const std::string& field_id,
                                         const std::optional<std::string>& json_path, bool grouping,
                                         std::span<const FieldDef> fields) {
-  const FieldDef* f = formula::find_field(fields, field_id);
+  const FieldDef* f = model::find_field(fields, field_id);
   if (f == nullptr) return missing_field(std::string(prefix) + ".fieldId", field_id, all_field_ids(fields));
   if (auto ok = check_field_json_path(json_path, *f, grouping); !ok) {
     return AggregateIssue{std::string(prefix) + ".jsonPath", issue_reason_text(ok.error()), {}};
@@ -118,7 +118,7 @@ std::optional<AggregateIssue> explain_aggregate_spec(const contract::AggregateSp
       return AggregateIssue{at + "expression", "calculated metric: " + issue_reason_text(ok.error()), {}};
     }
     if (!m.field_id) return AggregateIssue{at + "fieldId", op + " needs a fieldId", all_field_ids(fields)};
-    const FieldDef* f = formula::find_field(fields, *m.field_id);
+    const FieldDef* f = model::find_field(fields, *m.field_id);
     if (f == nullptr) return missing_field(at + "fieldId", *m.field_id, all_field_ids(fields));
     auto valid = valid_operations_for_field(m, fields);
     if (valid.empty()) return AggregateIssue{at + "jsonPath", issue_reason_text(ok.error()), {}};
@@ -138,7 +138,7 @@ std::optional<AggregateIssue> explain_aggregate_spec(const contract::AggregateSp
       if (auto issue = key_issue("series", spec.series->field_id, spec.series->json_path, false, fields)) return issue;
     }
     if (spec.group_by && spec.group_by->time_bucket) {
-      const FieldDef* f = formula::find_field(fields, spec.group_by->field_id);
+      const FieldDef* f = model::find_field(fields, spec.group_by->field_id);
       if (f != nullptr && !is_time_bucket_field(fields, *f)) {
         std::vector<std::string> dates;
         for (const auto& candidate : fields) {

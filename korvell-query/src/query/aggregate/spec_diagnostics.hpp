@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "contract/interface/aggregate_spec.hpp"
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::query {
@@ -22,10 +22,10 @@ struct AggregateIssue {
 };
 
 std::optional<AggregateIssue> explain_aggregate_spec(const contract::AggregateSpec& spec,
-                                                     std::span<const formula::FieldDef> fields);
-std::string describe_field_kind(const formula::FieldDef& field, std::span<const formula::FieldDef> fields);
+                                                     std::span<const model::FieldDef> fields);
+std::string describe_field_kind(const model::FieldDef& field, std::span<const model::FieldDef> fields);
 std::vector<std::string> valid_operations_for_field(const contract::Metric& metric,
-                                                    std::span<const formula::FieldDef> fields);
+                                                    std::span<const model::FieldDef> fields);
 std::string issue_reason_text(const model::ModelError& error);
 
 }  // namespace korvell::query

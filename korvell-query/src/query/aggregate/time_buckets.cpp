@@ -9,8 +9,8 @@ namespace korvell::query {
 
 using model::ModelError;
 
-model::ModelResult<model::FieldType> time_bucket_field(const formula::FieldDef& field,
-                                                       std::span<const formula::FieldDef> fields) {
+model::ModelResult<model::FieldType> time_bucket_field(const model::FieldDef& field,
+                                                       std::span<const model::FieldDef> fields) {
   if (field.type.kind() == model::FieldTypeKind::Date) return field.type;
   if (field.type.kind() == model::FieldTypeKind::Formula) {
     auto kind = formula::formula_result_kind(field, fields);
@@ -23,7 +23,7 @@ model::ModelResult<model::FieldType> time_bucket_field(const formula::FieldDef& 
   return std::unexpected(ModelError::invalid_value("time bucket field"));
 }
 
-bool is_time_bucket_field(std::span<const formula::FieldDef> fields, const formula::FieldDef& field) {
+bool is_time_bucket_field(std::span<const model::FieldDef> fields, const model::FieldDef& field) {
   return time_bucket_field(field, fields).has_value();
 }
 

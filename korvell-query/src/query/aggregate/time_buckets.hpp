@@ -8,16 +8,16 @@
 #include <string_view>
 
 #include "contract/interface/aggregate_spec.hpp"
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/field_type.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::query {
 
 // The effective Date type, or invalid "time bucket field".
-model::ModelResult<model::FieldType> time_bucket_field(const formula::FieldDef& field,
-                                                       std::span<const formula::FieldDef> fields);
-bool is_time_bucket_field(std::span<const formula::FieldDef> fields, const formula::FieldDef& field);
+model::ModelResult<model::FieldType> time_bucket_field(const model::FieldDef& field,
+                                                       std::span<const model::FieldDef> fields);
+bool is_time_bucket_field(std::span<const model::FieldDef> fields, const model::FieldDef& field);
 
 // "Jan 5", "Week of Jan 5", "Jan 2024", "Q1 2024", "2024"; a key that is
 // not a date comes back unchanged.

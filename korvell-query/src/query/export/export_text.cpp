@@ -118,7 +118,7 @@ std::string result_cell_export_text(std::string_view stored) {
   return std::string(stored);
 }
 
-ExportColumn export_column_of_field(const formula::FieldDef& field) {
+ExportColumn export_column_of_field(const model::FieldDef& field) {
   ExportColumnKind kind = ExportColumnKind::Text;
   switch (field.type.kind()) {
     case model::FieldTypeKind::Number:

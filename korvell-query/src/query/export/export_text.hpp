@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 
 namespace korvell::query {
 
@@ -25,7 +25,7 @@ struct ExportColumn {
 std::string guard_spreadsheet_text(std::string_view text, bool raw);
 void write_csv_field(std::string& out, std::string_view text);
 std::string result_cell_export_text(std::string_view stored);
-ExportColumn export_column_of_field(const formula::FieldDef& field);
+ExportColumn export_column_of_field(const model::FieldDef& field);
 std::string export_file_name(std::string_view table_name, bool json);
 
 }  // namespace korvell::query

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "formula/formula_checks.hpp"
+#include "model/field_def.hpp"
 #include "platform/unicode/ascii_case.hpp"
 #include "platform/unicode/properties.hpp"
 #include "platform/unicode/trim.hpp"
@@ -14,7 +15,7 @@
 
 namespace korvell::query {
 
-using formula::FieldDef;
+using model::FieldDef;
 using model::FieldTypeKind;
 using model::FilterOperator;
 using model::FilterValue;
@@ -76,7 +77,7 @@ ModelResult<Operand> operand_of(const model::FilterCondition& c, std::span<const
     o.own_type = FieldTypeKind::Date;
     return o;
   }
-  const FieldDef* field = formula::find_field(fields, c.field_id);
+  const FieldDef* field = model::find_field(fields, c.field_id);
   if (field == nullptr) return invalid("filter field");
   Operand o;
   o.own_type = field->type.kind();

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/filter_spec.hpp"
 #include "model/model_error.hpp"
 #include "query/sql_fragment.hpp"
@@ -19,7 +19,7 @@ namespace korvell::query {
 // REQUIRES: the condition passed validate_filter and its relative dates,
 // choice names and "found_by" were rewritten.
 model::ModelResult<SqlFragment> compile_condition_sql(const model::FilterCondition& condition,
-                                                      std::span<const formula::FieldDef> fields,
+                                                      std::span<const model::FieldDef> fields,
                                                       std::string_view time_zone);
 
 // A backslash before every "%", "_" and "\".

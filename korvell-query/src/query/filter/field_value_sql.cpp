@@ -6,13 +6,14 @@
 #include "connector_kit/waterfall_detection.hpp"
 #include "connector_kit/waterfall_texts.hpp"
 #include "formula/formula_checks.hpp"
+#include "model/field_def.hpp"
 #include "model/json_path.hpp"
 #include "model/labels.hpp"
 #include "platform/unicode/text_length.hpp"
 
 namespace korvell::query {
 
-using formula::FieldDef;
+using model::FieldDef;
 using model::FieldTypeKind;
 using model::FilterOperator;
 using model::ModelError;
@@ -262,7 +263,7 @@ std::vector<model::SelectChoice> found_by_choices(std::string_view field_id, std
   std::vector<model::SelectChoice> out;
   if (w == nullptr) return out;
   for (const auto& step : w->step_field_ids) {
-    if (const FieldDef* f = formula::find_field(fields, step)) {
+    if (const FieldDef* f = model::find_field(fields, step)) {
       out.push_back({model::ChoiceColor::Gray, f->id, f->label});
     }
   }
@@ -275,7 +276,7 @@ ModelResult<SortTarget> resolve_sort_target(const model::SortKey& key, std::span
     return SortTarget{
         SortTarget::SystemColumn{key.field_id == "_modified_at" ? "updated_at_utc_ms" : "created_at_utc_ms"}};
   }
-  const FieldDef* field = formula::find_field(fields, key.field_id);
+  const FieldDef* field = model::find_field(fields, key.field_id);
   if (field == nullptr) return invalid("sort field");
   if (!key.json_path) return SortTarget{SortTarget::FieldValue{field}};
   for (auto& part : field_filter_parts(*field)) {

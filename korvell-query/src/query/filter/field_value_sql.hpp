@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/filter_spec.hpp"
 #include "model/model_error.hpp"
 #include "model/select_config.hpp"
@@ -42,10 +42,10 @@ struct SortTarget {
     std::string column;  // "created_at_utc_ms" or "updated_at_utc_ms"
   };
   struct FieldValue {
-    const formula::FieldDef* field = nullptr;
+    const model::FieldDef* field = nullptr;
   };
   struct FieldPart {
-    const formula::FieldDef* field = nullptr;
+    const model::FieldDef* field = nullptr;
     std::string pointer;
     std::optional<std::vector<std::string>> choice_ids;
   };
@@ -56,25 +56,24 @@ struct SortTarget {
 // holding a double quote or a backslash.
 model::ModelResult<std::string> field_json_path(std::string_view field_id);
 
-model::ModelResult<SqlFragment> field_value_sql(const formula::FieldDef& field);
-model::ModelResult<SqlFragment> json_path_value_sql(const formula::FieldDef& field, std::string_view pointer,
+model::ModelResult<SqlFragment> field_value_sql(const model::FieldDef& field);
+model::ModelResult<SqlFragment> json_path_value_sql(const model::FieldDef& field, std::string_view pointer,
                                                     bool numeric);
 
-std::vector<FieldFilterPart> field_filter_parts(const formula::FieldDef& field);
+std::vector<FieldFilterPart> field_filter_parts(const model::FieldDef& field);
 std::vector<model::FilterOperator> operators_for_type(const model::FieldType& type);
-std::vector<model::FilterOperator> operators_for_field(const formula::FieldDef& field,
-                                                       std::span<const formula::FieldDef> fields);
-std::vector<model::SelectChoice> found_by_choices(std::string_view field_id, std::span<const formula::FieldDef> fields);
+std::vector<model::FilterOperator> operators_for_field(const model::FieldDef& field,
+                                                       std::span<const model::FieldDef> fields);
+std::vector<model::SelectChoice> found_by_choices(std::string_view field_id, std::span<const model::FieldDef> fields);
 
 // REQUIRES: `fields` outlives the target (it points into them).
-model::ModelResult<SortTarget> resolve_sort_target(const model::SortKey& key,
-                                                   std::span<const formula::FieldDef> fields);
+model::ModelResult<SortTarget> resolve_sort_target(const model::SortKey& key, std::span<const model::FieldDef> fields);
 
 // The field type a formula field's result reads as in queries (Number, Text,
 // Boolean, Date with or without time); single JSON lookups read as Number or
 // Text by their declared result type.
-model::ModelResult<model::FieldType> formula_value_type(const formula::FieldDef& field,
-                                                        std::span<const formula::FieldDef> fields);
+model::ModelResult<model::FieldType> formula_value_type(const model::FieldDef& field,
+                                                        std::span<const model::FieldDef> fields);
 
 // 1 to 128 bytes of ASCII letters, digits and "_".
 bool is_plain_identifier(std::string_view text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/field_def.hpp"
 #include "model/filter_spec.hpp"
 #include "model/json_path.hpp"
 #include "model/select_choices.hpp"
@@ -12,7 +13,7 @@
 
 namespace korvell::query {
 
-using formula::FieldDef;
+using model::FieldDef;
 using model::FieldTypeKind;
 using model::FilterCondition;
 using model::FilterGroup;
@@ -117,7 +118,7 @@ ModelResult<void> check_field_and_operator(const FilterCondition& c, std::span<c
     if (c.json_path) return invalid("filter field");
     value_type = FieldTypeKind::Date;
   } else {
-    field = formula::find_field(fields, c.field_id);
+    field = model::find_field(fields, c.field_id);
     if (field == nullptr) return invalid("filter field");
     if (c.op == Op::FoundBy) {
       const Waterfall* w = waterfall_of_merged(waterfalls, field->id);
@@ -217,7 +218,7 @@ ModelResult<void> rewrite_relative_dates(FilterGroup& g, const RelativeDateConte
 void resolve_choice_names(FilterGroup& g, std::span<const FieldDef> fields) {
   for (auto& c : g.items) {
     if (c.json_path) continue;
-    const FieldDef* field = formula::find_field(fields, c.field_id);
+    const FieldDef* field = model::find_field(fields, c.field_id);
     if (field == nullptr || !field->type.is_select()) continue;
     const auto& choices = field->type.select_config()->choices;
     const auto resolve = [&](std::string& text) {

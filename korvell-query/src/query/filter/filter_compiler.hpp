@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/field_type.hpp"
 #include "model/filter_spec.hpp"
 #include "model/model_error.hpp"
@@ -29,15 +29,15 @@ struct ViewQuerySql {
   SqlFragment where;
 };
 
-model::ModelResult<void> validate_filter(const model::FilterGroup& filter, std::span<const formula::FieldDef> fields);
+model::ModelResult<void> validate_filter(const model::FilterGroup& filter, std::span<const model::FieldDef> fields);
 
 // REQUIRES: the filter passed validate_filter.
 model::ModelResult<SqlFragment> compile_filter_where(const model::FilterGroup& filter,
-                                                     std::span<const formula::FieldDef> fields,
+                                                     std::span<const model::FieldDef> fields,
                                                      const RelativeDateContext& context);
 
 model::ModelResult<ViewQuerySql> compile_view_query_sql(const model::FilterGroup& filter,
-                                                        std::span<const formula::FieldDef> fields,
+                                                        std::span<const model::FieldDef> fields,
                                                         const RelativeDateContext& context);
 
 // Whether an operator fits a value kind compared in a value type.

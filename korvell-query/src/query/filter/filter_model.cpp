@@ -157,7 +157,7 @@ FilterGroup and_filter_groups(const FilterGroup& first, const FilterGroup& secon
 }
 
 std::vector<std::pair<std::string, model::CellValue>> filter_default_values(const FilterGroup& root,
-                                                                            std::span<const formula::FieldDef> fields) {
+                                                                            std::span<const model::FieldDef> fields) {
   std::vector<std::pair<std::string, model::CellValue>> out;
   if (root.combinator == FilterCombinator::Or && root.items.size() + root.groups.size() > 1) return out;
   if (root.items.empty() || fields.empty()) return out;
@@ -170,7 +170,7 @@ std::vector<std::pair<std::string, model::CellValue>> filter_default_values(cons
   std::vector<Entry> entries;
   for (const auto& condition : root.items) {
     if (condition.json_path) continue;
-    const formula::FieldDef* field = formula::find_field(fields, condition.field_id);
+    const model::FieldDef* field = model::find_field(fields, condition.field_id);
     if (field == nullptr) continue;
     auto claim = claim_of(condition, field->type.kind());
     if (!claim) continue;

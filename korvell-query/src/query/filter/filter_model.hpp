@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "formula/field_def.hpp"
 #include "model/cell_value.hpp"
 #include "model/date_time.hpp"
+#include "model/field_def.hpp"
 #include "model/filter_spec.hpp"
 #include "model/model_error.hpp"
 #include "platform/json/value.hpp"
@@ -31,7 +31,7 @@ model::FilterGroup and_filter_groups(const model::FilterGroup& first, const mode
 // The (field id, value) pairs that every record matching the root's own
 // conditions must hold, in the order the fields are first named.
 std::vector<std::pair<std::string, model::CellValue>> filter_default_values(const model::FilterGroup& root,
-                                                                            std::span<const formula::FieldDef> fields);
+                                                                            std::span<const model::FieldDef> fields);
 
 // "YYYY-MM-DD", exactly, naming a real calendar date; else invalid "filter date".
 model::ModelResult<model::CivilDate> parse_filter_date(std::string_view text);

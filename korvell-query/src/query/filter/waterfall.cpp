@@ -5,7 +5,7 @@
 
 namespace korvell::query {
 
-std::vector<Waterfall> detect_waterfalls(std::span<const formula::FieldDef> fields) {
+std::vector<Waterfall> detect_waterfalls(std::span<const model::FieldDef> fields) {
   std::vector<Waterfall> out;
   for (auto& detected : connector_kit::detect_waterfalls(fields)) {
     Waterfall w;

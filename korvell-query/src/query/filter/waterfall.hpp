@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 
 namespace korvell::query {
 
@@ -23,7 +23,7 @@ struct Waterfall {
 };
 
 // The table's waterfalls, in the table order of their merged columns.
-std::vector<Waterfall> detect_waterfalls(std::span<const formula::FieldDef> fields);
+std::vector<Waterfall> detect_waterfalls(std::span<const model::FieldDef> fields);
 
 // The waterfall whose merged column is this field, or null.
 const Waterfall* waterfall_of_merged(std::span<const Waterfall> waterfalls, std::string_view field_id);

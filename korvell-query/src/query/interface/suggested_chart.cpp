@@ -6,7 +6,7 @@ namespace korvell::query {
 
 SuggestedChartBlock build_suggested_chart_block(std::string_view table_id, std::string_view title,
                                                 contract::ChartKind kind, contract::MetricOperation operation,
-                                                const formula::FieldDef* field,
+                                                const model::FieldDef* field,
                                                 const std::optional<contract::GroupBy>& grouping) {
   SuggestedChartBlock out;
   out.title = std::string(platform::unicode::truncate_chars(title, 64));

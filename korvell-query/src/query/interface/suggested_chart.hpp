@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "contract/interface/interface_document.hpp"
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 
 namespace korvell::query {
 
@@ -19,7 +19,7 @@ struct SuggestedChartBlock {
 
 SuggestedChartBlock build_suggested_chart_block(std::string_view table_id, std::string_view title,
                                                 contract::ChartKind kind, contract::MetricOperation operation,
-                                                const formula::FieldDef* field,
+                                                const model::FieldDef* field,
                                                 const std::optional<contract::GroupBy>& grouping);
 
 }  // namespace korvell::query

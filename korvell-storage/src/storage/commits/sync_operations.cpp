@@ -212,7 +212,7 @@ Result<SyncOperationPayload> decode_payload(const json::Value& value) {
   if (*kind == "upsert_field" || *kind == "convert_field") {
     auto read = json_forms::read_field_change_payload(value, *kind);
     if (!read) return storage_failed();
-    formula::FieldDef field{read->field_id, read->key, read->label, std::move(read->field_type)};
+    model::FieldDef field{read->field_id, read->key, read->label, std::move(read->field_type)};
     if (*kind == "upsert_field") return P{P::UpsertField{read->table_id, std::move(field), read->position}};
     return P{P::ConvertField{read->table_id, std::move(field), read->position, *read->converter_version}};
   }
@@ -450,7 +450,7 @@ Result<void> enqueue_sync_operations(WorkspaceStore& store, const std::vector<Sy
 }
 
 SyncOperation sync_operation_for_commit(std::string_view workspace_id, const CommitRecord& commit,
-                                        std::string_view table_id, const formula::FieldDef& field,
+                                        std::string_view table_id, const model::FieldDef& field,
                                         std::int64_t position) {
   return base_operation(
       workspace_id, commit, table_id,
@@ -466,7 +466,7 @@ SyncOperation table_upsert_operation(std::string_view workspace_id, const Commit
 
 std::vector<SyncOperation> table_creation_operations(std::string_view workspace_id, const CommitRecord& commit,
                                                      std::string_view table_id, std::string_view name,
-                                                     const std::vector<formula::FieldDef>& fields) {
+                                                     const std::vector<model::FieldDef>& fields) {
   std::vector<SyncOperation> ops{table_upsert_operation(workspace_id, commit, table_id, name)};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     ops.push_back(sync_operation_for_commit(workspace_id, commit, table_id, fields[i], static_cast<std::int64_t>(i)));
@@ -540,7 +540,7 @@ std::vector<SyncOperation> split_sync_operations(std::string_view workspace_id, 
 
 std::vector<SyncOperation> sync_operations_for_cells(std::string_view workspace_id, const CommitRecord& commit,
                                                      std::string_view table_id,
-                                                     const std::vector<formula::FieldDef>& new_fields,
+                                                     const std::vector<model::FieldDef>& new_fields,
                                                      std::int64_t first_field_position, std::span<const RecordRow> rows,
                                                      std::int64_t first_record_position) {
   using P = SyncOperationPayload;
@@ -616,7 +616,7 @@ Result<void> queue_sync_payloads(WorkspaceStore& store, const CommitRecord& comm
 }
 
 Result<void> queue_table_creation_sync_ops(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
-                                           std::string_view name, const std::vector<formula::FieldDef>& fields) {
+                                           std::string_view name, const std::vector<model::FieldDef>& fields) {
   return queue_sync_batch(store, commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
     return table_creation_operations(ws, commit, table_id, name, fields);
   });
@@ -649,7 +649,7 @@ Result<void> queue_row_insert_sync_ops(WorkspaceStore& store, const CommitRecord
 }
 
 Result<void> queue_commit_sync_op(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
-                                  const formula::FieldDef& field, std::int64_t position) {
+                                  const model::FieldDef& field, std::int64_t position) {
   return queue_sync_batch(store, commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
     return std::vector<SyncOperation>{sync_operation_for_commit(ws, commit, table_id, field, position)};
   });

@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "contract/interface/interface_document.hpp"
-#include "formula/field_def.hpp"
 #include "model/cell_value.hpp"
+#include "model/field_def.hpp"
 #include "model/table_dedupe.hpp"
 #include "storage/commits/commit_record.hpp"
 #include "storage/tables/record_reading.hpp"
@@ -64,7 +64,7 @@ struct SyncOperationPayload {
   };
   struct UpsertField {
     std::string table_id;
-    formula::FieldDef field;
+    model::FieldDef field;
     std::int64_t position = 0;
   };
   struct UpsertCells {
@@ -78,7 +78,7 @@ struct SyncOperationPayload {
   };
   struct ConvertField {
     std::string table_id;
-    formula::FieldDef field;
+    model::FieldDef field;
     std::int64_t position = 0;
     std::uint32_t converter_version = 0;
   };
@@ -169,11 +169,10 @@ Result<void> enqueue_sync_operations(WorkspaceStore& store, const std::vector<Sy
 
 // Builders. Ids, parents and commit ids are set by the queueing step.
 SyncOperation sync_operation_for_commit(std::string_view workspace_id, const CommitRecord& commit,
-                                        std::string_view table_id, const formula::FieldDef& field,
-                                        std::int64_t position);
+                                        std::string_view table_id, const model::FieldDef& field, std::int64_t position);
 std::vector<SyncOperation> table_creation_operations(std::string_view workspace_id, const CommitRecord& commit,
                                                      std::string_view table_id, std::string_view name,
-                                                     const std::vector<formula::FieldDef>& fields);
+                                                     const std::vector<model::FieldDef>& fields);
 SyncOperation table_upsert_operation(std::string_view workspace_id, const CommitRecord& commit,
                                      std::string_view table_id, std::string_view name);
 Result<std::vector<SyncOperation>> cell_sync_operations(std::string_view workspace_id, const CommitRecord& commit,
@@ -193,7 +192,7 @@ std::vector<SyncOperation> split_sync_operations(std::string_view workspace_id, 
 // rows, then one import_summary when the commit belongs to a job.
 std::vector<SyncOperation> sync_operations_for_cells(std::string_view workspace_id, const CommitRecord& commit,
                                                      std::string_view table_id,
-                                                     const std::vector<formula::FieldDef>& new_fields,
+                                                     const std::vector<model::FieldDef>& new_fields,
                                                      std::int64_t first_field_position, std::span<const RecordRow> rows,
                                                      std::int64_t first_record_position);
 // An enrichment column's result cells, one upsert_cells operation per record
@@ -217,7 +216,7 @@ Result<std::optional<SyncBinding>> journalled_binding(WorkspaceStore& store);
 
 // The queueing operations of the table, row and field commands.
 Result<void> queue_table_creation_sync_ops(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
-                                           std::string_view name, const std::vector<formula::FieldDef>& fields);
+                                           std::string_view name, const std::vector<model::FieldDef>& fields);
 Result<void> queue_table_rename_sync_op(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
                                         std::string_view name);
 Result<void> queue_table_delete_sync_op(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id);
@@ -225,6 +224,6 @@ Result<void> queue_row_insert_sync_ops(WorkspaceStore& store, const CommitRecord
                                        std::string_view record_id, const std::map<std::string, model::CellValue>& cells,
                                        const std::vector<std::string>& replaced_record_ids);
 Result<void> queue_commit_sync_op(WorkspaceStore& store, const CommitRecord& commit, std::string_view table_id,
-                                  const formula::FieldDef& field, std::int64_t position);
+                                  const model::FieldDef& field, std::int64_t position);
 
 }  // namespace korvell::storage

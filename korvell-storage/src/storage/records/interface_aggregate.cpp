@@ -5,6 +5,7 @@
 
 #include "contract/interface/filter_walk.hpp"
 #include "formula/formula_checks.hpp"
+#include "model/field_def.hpp"
 #include "model/json_path.hpp"
 #include "query/aggregate/aggregate_checks.hpp"
 #include "query/aggregate/aggregate_expression.hpp"
@@ -96,9 +97,7 @@ Result<SqlFragment> key_value_at_path_sql(const FieldDef& field, std::string_vie
   return out;
 }
 
-const FieldDef* find(const std::vector<FieldDef>& fields, std::string_view id) {
-  return formula::find_field(fields, id);
-}
+const FieldDef* find(const std::vector<FieldDef>& fields, std::string_view id) { return model::find_field(fields, id); }
 
 Result<SqlFragment> time_bucket_key(const FieldDef& field, contract::TimeBucket bucket,
                                     const std::vector<FieldDef>& fields, const query::RelativeDateContext& context) {

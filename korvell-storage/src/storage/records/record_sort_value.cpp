@@ -5,6 +5,7 @@
 
 #include "formula/compute/formula_plan.hpp"
 #include "formula/formula_checks.hpp"
+#include "model/field_def.hpp"
 #include "model/json_path.hpp"
 #include "model/select_choices.hpp"
 #include "platform/crypto/sha256.hpp"
@@ -86,7 +87,7 @@ WireValue part_sort_value(const CellValue& cell, const query::SortTarget::FieldP
 Result<WireValue> formula_sort_value(const RecordRow& record, const FieldDef& field, std::span<const FieldDef> fields) {
   formula::FormulaRow row;
   for (const auto& [id, value] : record.fields) {
-    const FieldDef* f = formula::find_field(fields, id);
+    const FieldDef* f = model::find_field(fields, id);
     if (f != nullptr && f->type.kind() != FieldTypeKind::Formula) row.emplace(id, value);
   }
   auto computed = formula::compute_field_value(fields, row, field.id);
@@ -144,7 +145,7 @@ std::vector<std::string> sort_value_inputs(std::span<const model::SortKey> keys,
   for (const auto& key : keys) {
     if (is_system_key(key)) continue;
     ids.push_back(key.field_id);
-    const FieldDef* f = formula::find_field(fields, key.field_id);
+    const FieldDef* f = model::find_field(fields, key.field_id);
     if (f != nullptr && f->type.kind() == FieldTypeKind::Formula) formula_ids.push_back(f->id);
   }
   if (!formula_ids.empty()) {

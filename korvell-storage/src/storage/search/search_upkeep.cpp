@@ -137,7 +137,7 @@ Result<void> finish_scope_write(WorkspaceStore& store, const SearchScope& scope,
 
 }  // namespace detail
 
-TableFieldSet table_field_set(std::string_view table_id, const std::vector<formula::FieldDef>& fields) {
+TableFieldSet table_field_set(std::string_view table_id, const std::vector<model::FieldDef>& fields) {
   TableFieldSet set{std::string(table_id), {}};
   for (const auto& f : fields) set.field_ids.insert(f.id);
   return set;

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "storage/search/search_scope.hpp"
 #include "storage/storage_result.hpp"
 
@@ -66,7 +66,7 @@ struct TableFieldSet {
   std::string table_id;
   std::set<std::string, std::less<>> field_ids;
 };
-TableFieldSet table_field_set(std::string_view table_id, const std::vector<formula::FieldDef>& fields);
+TableFieldSet table_field_set(std::string_view table_id, const std::vector<model::FieldDef>& fields);
 
 // Sets one cell to the JSON value. InvalidValue "field table" for a field
 // set of another table, "field" for a field not in the set; StorageFailed

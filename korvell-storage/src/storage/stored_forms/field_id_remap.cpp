@@ -75,7 +75,7 @@ void remap_field_ids_in_value(json::Value& value, const FieldIdMap& map) {
 
 model::ModelResult<std::string> new_field_id() { return model::new_prefixed_id("field"); }
 
-model::ModelResult<formula::FieldDef> remap_field_definition(const formula::FieldDef& field, const FieldIdMap& map) {
+model::ModelResult<model::FieldDef> remap_field_definition(const model::FieldDef& field, const FieldIdMap& map) {
   static constexpr std::string_view kFieldTypeSubject = "field type";
   auto encoded = json_forms::field_type_to_value(field.type);
   if (!encoded) return std::unexpected(model::ModelError::invalid_value(std::string(kFieldTypeSubject)));
@@ -94,7 +94,7 @@ model::ModelResult<formula::FieldDef> remap_field_definition(const formula::Fiel
   // could not be carried over.
   auto decoded = json_forms::field_type_from_value(*encoded);
   if (!decoded) return std::unexpected(model::ModelError::invalid_value(std::string(kFieldTypeSubject)));
-  return formula::FieldDef{std::move(id), field.key, field.label, std::move(*decoded)};
+  return model::FieldDef{std::move(id), field.key, field.label, std::move(*decoded)};
 }
 
 }  // namespace korvell::storage

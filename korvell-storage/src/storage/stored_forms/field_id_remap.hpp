@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 #include "platform/json/value.hpp"
 
@@ -31,7 +31,7 @@ void remap_field_ids_in_value(platform::json::Value& value, const FieldIdMap& ma
 // type with its field references rewritten through the type's stored JSON
 // form. A type that cannot be encoded or decoded is the invalid value
 // "field type"; EntropyUnavailable when no fresh identifier can be made.
-model::ModelResult<formula::FieldDef> remap_field_definition(const formula::FieldDef& field, const FieldIdMap& map);
+model::ModelResult<model::FieldDef> remap_field_definition(const model::FieldDef& field, const FieldIdMap& map);
 
 // "field_" and 32 lower-case hex digits from the secure random source.
 model::ModelResult<std::string> new_field_id();

@@ -114,7 +114,7 @@ Result<void> check_short_label(std::string_view label, std::string_view subject)
 }
 
 const FieldDef* find_table_field(const std::vector<FieldDef>& fields, std::string_view id) {
-  return formula::find_field(fields, id);
+  return model::find_field(fields, id);
 }
 
 }  // namespace korvell::storage

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formula/field_def.hpp"
+#include "model/field_def.hpp"
 #include "storage/storage_result.hpp"
 
 namespace korvell::storage {
@@ -17,7 +17,7 @@ namespace korvell::storage {
 class WorkspaceStore;
 class Connection;
 
-using FieldDef = formula::FieldDef;
+using FieldDef = model::FieldDef;
 
 struct TableSchema {
   std::string id;

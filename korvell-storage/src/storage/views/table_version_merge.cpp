@@ -23,7 +23,7 @@ bool fields_equal(const FieldDef* a, const FieldDef* b) {
   return a->id == b->id && a->key == b->key && a->label == b->label && a->type == b->type;
 }
 
-const FieldDef* field_of(const TableVersion& v, const std::string& id) { return formula::find_field(v.fields, id); }
+const FieldDef* field_of(const TableVersion& v, const std::string& id) { return model::find_field(v.fields, id); }
 
 const VersionRecord* record_of(const TableVersion& v, const std::string& id) {
   auto it = v.records.find(id);

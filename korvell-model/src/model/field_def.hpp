@@ -1,6 +1,6 @@
-// FieldDef: one field of a table as the formula language reads it (id, key,
-// label and type, a Formula field carrying its definition and an Enrichment
-// field its configuration), given in table position order.
+// FieldDef: one field of a table (id, key, label and type, a Formula field
+// carrying its definition and an Enrichment field its configuration), given
+// in table position order wherever a table's fields are listed.
 #pragma once
 
 #include <span>
@@ -9,7 +9,7 @@
 
 #include "model/field_type.hpp"
 
-namespace korvell::formula {
+namespace korvell::model {
 
 struct FieldDef {
   std::string id;
@@ -17,6 +17,7 @@ struct FieldDef {
   std::string label;
   model::FieldType type;
 };
+
 
 // The field with this id (byte comparison), or null.
 inline const FieldDef* find_field(std::span<const FieldDef> fields, std::string_view id) {
@@ -26,4 +27,4 @@ inline const FieldDef* find_field(std::span<const FieldDef> fields, std::string_
   return nullptr;
 }
 
-}  // namespace korvell::formula
+}  // namespace korvell::model
