@@ -18,6 +18,11 @@ struct FieldDef {
   model::FieldType type;
 };
 
+// The ids by which filters and sorts address the record's own creation and
+// last-change times; no field has them.
+inline constexpr std::string_view kCreatedAtFieldId = "_created_at";
+inline constexpr std::string_view kModifiedAtFieldId = "_modified_at";
+inline bool is_record_time_field(std::string_view id) { return id == kCreatedAtFieldId || id == kModifiedAtFieldId; }
 
 // The field with this id (byte comparison), or null.
 inline const FieldDef* find_field(std::span<const FieldDef> fields, std::string_view id) {

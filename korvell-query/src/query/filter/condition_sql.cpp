@@ -69,9 +69,9 @@ class Predicate {
 };
 
 ModelResult<Operand> operand_of(const model::FilterCondition& c, std::span<const FieldDef> fields) {
-  if (c.field_id == "_created_at" || c.field_id == "_modified_at") {
+  if (model::is_record_time_field(c.field_id)) {
     Operand o;
-    o.expr.sql = c.field_id == "_created_at" ? "r.created_at_utc_ms" : "r.updated_at_utc_ms";
+    o.expr.sql = c.field_id == model::kCreatedAtFieldId ? "r.created_at_utc_ms" : "r.updated_at_utc_ms";
     o.type = FieldTypeKind::Date;
     o.include_time = true;
     o.own_type = FieldTypeKind::Date;

@@ -271,10 +271,10 @@ std::vector<model::SelectChoice> found_by_choices(std::string_view field_id, std
 }
 
 ModelResult<SortTarget> resolve_sort_target(const model::SortKey& key, std::span<const FieldDef> fields) {
-  if (key.field_id == "_modified_at" || key.field_id == "_created_at") {
+  if (model::is_record_time_field(key.field_id)) {
     if (key.json_path) return invalid("sort field");
-    return SortTarget{
-        SortTarget::SystemColumn{key.field_id == "_modified_at" ? "updated_at_utc_ms" : "created_at_utc_ms"}};
+    return SortTarget{SortTarget::SystemColumn{key.field_id == model::kModifiedAtFieldId ? "updated_at_utc_ms"
+                                                                                         : "created_at_utc_ms"}};
   }
   const FieldDef* field = model::find_field(fields, key.field_id);
   if (field == nullptr) return invalid("sort field");

@@ -113,7 +113,7 @@ ModelResult<void> check_field_and_operator(const FilterCondition& c, std::span<c
                                            std::span<const Waterfall> waterfalls) {
   FieldTypeKind value_type = FieldTypeKind::Text;
   const FieldDef* field = nullptr;
-  const bool system = c.field_id == "_created_at" || c.field_id == "_modified_at";
+  const bool system = model::is_record_time_field(c.field_id);
   if (system) {
     if (c.json_path) return invalid("filter field");
     value_type = FieldTypeKind::Date;

@@ -516,7 +516,7 @@ Result<query::AggregateResult> run_interface_aggregate(WorkspaceStore& store, co
   std::set<std::string> visiting;
   for (const auto& id : read_ids) {
     // System fields of filters are record columns, not fields.
-    if (id == "_created_at" || id == "_modified_at") continue;
+    if (model::is_record_time_field(id)) continue;
     if (auto ok = query::check_formula_chain(id, fields, done, visiting, 0); !ok) return std::unexpected(ok.error());
   }
 

@@ -24,9 +24,7 @@ using query::WireValue;
 
 namespace {
 
-bool is_system_key(const model::SortKey& key) {
-  return key.field_id == "_created_at" || key.field_id == "_modified_at";
-}
+bool is_system_key(const model::SortKey& key) { return model::is_record_time_field(key.field_id); }
 
 Result<WireValue> cell_sort_value(const CellValue& cell, FieldTypeKind type) {
   const auto one_of = [&](std::initializer_list<FieldTypeKind> kinds) {
