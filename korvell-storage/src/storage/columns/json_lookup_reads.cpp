@@ -94,7 +94,7 @@ Result<JsonPathExtract> extract_json_path_values(WorkspaceStore& store, std::str
   if (!value_sql) return std::unexpected(value_sql.error());
   std::string condition = where->where.sql.empty() ? "1" : where->where.sql;
   std::string sql = "SELECT r.id, " + value_sql->sql + " AS cell_json FROM local_records r " +
-                    "LEFT JOIN local_record_data d ON d.record_id = r.id" + " WHERE r.table_id = ? AND (" + condition +
+                    std::string(query::kRecordDataJoin) + " WHERE r.table_id = ? AND (" + condition +
                     ") ORDER BY r.position ASC, r.id ASC LIMIT ? OFFSET ?";
   auto stmt = store.connection().prepare(sql);
   if (!stmt) return std::unexpected(stmt.error());

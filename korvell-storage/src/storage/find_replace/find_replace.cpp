@@ -7,6 +7,7 @@
 #include "model/validation/cell_checks.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
+#include "query/filter/filter_compiler.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/audit_event.hpp"
 #include "storage/commits/desktop_commit.hpp"
@@ -69,9 +70,9 @@ Result<FindReplaceScan> scan_find_replace(WorkspaceStore& store, std::string_vie
                                           const FindPattern& pattern) {
   auto path = field_json_path(field.id);
   if (!path) return std::unexpected(path.error());
-  auto stmt = store.connection().prepare(
-      "SELECT r.id, d.fields -> ?1 FROM local_records r LEFT JOIN local_record_data d ON d.record_id = r.id "
-      "WHERE r.table_id = ?2 ORDER BY r.position, r.id");
+  auto stmt = store.connection().prepare("SELECT r.id, d.fields -> ?1 FROM local_records r " +
+                                         std::string(query::kRecordDataJoin) +
+                                         " WHERE r.table_id = ?2 ORDER BY r.position, r.id");
   if (!stmt) return std::unexpected(stmt.error());
   if (!stmt->bind(1, std::string_view(*path)) || !stmt->bind(2, table_id)) return storage_failed();
   FindReplaceScan scan;

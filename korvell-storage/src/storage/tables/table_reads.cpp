@@ -55,10 +55,9 @@ Result<FieldGroupCounts> field_group_counts(WorkspaceStore& store, std::string_v
   auto value = query::field_value_sql(*field);
   if (!value) return std::unexpected(value.error());
 
-  std::string sql = "SELECT " + value->sql +
-                    " AS bucket_value, COUNT(*) AS bucket_count FROM local_records r LEFT JOIN local_record_data d "
-                    "ON d.record_id = r.id WHERE r.table_id = ? AND (" +
-                    where_text(*compiled) + ") GROUP BY bucket_value ORDER BY bucket_count DESC, bucket_value ASC";
+  std::string sql = "SELECT " + value->sql + " AS bucket_value, COUNT(*) AS bucket_count FROM local_records r " +
+                    std::string(query::kRecordDataJoin) + " WHERE r.table_id = ? AND (" + where_text(*compiled) +
+                    ") GROUP BY bucket_value ORDER BY bucket_count DESC, bucket_value ASC";
   auto stmt = store.connection().prepare(sql);
   if (!stmt) return std::unexpected(stmt.error());
   auto next = bind_sql_params(*stmt, 1, value->params);
