@@ -10,8 +10,6 @@
 namespace korvell::storage::search {
 namespace {
 
-constexpr std::string_view kCellId = "d.rowid * 1024 + s.slot";
-
 // Where each form finds its cells (d: the record's data row, s: the field's
 // slot) and the cell's raw text. The cell and column forms come in arbitrary
 // record order and are sorted by cell id: the index flushes its pending
@@ -59,7 +57,7 @@ constexpr std::string_view kUnskipped = "EXISTS (SELECT 1 FROM local_search_unsk
 // The cells' ids and raw texts. LIMIT keeps the query from being merged into
 // the outer one, so that each raw text is read from the record once.
 std::string raw_cells_sql(const ScopeSource& source) {
-  return "(SELECT " + std::string(kCellId) + " AS id, " + std::string(source.raw_text) + " AS t FROM " +
+  return "(SELECT " + cell_id_sql("d.rowid", "s.slot") + " AS id, " + std::string(source.raw_text) + " AS t FROM " +
          std::string(source.from) + " LIMIT -1) AS c";
 }
 
@@ -78,7 +76,7 @@ std::string entries_sql(std::string_view head, const ScopeSource& source, bool w
 }
 
 std::string clear_marks_sql(std::string_view table, const ScopeSource& source) {
-  return "DELETE FROM " + std::string(table) + " WHERE id IN (SELECT " + std::string(kCellId) + " FROM " +
+  return "DELETE FROM " + std::string(table) + " WHERE id IN (SELECT " + cell_id_sql("d.rowid", "s.slot") + " FROM " +
          std::string(source.from) + ")";
 }
 

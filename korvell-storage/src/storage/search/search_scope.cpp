@@ -17,6 +17,18 @@ std::string field_object_text(const std::vector<std::string>& field_ids) {
 
 }  // namespace
 
+std::string cell_id_sql(std::string_view data_rowid, std::string_view slot) {
+  return std::string(data_rowid) + " * " + std::to_string(kSlotsPerRecord) + " + " + std::string(slot);
+}
+
+std::string cell_data_rowid_sql(std::string_view cell_id) {
+  return std::string(cell_id) + " / " + std::to_string(kSlotsPerRecord);
+}
+
+std::string cell_slot_sql(std::string_view cell_id) {
+  return std::string(cell_id) + " % " + std::to_string(kSlotsPerRecord);
+}
+
 SearchScope one_cell_scope(std::string_view record_id, std::string_view field_id) {
   return cells_scope({{std::string(record_id), {std::string(field_id)}}});
 }

@@ -13,7 +13,7 @@
 //       cells whose entry was written under older rules (whole text; capped
 //       text of a large JSON value), so that it can still be deleted exactly
 //
-// Cell id: (rowid of the record's local_record_data row) * 1024 + slot.
+// Cell id: (rowid of the record's local_record_data row) * kSlotsPerRecord + slot.
 //
 // Indexed text of a cell (the same for adding and deleting, since a
 // contentless index deletes an entry only when given its exact text):
@@ -38,6 +38,12 @@ namespace korvell::storage::search {
 inline constexpr std::int64_t kSlotsPerRecord = 1024;
 inline constexpr std::size_t kIndexedTextChars = 2048;
 inline constexpr std::size_t kLargeJsonBytes = 512;
+
+// The SQL that packs a cell id from its record data rowid and field slot, and
+// that takes each back out of a cell id.
+std::string cell_id_sql(std::string_view data_rowid, std::string_view slot);
+std::string cell_data_rowid_sql(std::string_view cell_id);
+std::string cell_slot_sql(std::string_view cell_id);
 
 // The cells one write touches.
 struct SearchScope {

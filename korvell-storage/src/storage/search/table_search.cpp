@@ -26,11 +26,13 @@ namespace unicode = platform::unicode;
 
 // Over the fts rowid: the cell's field slot (one probe by table and slot; the
 // field id is then only tested) and its record data row.
-constexpr std::string_view kIndexCells =
-    "local_search_cells_fts CROSS JOIN local_search_field_slots sl ON sl.table_id = ? "
-    "AND sl.slot = local_search_cells_fts.rowid % 1024 AND +sl.field_id IN (";
-constexpr std::string_view kIndexData =
-    ") CROSS JOIN local_record_data s ON s.rowid = local_search_cells_fts.rowid / 1024";
+std::string index_cells_sql() {
+  return "local_search_cells_fts CROSS JOIN local_search_field_slots sl ON sl.table_id = ? AND sl.slot = " +
+         cell_slot_sql("local_search_cells_fts.rowid") + " AND +sl.field_id IN (";
+}
+std::string index_data_sql() {
+  return ") CROSS JOIN local_record_data s ON s.rowid = " + cell_data_rowid_sql("local_search_cells_fts.rowid");
+}
 constexpr std::string_view kIndexRecord =
     " CROSS JOIN local_records r ON r.id = s.record_id AND r.table_id = s.table_id";
 
@@ -318,7 +320,7 @@ HitRows hit_rows_sql(const query::ViewQuerySql& compiled, const model::FilterSpe
   std::string source;
   std::string clause;
   if (out.indexed) {
-    source = std::string(kIndexCells) + placeholders(field_count) + std::string(kIndexData);
+    source = index_cells_sql() + placeholders(field_count) + index_data_sql();
     if (out.with_record) source += std::string(kIndexRecord) + " " + compiled.join;
     clause = "local_search_cells_fts MATCH ? AND " + value_clause(kIndexValue, narrowing->recheck.has_value());
   } else {
@@ -538,9 +540,9 @@ Result<TableSearchResult> search_table_records(WorkspaceStore& store, std::strin
     sql += "je.key AS field_id FROM ranked JOIN json_each(ranked.fields) AS je ON je.key IN (" +
            placeholders(field_ids.size()) + ") WHERE " + value_clause(kScanValue, false);
   } else {
-    sql += "sl.field_id AS field_id FROM " + std::string(kIndexCells) + placeholders(field_ids.size()) +
-           std::string(kIndexData) + " CROSS JOIN ranked ON ranked.record_id = s.record_id WHERE " +
-           "local_search_cells_fts MATCH ? AND " + value_clause(kIndexValue, recheck);
+    sql += "sl.field_id AS field_id FROM " + index_cells_sql() + placeholders(field_ids.size()) + index_data_sql() +
+           " CROSS JOIN ranked ON ranked.record_id = s.record_id WHERE " + "local_search_cells_fts MATCH ? AND " +
+           value_clause(kIndexValue, recheck);
   }
   sql += " ";
   if (cursor) sql += "AND ranked.query_position > ? ";

@@ -11,6 +11,7 @@
 #include "platform/encoding/hex.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/write.hpp"
+#include "storage/search/search_scope.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_schema.hpp"
 #include "storage/upkeep/agent_chat_records.hpp"
@@ -52,12 +53,14 @@ constexpr std::string_view kCompressibleEvent =
     "AND e.seq < (SELECT n.seq FROM agent_events n WHERE n.thread_id = e.thread_id "
     "ORDER BY n.seq DESC LIMIT 1 OFFSET 199)";
 
-constexpr std::string_view kMarkedCells = R"sql(
+constexpr std::string_view kMarkedCellsFrom = R"sql(
 WITH ids(id) AS (SELECT value FROM json_each(?1)),
 cells AS (
   SELECT ids.id AS id, CAST(d.fields ->> s.path AS TEXT) AS t
-  FROM ids JOIN local_record_data d ON d.rowid = ids.id / 1024
-  JOIN local_search_field_slots s ON s.table_id = d.table_id AND s.slot = ids.id % 1024
+  FROM ids JOIN local_record_data d ON d.rowid = )sql";
+constexpr std::string_view kMarkedCellsSlot = R"sql(
+  JOIN local_search_field_slots s ON s.table_id = d.table_id AND s.slot = )sql";
+constexpr std::string_view kMarkedCellsRest = R"sql(
   WHERE (d.fields ->> s.path) IS NOT NULL),
 marked AS (
   SELECT id,
@@ -69,6 +72,11 @@ marked AS (
          ELSE substr(t, 1, 2048) END AS new
   FROM cells)
 )sql";
+
+std::string marked_cells_sql() {
+  return std::string(kMarkedCellsFrom) + search::cell_data_rowid_sql("ids.id") + std::string(kMarkedCellsSlot) +
+         search::cell_slot_sql("ids.id") + std::string(kMarkedCellsRest);
+}
 
 Result<std::int64_t> now_ms(const UpkeepEnvironment& env) {
   auto since = env.wall_clock().time_since_epoch();
@@ -192,10 +200,10 @@ Result<void> reindex_search_cells(WorkspaceStore& store) {
     if (ids.empty()) return {};
     const std::string batch = platform::json::write(platform::json::Value(std::move(ids)));
     const std::string statements[] = {
-        std::string(kMarkedCells) +
+        marked_cells_sql() +
             "INSERT INTO local_search_cells_fts(local_search_cells_fts, rowid, v) "
             "SELECT 'delete', id, old || char(31, 31) FROM marked WHERE old IS NOT NULL",
-        std::string(kMarkedCells) +
+        marked_cells_sql() +
             "INSERT INTO local_search_cells_fts(rowid, v) SELECT id, new || char(31, 31) FROM marked "
             "WHERE new IS NOT NULL",
         "DELETE FROM local_search_uncapped WHERE id IN (SELECT value FROM json_each(?1))",
