@@ -6,6 +6,7 @@
 
 #include "formula/functions/formula_clock.hpp"
 #include "functions_eval.hpp"
+#include "model/attribution/clock.hpp"
 #include "model/date_time.hpp"
 #include "model/regional_settings.hpp"
 
@@ -157,6 +158,13 @@ TEST(DateFunctionsTest, TodayAndNowFollowTheClock) {
   EXPECT_NE(formula_clock_for_workspace(settings).time_zone, nullptr);
   EXPECT_EQ(formula_clock_for_workspace(model::RegionalSettings{}).time_zone, nullptr);
   EXPECT_NE(eval_text("TODAY()"), "Null");
+  // Without a fixed now, NOW() reads the one wall clock, which tests replace.
+  {
+    model::ScopedClockOverride fixed([&] { return model::ScopedClockOverride::reading_at_ms(late); });
+    EXPECT_EQ(eval_text("NOW()"), "Date(" + std::to_string(late) + ")");
+    EXPECT_EQ(with_formula_clock(clock_in("Asia/Tokyo"), [] { return eval_text("TODAY()"); }),
+              date_debug("2026-07-07"));
+  }
 }
 
 TEST(DateFunctionsTest, SqlForms) {

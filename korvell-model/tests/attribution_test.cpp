@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 
 #include "model/attribution/clock.hpp"
@@ -36,6 +37,23 @@ TEST(NowUtcMs, RealClockAndOverride) {
     EXPECT_EQ(now_utc_ms(), 42);
   }
   EXPECT_GE(*now_utc_ms(), *real);
+}
+
+TEST(NowUtcMs, SystemClockInUtcMilliseconds) {
+  const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr)) * 1000;
+  const std::int64_t now = now_utc_ms().value();
+  const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr)) * 1000 + 1000;
+  EXPECT_GE(now, before);
+  EXPECT_LT(now, after);
+}
+
+TEST(NowSystemTime, FollowsTheOverrideOnBothSidesOfTheEpoch) {
+  using std::chrono::milliseconds;
+  using std::chrono::system_clock;
+  for (std::int64_t ms : {std::int64_t{1'700'000'000'123}, std::int64_t{0}, std::int64_t{-1500}}) {
+    ScopedClockOverride fixed([ms] { return ScopedClockOverride::reading_at_ms(ms); });
+    EXPECT_EQ(now_system_time(), system_clock::time_point(milliseconds(ms))) << ms;
+  }
 }
 
 TEST(NewAttribution, ActorRules) {

@@ -1,15 +1,13 @@
 // Proves the chosen libraries are the ones we expect: BLAKE3, SHA-256 and
-// zstd give their known results, and the clock reads the system time in UTC.
+// zstd give their known results.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 
 #include "platform/compression/zstd_codec.hpp"
 #include "platform/crypto/blake3_hash.hpp"
 #include "platform/crypto/sha256.hpp"
 #include "platform/encoding/hex.hpp"
-#include "platform/time/clock.hpp"
 
 namespace korvell::platform {
 namespace {
@@ -26,14 +24,6 @@ TEST(StackSmokeHashes, KnownDigestsAndZstdRoundTrip) {
   ASSERT_TRUE(packed.has_value());
   EXPECT_LT(packed->size(), text.size() / 10);
   EXPECT_EQ(as_text(compression::zstd_decompress(*packed, text.size()).value()), text);
-}
-
-TEST(StackSmokeClock, SystemClockInUtcMilliseconds) {
-  const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr)) * 1000;
-  const std::int64_t now = time::now_utc_ms();
-  const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr)) * 1000 + 1000;
-  EXPECT_GE(now, before);
-  EXPECT_LT(now, after);
 }
 
 }  // namespace

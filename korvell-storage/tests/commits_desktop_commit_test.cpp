@@ -3,10 +3,11 @@
 #include <string>
 
 #include "model/attribution/attribution.hpp"
+#include "model/attribution/clock.hpp"
 #include "storage/commits/commit_record.hpp"
 #include "storage/commits/desktop_commit.hpp"
-#include "storage/tables/table_commands.hpp"
 #include "storage/tables/cell_edits.hpp"
+#include "storage/tables/table_commands.hpp"
 #include "tables_fixture.hpp"
 
 namespace korvell::storage {
@@ -32,6 +33,15 @@ Result<void> write(WorkspaceStore& store, const CommitRecord& commit) {
   if (!tx) return std::unexpected(tx.error());
   if (auto ok = write_commit(store.connection(), store.workspace_id(), commit); !ok) return ok;
   return tx->commit();
+}
+
+TEST(DesktopCommit, TakesItsTimeFromTheReplaceableClock) {
+  auto store = memory_store();
+  model::ScopedClockOverride fixed([] { return model::ScopedClockOverride::reading_at_ms(1'700'000'000'123); });
+  auto commit = prepare(store, "Edit", scope_of({"t1"}));
+  ASSERT_TRUE(commit) << commit.error().message();
+  EXPECT_EQ(commit->created_at_utc_ms, 1'700'000'000'123);
+  EXPECT_TRUE(commit->id.starts_with("desktop_1700000000123_")) << commit->id;
 }
 
 TEST(DesktopCommit, ChainsParentsAndHasUniqueCounterIds) {
@@ -201,8 +211,6 @@ TEST_F(KeyedStore, FailedRenameKeepsRestorePointAndWritesNoCommit) {
   EXPECT_EQ(count_rows(store, "SELECT COUNT(*) FROM vc_snapshot_manifests"), 1);
 }
 
-}  // namespace
-}  // namespace korvell::storage
 TEST_F(KeyedStore, RefusedClearCellsLeavesNoRestorePointOrCommit) {
   auto& store = *store_;
   auto created = create_table_command(store, std::string("People"));
@@ -222,3 +230,5 @@ TEST_F(KeyedStore, RefusedClearCellsLeavesNoRestorePointOrCommit) {
   EXPECT_EQ(count_rows(store, "SELECT COUNT(*) FROM vc_snapshot_manifests"), 0);
 }
 
+}  // namespace
+}  // namespace korvell::storage

@@ -1,5 +1,6 @@
-// The storage layer's reading of the real-time clock: milliseconds since the
-// Unix epoch, or InvalidValue "system clock before unix epoch" /
+// The storage layer's reading of the real-time clock: the record model's one
+// clock (so a ScopedClockOverride reaches storage too), in milliseconds since
+// the Unix epoch, or InvalidValue "system clock before unix epoch" /
 // "utc timestamp millis" when the clock cannot be expressed that way.
 #pragma once
 

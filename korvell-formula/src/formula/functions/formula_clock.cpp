@@ -1,11 +1,11 @@
 #include "formula/functions/formula_clock.hpp"
 
 #include <date/tz.h>
-#include <time.h>
 
 #include <limits>
 
 #include "formula/functions/argument_text.hpp"
+#include "model/attribution/clock.hpp"
 #include "model/date_time.hpp"
 #include "model/regional_settings.hpp"
 #include "platform/unicode/ascii_case.hpp"
@@ -37,11 +37,9 @@ ClockInstall::~ClockInstall() { t_current_clock = previous_; }
 
 std::optional<std::int64_t> formula_now_ms() {
   if (const FormulaClock* clock = current_formula_clock(); clock != nullptr && clock->now) return clock->now;
-  timespec now{};
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0) return std::nullopt;
-  const std::int64_t seconds = now.tv_sec;
-  if (seconds > (std::numeric_limits<std::int64_t>::max() - 999) / 1000) return std::nullopt;
-  return seconds * 1000 + now.tv_nsec / 1'000'000;
+  auto now = model::now_utc_ms();
+  if (!now) return std::nullopt;
+  return *now;
 }
 
 }  // namespace korvell::formula

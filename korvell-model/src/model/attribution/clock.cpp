@@ -46,6 +46,13 @@ ClockReading now_reading() {
 
 ModelResult<std::int64_t> now_utc_ms() { return utc_ms_from_reading(now_reading()); }
 
+std::chrono::system_clock::time_point now_system_time() {
+  const ClockReading reading = now_reading();
+  const auto since = std::chrono::seconds(reading.seconds) + std::chrono::nanoseconds(reading.nanoseconds);
+  const auto distance = std::chrono::duration_cast<std::chrono::system_clock::duration>(since);
+  return std::chrono::system_clock::time_point(reading.before_epoch ? -distance : distance);
+}
+
 ScopedClockOverride::ScopedClockOverride(std::function<ClockReading()> source)
     : source_(std::move(source)), previous_(g_override.exchange(&source_, std::memory_order_acq_rel)) {}
 

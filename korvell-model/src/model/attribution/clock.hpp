@@ -3,6 +3,7 @@
 // whole process with a ScopedClockOverride.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -27,6 +28,10 @@ ModelResult<std::int64_t> now_utc_ms();
 // The current reading itself, for callers that keep whole seconds or
 // nanoseconds (the override applies here too).
 ClockReading now_reading();
+
+// The current reading as a point of the standard wall clock, for callers
+// that take one (file ages, retention).
+std::chrono::system_clock::time_point now_system_time();
 
 // While alive, now_utc_ms reads `source` instead of the system clock. Scopes
 // nest; the previous source comes back when one ends. Meant for tests: the

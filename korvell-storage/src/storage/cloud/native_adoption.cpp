@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "model/attribution/attribution.hpp"
+#include "model/attribution/clock.hpp"
 #include "storage/clock.hpp"
 #include "storage/cloud/adopted_store.hpp"
 #include "storage/cloud/installation_record.hpp"
@@ -52,7 +53,7 @@ Result<AdoptedWorkspace> adopt_native_cloud_workspace(const std::filesystem::pat
   auto secondary = reopen_workspace_store_in_scope(*primary, scope);
   if (!secondary) return std::unexpected(secondary.error());
   if (auto r = verify_registry_claim(*claim); !r) return std::unexpected(r.error());
-  prune_retired_copies(data_folder / kProjectsFolderName, *primary, std::chrono::system_clock::now());
+  prune_retired_copies(data_folder / kProjectsFolderName, *primary, model::now_system_time());
   return AdoptedWorkspace{entry, std::nullopt, std::move(*primary), std::move(*secondary), std::move(*claim), scope};
 }
 

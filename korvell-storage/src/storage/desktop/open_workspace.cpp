@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include "model/attribution/clock.hpp"
 #include "storage/clock.hpp"
 #include "storage/desktop/error_kind_label.hpp"
 #include "storage/file_checks.hpp"
@@ -76,7 +77,7 @@ Result<OpenedWorkspace> open_registered_workspace(const std::filesystem::path& d
   if (auto r = save_workspace_registry(*registry, data_folder); !r) return std::unexpected(r.error());
   const WorkspaceEntry* written = find_workspace_entry(registry->workspaces, workspace_id);
   if (written == nullptr) return storage_failed();
-  prune_retired_copies(data_folder / kProjectsFolderName, stores->first, std::chrono::system_clock::now());
+  prune_retired_copies(data_folder / kProjectsFolderName, stores->first, model::now_system_time());
   track_usage_event(UsageEvent{"workspace_opened", {{"kind", "local"}}});
   return OpenedWorkspace{*written, cloud_bound ? std::nullopt : std::optional(kLocalRetentionPolicy),
                          std::move(stores->first), std::move(stores->second)};

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "model/attribution/clock.hpp"
 #include "storage/desktop/open_workspace.hpp"
 #include "storage/storage_result.hpp"
 
@@ -44,7 +45,7 @@ inline constexpr std::int64_t kSearchReindexBatch = 512;
 
 // The clocks and the telemetry gate of the pass; tests replace them.
 struct UpkeepEnvironment {
-  std::function<std::chrono::system_clock::time_point()> wall_clock = [] { return std::chrono::system_clock::now(); };
+  std::function<std::chrono::system_clock::time_point()> wall_clock = [] { return model::now_system_time(); };
   std::function<std::chrono::steady_clock::time_point()> monotonic_clock = [] {
     return std::chrono::steady_clock::now();
   };

@@ -21,6 +21,7 @@
 #include "gpui/widgets/shell/main_area.hpp"
 #include "gpui/widgets/shell/shell_regions.hpp"
 #include "gpui/widgets/theme/qt_theme.hpp"
+#include "model/attribution/clock.hpp"
 
 namespace korvell::gpui {
 
@@ -69,10 +70,7 @@ constexpr std::array kShellCommands{
     Command::SelectAllRows,
 };
 
-std::int64_t now_utc_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+std::int64_t now_utc_ms() { return model::now_utc_ms().value_or(0); }
 
 }  // namespace
 
