@@ -81,6 +81,17 @@ TEST(TextSearchFunctionsTest, NestingBeyondFiftyIsRefused) {
             "error: REGEX_MATCH expects a valid regular expression, got Text(\"" + deep + "\")");
   std::string fine = deep.substr(2, deep.size() - 4);
   EXPECT_EQ(eval_text("REGEX_MATCH(\"a\", \"" + fine + "\")"), "Boolean(true)");
+  // Fifty levels whose "(?:" or class members were once taken for more levels.
+  auto fifty = [](const std::string& open, const std::string& inner) {
+    std::string out;
+    for (int i = 0; i < 50; ++i) out += open;
+    out += inner;
+    for (int i = 0; i < 50; ++i) out += ")";
+    return out;
+  };
+  for (const std::string& pattern : {fifty("(?:", "a"), fifty("(", "[^](]")}) {
+    EXPECT_EQ(eval_text("REGEX_MATCH(\"a\", \"" + pattern + "\")"), "Boolean(true)") << pattern;
+  }
 }
 
 TEST(TextSearchFunctionsTest, Replace) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include <string>
+#include <vector>
+
 namespace korvell::model {
 namespace {
 
@@ -30,6 +33,32 @@ TEST(FindPattern, Limits) {
   EXPECT_EQ(refused({"[(]{3}", "x", true}), "");
   EXPECT_EQ(refused({"(a{100}){100}", "x", true}), "find pattern");
   EXPECT_FALSE(compile_find_pattern({"", "x", false, false, false, true})->pattern);
+}
+
+TEST(FindPattern, NestingCountsGroupsAndRepetitions) {
+  struct Case {
+    std::string pattern;
+    int depth;
+  };
+  const std::vector<Case> cases = {
+      {"", 0},       {"abc", 0},    {"(a)", 1},    {"((a))", 2},     {"(a)*", 1},    {"(a*)", 2},     {"(a+?)", 2},
+      {"a{2,3}", 1}, {"(a{2})", 2}, {"a{", 0},     {"(?:a)", 1},     {"(?i)a", 1},   {"(?P<n>a)", 1}, {"\\(\\(", 0},
+      {"[(]", 0},    {"[]()]", 0},  {"[^]()]", 0}, {"[^]()](a)", 1}, {"[\\]((]", 0}, {"((a)", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(regex_nesting_depth(c.pattern), c.depth) << c.pattern;
+
+  auto fifty = [](const std::string& open, const std::string& inner) {
+    std::string out;
+    for (int i = 0; i < 50; ++i) out += open;
+    out += inner;
+    for (int i = 0; i < 50; ++i) out += ")";
+    return out;
+  };
+  EXPECT_EQ(refused({fifty("(?:", "a"), "x", true}), "");
+  EXPECT_EQ(refused({fifty("(", "[^](]"), "x", true}), "");
+  EXPECT_EQ(refused({fifty("(", "a*"), "x", true}), "find pattern");
+  // The whole-cell wrapper is a group of its own.
+  EXPECT_EQ(refused({fifty("(", "a"), "x", true, false, true}), "find pattern");
 }
 
 TEST(FindPattern, Matching) {

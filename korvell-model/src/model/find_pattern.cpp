@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace korvell::model {
@@ -23,9 +24,11 @@ std::string escape_literal(std::string_view text) {
   return out;
 }
 
-// The deepest nesting of groups, counting only unescaped parentheses outside
-// character classes.
-int group_depth(std::string_view pattern) {
+ModelError invalid(std::string_view subject) { return ModelError::invalid_value(std::string(subject)); }
+
+}  // namespace
+
+int regex_nesting_depth(std::string_view pattern) {
   int depth = 0;
   int deepest = 0;
   bool in_class = false;
@@ -39,23 +42,36 @@ int group_depth(std::string_view pattern) {
       if (c == ']') in_class = false;
       continue;
     }
-    if (c == '[') {
-      in_class = true;
-      // A "]" right after "[" or "[^" is a member of the class.
-      if (i + 1 < pattern.size() && pattern[i + 1] == '^') ++i;
-      if (i + 1 < pattern.size() && pattern[i + 1] == ']') ++i;
-    } else if (c == '(') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == ')' && depth > 0) {
-      --depth;
+    switch (c) {
+      case '[':
+        in_class = true;
+        // A "]" right after "[" or "[^" is a member of the class.
+        if (i + 1 < pattern.size() && pattern[i + 1] == '^') ++i;
+        if (i + 1 < pattern.size() && pattern[i + 1] == ']') ++i;
+        break;
+      case '(':
+        deepest = std::max(deepest, ++depth);
+        // "(?" opens a group with flags or a name; its "?" repeats nothing.
+        if (i + 1 < pattern.size() && pattern[i + 1] == '?') ++i;
+        break;
+      case ')':
+        if (depth > 0) --depth;
+        break;
+      case '{':
+        // Only a count ("{2}", "{2,}", "{2,5}") repeats; any other "{" is a literal.
+        if (i + 1 >= pattern.size() || pattern[i + 1] < '0' || pattern[i + 1] > '9') break;
+        [[fallthrough]];
+      case '*':
+      case '+':
+      case '?':
+        deepest = std::max(deepest, depth + 1);
+        break;
+      default:
+        break;
     }
   }
   return deepest;
 }
-
-ModelError invalid(std::string_view subject) { return ModelError::invalid_value(std::string(subject)); }
-
-}  // namespace
 
 ModelResult<FindMatcher> compile_find_pattern(const FindReplaceRequest& request) {
   if (request.replace.size() > kMaxReplacementBytes) return std::unexpected(invalid("replacement"));
@@ -64,7 +80,7 @@ ModelResult<FindMatcher> compile_find_pattern(const FindReplaceRequest& request)
 
   std::string pattern = request.regex ? request.find : escape_literal(request.find);
   if (request.whole_cell) pattern = "^(?:" + pattern + ")$";
-  if (group_depth(pattern) > kMaxFindNesting) return std::unexpected(invalid("find pattern"));
+  if (regex_nesting_depth(pattern) > kMaxFindNesting) return std::unexpected(invalid("find pattern"));
 
   RE2::Options options;
   options.set_case_sensitive(!request.case_insensitive);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "model/model_error.hpp"
 
@@ -35,6 +36,14 @@ struct FindMatcher {
   std::shared_ptr<const re2::RE2> pattern;  // none in only-empty mode
   bool regex = false;                       // group references such as $1 expand only for regular expressions
 };
+
+// The deepest nesting of groups and repetitions in a regular expression:
+// each open group is a level, and a repetition ("*", "+", "?", "{n...}")
+// adds one more to whatever it applies to. Escaped characters and the
+// members of a character class ("]" first in "[" or "[^" being a member)
+// open nothing. Both the find-and-replace and the formula functions hold
+// their patterns against it.
+int regex_nesting_depth(std::string_view pattern);
 
 // InvalidValue "replacement", "find" or "find pattern".
 ModelResult<FindMatcher> compile_find_pattern(const FindReplaceRequest& request);

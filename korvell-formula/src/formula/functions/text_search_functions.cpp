@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formula/functions/argument_text.hpp"
+#include "model/find_pattern.hpp"
 #include "platform/unicode/text_length.hpp"
 #include "platform/unicode/utf8.hpp"
 
@@ -58,46 +59,6 @@ constexpr std::size_t kMaxPatternBytes = 256;
 constexpr int kMaxProgramSize = 65536;
 constexpr int kMaxNesting = 50;
 constexpr std::string_view kValidPatternExpected = "a valid regular expression";
-
-// Deepest nesting of groups and repetitions: each open group is a level, and
-// a repetition applied to a group or atom adds one more.
-int pattern_nesting(std::string_view pattern) {
-  int depth = 0;
-  int deepest = 0;
-  bool in_class = false;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '\\') {
-      ++i;
-      continue;
-    }
-    if (in_class) {
-      if (c == ']') in_class = false;
-      continue;
-    }
-    switch (c) {
-      case '[':
-        in_class = true;
-        if (i + 1 < pattern.size() && pattern[i + 1] == ']') ++i;
-        break;
-      case '(':
-        deepest = std::max(deepest, ++depth);
-        break;
-      case ')':
-        if (depth > 0) --depth;
-        break;
-      case '*':
-      case '+':
-      case '?':
-      case '{':
-        deepest = std::max(deepest, depth + 1);
-        break;
-      default:
-        break;
-    }
-  }
-  return deepest;
-}
 
 // Rewrites a pattern into the dialect RE2 reads, or refuses it:
 // - Unicode classes (\p, \P), nested bracket classes and class intersection,
@@ -223,7 +184,7 @@ std::expected<std::unique_ptr<RE2>, FormulaEvalError> compile_regex_argument(std
     return std::unexpected(type_mismatch(function, "a pattern of at most 256 bytes", argument));
   }
   auto prepared = prepare_pattern(pattern);
-  if (!prepared || pattern_nesting(pattern) > kMaxNesting) {
+  if (!prepared || model::regex_nesting_depth(pattern) > kMaxNesting) {
     return std::unexpected(type_mismatch(function, kValidPatternExpected, argument));
   }
   RE2::Options options;
