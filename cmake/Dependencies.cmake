@@ -1,4 +1,5 @@
-# Every outside library the build uses, found once here.
+# The outside libraries the core libraries share, found once here. libcurl,
+# Boost and libarchive are found by the few libraries that use them.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
@@ -6,12 +7,9 @@ find_package(fmt REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
-find_package(CURL REQUIRED)
-find_package(Boost REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
-pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(LIBSECRET IMPORTED_TARGET libsecret-1)
 
 # Howard Hinnant's date/tz, against the system zone database.
