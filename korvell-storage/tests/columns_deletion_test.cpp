@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "contract/interface/filter_json.hpp"
 #include "storage/columns/column_deletion.hpp"
-#include "storage/json_forms/filter_json.hpp"
 #include "storage/views/table_views.hpp"
 #include "storage/views/view_query.hpp"
 #include "views_store_fixture.hpp"
@@ -41,7 +41,7 @@ TEST_F(ColumnDeletionTest, DeletingAFieldClosesTheGapAndPurgesValuesAndViews) {
   ASSERT_TRUE(
       save_view_query(
           store(), workspace(), table_id_, view.id,
-          json_forms::filter_spec_from_json(
+          contract::filter_spec_from_json(
               R"({"root":{"combinator":"and","items":[{"field_id":"f_2","operator":"is_not_empty","value":{"kind":"none"}}]}})")
               .value(),
           {})
@@ -54,7 +54,7 @@ TEST_F(ColumnDeletionTest, DeletingAFieldClosesTheGapAndPurgesValuesAndViews) {
   EXPECT_EQ(count("SELECT position FROM local_view_columns WHERE field_id = 'f_4'"), 3);
   EXPECT_EQ(count("SELECT COUNT(*) FROM local_view_columns WHERE field_id = 'f_2'"), 0);
   EXPECT_EQ(record_fields("rec_a"), R"({"f_3":"kept"})");
-  EXPECT_EQ(load_view_row(db(), table_id_, view.id)->filter_json, json_forms::kEmptyFilterJson);
+  EXPECT_EQ(load_view_row(db(), table_id_, view.id)->filter_json, contract::kEmptyFilterJson);
   auto rows = outbox();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].id, deleted->commit_id + "_op0");

@@ -3,9 +3,9 @@
 #include <regex>
 #include <string>
 
+#include "contract/interface/filter_json.hpp"
 #include "search_test_tables.hpp"
 #include "storage/fork/fork_records.hpp"
-#include "storage/json_forms/filter_json.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -61,7 +61,7 @@ TEST(ForkRecordSteps, StoredViewFiltersFollowTheNewFieldIds) {
   city.op = model::FilterOperator::Is;
   city.value = model::FilterValue::Text{"Paris"};
   spec.root.items.push_back(city);
-  const std::string filter = json_forms::filter_spec_to_json(spec);
+  const std::string filter = contract::filter_spec_to_json(spec);
   auto remapped = remap_stored_json(filter, kMap);
   ASSERT_TRUE(remapped);
   auto parsed = parse_stored_filter(*remapped);

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "contract/interface/filter_json.hpp"
 #include "search_test_tables.hpp"
 #include "storage/interface_reads/export_preview.hpp"
 #include "storage/interface_reads/id_window.hpp"
 #include "storage/interface_reads/table_page.hpp"
-#include "storage/json_forms/filter_json.hpp"
 
 namespace korvell::storage {
 namespace {
@@ -56,7 +56,7 @@ class InterfaceReadsPages : public ::testing::Test {
         store,
         "INSERT INTO local_table_views (id, table_id, name, is_default, filter_json, sort_json, "
         "created_at_utc_ms, updated_at_utc_ms) VALUES (?1, 't1', ?1, CAST(?2 AS INTEGER), ?3, '{\"keys\":[]}', 0, 0)",
-        {id, is_default ? "1" : "0", json_forms::filter_spec_to_json(model::FilterSpec{filter})});
+        {id, is_default ? "1" : "0", contract::filter_spec_to_json(model::FilterSpec{filter})});
     for (const auto& [field, width, visible, position] : columns) {
       exec_bound(
           store,

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "storage/json_forms/filter_json.hpp"
+#include "contract/interface/filter_json.hpp"
 #include "storage/views/active_view.hpp"
 #include "storage/views/view_query.hpp"
 #include "views_store_fixture.hpp"
@@ -8,7 +8,7 @@
 namespace korvell::storage {
 namespace {
 
-model::FilterSpec filter_from(const std::string& text) { return json_forms::filter_spec_from_json(text).value(); }
+model::FilterSpec filter_from(const std::string& text) { return contract::filter_spec_from_json(text).value(); }
 
 std::string condition(const std::string& field, const std::string& value = "x") {
   return R"({"field_id":")" + field + R"(","operator":"contains","value":{"kind":"text","value":")" + value +
@@ -37,7 +37,7 @@ TEST_F(ViewQueryTest, SavesTheActiveViewOrTheDefaultWhenTheRecordIsStale) {
   ASSERT_TRUE(save(std::nullopt, filter, {{"f_email", model::SortDirection::Desc, std::nullopt}}).has_value());
   EXPECT_EQ(view(mine.id).filter_json, filter);
   EXPECT_EQ(view(mine.id).sort_json, R"({"keys":[{"field_id":"f_email","direction":"desc"}]})");
-  EXPECT_EQ(view(default_id_).filter_json, json_forms::kEmptyFilterJson);
+  EXPECT_EQ(view(default_id_).filter_json, contract::kEmptyFilterJson);
 
   ASSERT_TRUE(
       run_sql(db(), "UPDATE storage_metadata SET value = 'view_gone' WHERE key = ?1", active_view_key(table_id_)));
@@ -45,8 +45,8 @@ TEST_F(ViewQueryTest, SavesTheActiveViewOrTheDefaultWhenTheRecordIsStale) {
   EXPECT_EQ(view(default_id_).filter_json, filter);
 
   // The empty filter and no keys clear a view.
-  ASSERT_TRUE(save(mine.id, std::string(json_forms::kEmptyFilterJson)).has_value());
-  EXPECT_EQ(view(mine.id).filter_json, json_forms::kEmptyFilterJson);
+  ASSERT_TRUE(save(mine.id, std::string(contract::kEmptyFilterJson)).has_value());
+  EXPECT_EQ(view(mine.id).filter_json, contract::kEmptyFilterJson);
   EXPECT_EQ(view(mine.id).sort_json, R"({"keys":[]})");
   EXPECT_EQ(count("SELECT COUNT(*) FROM commits WHERE message <> 'Create table' AND message <> 'Create view'"), 0);
   EXPECT_TRUE(outbox().empty());
@@ -61,7 +61,7 @@ TEST_F(ViewQueryTest, RefusedQueriesChangeNothing) {
   const std::vector<Case> cases = {
       {R"({"root":{"combinator":"and","items":[)" + condition("f_missing") + "]}}", {}},
       {R"({"root":{"combinator":"and","items":[],"groups":[{"combinator":"or","items":[]}]}})", {}},
-      {std::string(json_forms::kEmptyFilterJson), {{"f_missing", model::SortDirection::Asc, std::nullopt}}},
+      {std::string(contract::kEmptyFilterJson), {{"f_missing", model::SortDirection::Asc, std::nullopt}}},
   };
   for (const auto& c : cases) {
     auto saved = save(std::nullopt, c.filter, c.keys);
@@ -69,7 +69,7 @@ TEST_F(ViewQueryTest, RefusedQueriesChangeNothing) {
     EXPECT_TRUE(saved.error().is<ModelError::InvalidValue>()) << saved.error().message();
   }
   EXPECT_EQ(count("SELECT MAX(updated_at_utc_ms) FROM local_table_views"), 5);
-  EXPECT_EQ(save(std::string("view_elsewhere"), std::string(json_forms::kEmptyFilterJson)).error(),
+  EXPECT_EQ(save(std::string("view_elsewhere"), std::string(contract::kEmptyFilterJson)).error(),
             ModelError::InvalidValue{"view"});
   EXPECT_EQ(save_view_query(store(), workspace(), "table_other", std::nullopt, {}, {}).error(),
             ModelError::InvalidValue{"table"});
@@ -120,7 +120,7 @@ TEST_F(ViewQueryTest, RemovingAFieldRewritesOnlyTheViewsThatNamedIt) {
   EXPECT_EQ(view(deep.id).filter_json, R"({"root":{"combinator":"and","items":[)" + condition("f_email") + "]}}");
   EXPECT_EQ(view(deep.id).updated_at_utc_ms, 99);
   EXPECT_EQ(view(sorted.id).sort_json, R"({"keys":[{"field_id":"f_email","direction":"desc"}]})");
-  EXPECT_EQ(view(sorted.id).filter_json, json_forms::kEmptyFilterJson);
+  EXPECT_EQ(view(sorted.id).filter_json, contract::kEmptyFilterJson);
   EXPECT_EQ(view(other.id).filter_json, other_text);
   EXPECT_EQ(view(other.id).updated_at_utc_ms, 7);
 }

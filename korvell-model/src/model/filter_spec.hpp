@@ -2,7 +2,7 @@
 // groups with "and" or "or". A condition tests one field (or the member at a
 // JSON path inside a JSON cell) with an operator and an operand. Limits on
 // depth, counts and operator/operand pairs belong to the query compiler; these
-// are plain values. The stored JSON form lives with the store's JSON forms.
+// are plain values. The stored JSON form is "contract/interface/filter_json.hpp".
 #pragma once
 
 #include <cstddef>

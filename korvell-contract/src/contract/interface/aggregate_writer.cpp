@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "contract/interface/filter_writer.hpp"
+#include "contract/interface/filter_json.hpp"
+#include "contract/interface/sort_json.hpp"
 
 namespace korvell::contract {
 

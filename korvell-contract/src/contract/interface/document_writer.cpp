@@ -2,8 +2,9 @@
 
 #include "contract/interface/aggregate_writer.hpp"
 #include "contract/interface/camel_case_keys.hpp"
-#include "contract/interface/filter_writer.hpp"
+#include "contract/interface/filter_json.hpp"
 #include "contract/interface/layout_member.hpp"
+#include "contract/interface/sort_json.hpp"
 
 namespace korvell::contract {
 

@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "contract/interface/filter_json.hpp"
 #include "platform/unicode/trim.hpp"
 #include "storage/counts/filtered_count.hpp"
-#include "storage/json_forms/filter_json.hpp"
 #include "storage/workspace_store.hpp"
 
 namespace korvell::storage {
@@ -34,7 +34,7 @@ Result<std::int64_t> cached_filtered_count(WorkspaceStore& store, std::string_vi
                                            std::optional<std::span<const FieldDef>> fields) {
   if (platform::unicode::trim(table_id).empty()) return fail(ModelError::empty_value("table"));
   std::pair<std::string, std::string> key{std::string(table_id),
-                                          json_forms::filter_spec_to_json(model::FilterSpec{filter})};
+                                          contract::filter_spec_to_json(model::FilterSpec{filter})};
   const std::int64_t stamp = store.connection().total_changes();
   {
     auto memo = store.count_memo();

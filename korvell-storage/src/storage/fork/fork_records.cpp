@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "contract/interface/filter_json.hpp"
+#include "contract/interface/sort_json.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
 #include "storage/commits/sync_operations.hpp"
-#include "storage/json_forms/filter_json.hpp"
-#include "storage/json_forms/sort_json.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/record_rows.hpp"
 
@@ -57,13 +57,13 @@ Result<std::string> remap_stored_json(std::string_view json_text, const FieldIdM
 }
 
 Result<model::FilterSpec> parse_stored_filter(std::string_view json_text) {
-  auto filter = json_forms::filter_spec_from_json(json_text);
+  auto filter = contract::filter_spec_from_json(json_text);
   if (!filter) return storage_failed();
   return std::move(*filter);
 }
 
 Result<model::SortSpec> parse_stored_sort(std::string_view json_text) {
-  auto sort = json_forms::sort_spec_from_json(json_text);
+  auto sort = contract::sort_spec_from_json(json_text);
   if (!sort) return storage_failed();
   return std::move(*sort);
 }

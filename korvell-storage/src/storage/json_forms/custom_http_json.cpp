@@ -2,10 +2,12 @@
 
 #include <array>
 
+#include "contract/interface/name_choice.hpp"
 #include "platform/json/write.hpp"
-#include "storage/json_forms/name_choice.hpp"
 
 namespace korvell::storage::json_forms {
+
+using contract::read_name_choice_as;
 
 namespace json = platform::json;
 using model::Binding;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "contract/interface/name_choice.hpp"
 #include "model/display_format.hpp"
 #include "platform/crypto/sha256.hpp"
 #include "platform/encoding/bytes.hpp"
@@ -10,9 +11,10 @@
 #include "platform/json/write.hpp"
 #include "storage/json_forms/custom_http_json.hpp"
 #include "storage/json_forms/input_binding_json.hpp"
-#include "storage/json_forms/name_choice.hpp"
 
 namespace korvell::storage::json_forms {
+
+using contract::read_name_choice_as;
 
 namespace json = platform::json;
 using model::EnrichmentConfig;

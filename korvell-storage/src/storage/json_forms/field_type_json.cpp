@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "contract/interface/name_choice.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
 #include "storage/json_forms/enrichment_config_json.hpp"
-#include "storage/json_forms/name_choice.hpp"
 
 namespace korvell::storage::json_forms {
+
+using contract::choice_reader;
+using contract::names_of;
 
 namespace json = platform::json;
 using model::DateOptions;

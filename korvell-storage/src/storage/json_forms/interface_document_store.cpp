@@ -2,14 +2,19 @@
 
 #include <array>
 
+#include "contract/interface/filter_json.hpp"
 #include "contract/interface/json_depth.hpp"
+#include "contract/interface/name_choice.hpp"
+#include "contract/interface/sort_json.hpp"
 #include "platform/json/refusals.hpp"
 #include "platform/json/write.hpp"
-#include "storage/json_forms/filter_json.hpp"
-#include "storage/json_forms/name_choice.hpp"
-#include "storage/json_forms/sort_json.hpp"
 
 namespace korvell::storage::json_forms {
+
+using contract::choice_reader;
+using contract::filter_spec_from_value;
+using contract::names_of;
+using contract::sort_spec_from_value;
 
 namespace json = platform::json;
 using namespace contract;

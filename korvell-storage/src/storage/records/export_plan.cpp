@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "contract/interface/filter_json.hpp"
+#include "contract/interface/sort_json.hpp"
 #include "model/display_format.hpp"
 #include "query/aggregate/page_filter.hpp"
 #include "query/aggregate/time_buckets.hpp"
@@ -10,8 +12,6 @@
 #include "query/filter/filter_compiler.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/counts/filtered_count.hpp"
-#include "storage/json_forms/filter_json.hpp"
-#include "storage/json_forms/sort_json.hpp"
 #include "storage/records/interface_aggregate.hpp"
 #include "storage/tables/record_reading.hpp"
 #include "storage/views/active_view.hpp"
@@ -102,8 +102,8 @@ Result<ExportRowPlan> plan_export_rows(WorkspaceStore& store, const TableSchema&
     model::SortSpec sort;
     // A stored filter or sort that does not read counts as absent.
     if (*view) {
-      if (auto f = json_forms::filter_spec_from_json((*view)->filter_json)) filter = std::move(*f);
-      if (auto s = json_forms::sort_spec_from_json((*view)->sort_json)) sort = std::move(*s);
+      if (auto f = contract::filter_spec_from_json((*view)->filter_json)) filter = std::move(*f);
+      if (auto s = contract::sort_spec_from_json((*view)->sort_json)) sort = std::move(*s);
     }
     return counted_query(store, table, std::move(filter), std::move(sort));
   }

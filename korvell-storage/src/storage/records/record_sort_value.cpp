@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contract/interface/sort_json.hpp"
 #include "formula/compute/formula_plan.hpp"
 #include "formula/formula_checks.hpp"
 #include "model/field_def.hpp"
@@ -13,7 +14,6 @@
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
 #include "query/filter/field_value_sql.hpp"
-#include "storage/json_forms/sort_json.hpp"
 
 namespace korvell::storage {
 
@@ -129,7 +129,7 @@ std::string text_reference_of(std::string_view table_id, std::string_view record
   json::write_string(document, table_id);
   document += ',';
   json::write_string(document, record_id);
-  document += ',' + json_forms::sort_spec_to_json(model::SortSpec{{keys.begin(), keys.end()}}) + ',' +
+  document += ',' + contract::sort_spec_to_json(model::SortSpec{{keys.begin(), keys.end()}}) + ',' +
               std::to_string(index) + ',';
   json::write_string(document, text);
   document += ']';

@@ -3,8 +3,8 @@
 #include <limits>
 #include <set>
 
-#include "storage/json_forms/filter_json.hpp"
-#include "storage/json_forms/sort_json.hpp"
+#include "contract/interface/filter_json.hpp"
+#include "contract/interface/sort_json.hpp"
 #include "storage/tables/field_rows.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
@@ -78,9 +78,9 @@ Result<std::optional<TableViewDef>> load_active_view(WorkspaceStore& store, std:
 
 Result<std::pair<model::FilterSpec, model::SortSpec>> decode_table_view(const std::optional<TableViewDef>& view) {
   if (!view) return std::pair<model::FilterSpec, model::SortSpec>();
-  auto filter = json_forms::filter_spec_from_json(view->filter_json);
+  auto filter = contract::filter_spec_from_json(view->filter_json);
   if (!filter) return invalid_value("table view");
-  auto sort = json_forms::sort_spec_from_json(view->sort_json);
+  auto sort = contract::sort_spec_from_json(view->sort_json);
   if (!sort) return invalid_value("table view");
   return std::pair(std::move(*filter), std::move(*sort));
 }

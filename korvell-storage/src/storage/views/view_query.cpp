@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "contract/interface/filter_json.hpp"
 #include "contract/interface/filter_walk.hpp"
+#include "contract/interface/sort_json.hpp"
 #include "query/filter/filter_compiler.hpp"
 #include "query/record_query_sql.hpp"
 #include "storage/clock.hpp"
 #include "storage/commits/desktop_commit.hpp"
-#include "storage/json_forms/filter_json.hpp"
-#include "storage/json_forms/sort_json.hpp"
 #include "storage/tables/ids.hpp"
 #include "storage/tables/sql_steps.hpp"
 #include "storage/tables/table_creation.hpp"
@@ -23,7 +23,7 @@ namespace korvell::storage {
 namespace {
 
 std::string sort_keys_json(const std::vector<model::SortKey>& keys) {
-  return json_forms::sort_spec_to_json(model::SortSpec{keys});
+  return contract::sort_spec_to_json(model::SortSpec{keys});
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ Result<void> save_view_query(WorkspaceStore& store, std::string_view workspace_i
   if (!fields) return std::unexpected(fields.error());
   if (auto ok = query::validate_filter(filter.root, *fields); !ok) return ok;
   if (auto ok = query::validate_sort_keys(sort_keys, *fields); !ok) return ok;
-  std::string filter_json = json_forms::filter_spec_to_json(filter);
+  std::string filter_json = contract::filter_spec_to_json(filter);
   std::string sort_json = sort_keys_json(sort_keys);
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
@@ -92,8 +92,8 @@ Result<std::vector<std::string>> rewrite_view_filters(Connection& connection, st
   }
   std::vector<std::string> rewritten;
   for (const auto& row : rows) {
-    auto filter = json_forms::filter_spec_from_json(row.filter_json);
-    auto sort = json_forms::sort_spec_from_json(row.sort_json);
+    auto filter = contract::filter_spec_from_json(row.filter_json);
+    auto sort = contract::sort_spec_from_json(row.sort_json);
     if (!filter || !sort) return storage_failed();
     std::size_t conditions = filter_condition_count(filter->root);
     std::size_t keys = sort->keys.size();
@@ -103,7 +103,7 @@ Result<std::vector<std::string>> rewrite_view_filters(Connection& connection, st
     if (auto ok = run_sql(connection,
                           "UPDATE local_table_views SET filter_json = ?1, sort_json = ?2, updated_at_utc_ms = ?3 "
                           "WHERE id = ?4",
-                          json_forms::filter_spec_to_json(*filter), sort_keys_json(sort->keys), now_ms, row.id);
+                          contract::filter_spec_to_json(*filter), sort_keys_json(sort->keys), now_ms, row.id);
         !ok) {
       return std::unexpected(ok.error());
     }

@@ -12,15 +12,16 @@
 //                    number_list {"values": [1.0]}; number_range and date_range
 //                    {"start": ..., "end": ...}; none {}
 //
-// Written by the interface filter writer (interface/filter_writer.hpp):
-// compact, members in the order above, numbers in their shortest round-trip
-// form with ".0" kept on whole numbers. Read with members in any
+// Written compact, members in the order above, numbers in their shortest
+// round-trip form with ".0" kept on whole numbers (NaN and infinities as
+// null); the writers check nothing and cannot fail. Read with members in any
 // order, the positional (array) form of every record, "fieldId" and
 // "jsonPath" as aliases, names also as {"name": null}; the empty filter is
 // {"root":{"combinator":"and","items":[]}}.
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,7 @@
 #include "platform/json/typed_reader.hpp"
 #include "platform/json/value.hpp"
 
-namespace korvell::storage::json_forms {
+namespace korvell::contract {
 
 inline constexpr std::string_view kEmptyFilterJson = R"({"root":{"combinator":"and","items":[]}})";
 
@@ -41,7 +42,16 @@ std::expected<model::FilterValue, platform::json::Error> filter_value_from_value
     const platform::json::Value& value, const platform::json::ReadContext& context = {});
 
 std::string filter_spec_to_json(const model::FilterSpec& filter);
-platform::json::Value filter_spec_to_value(const model::FilterSpec& filter);
-platform::json::Value filter_value_to_value(const model::FilterValue& value);
+platform::json::Value write_filter_spec(const model::FilterSpec& filter);
+platform::json::Value write_filter_group(const model::FilterGroup& group);
+platform::json::Value write_filter_value(const model::FilterValue& value);
+// "filter": the filter object, or null when there is none.
+platform::json::Value write_optional_filter(const std::optional<model::FilterSpec>& filter);
 
-}  // namespace korvell::storage::json_forms
+// Operator names and the kind names of filter values. Exact, case-sensitive;
+// an unknown name fails with the JSON reader's "unknown variant" text listing
+// every accepted name in order.
+std::expected<model::FilterOperator, platform::json::Error> match_filter_operator_name(std::string_view name);
+std::expected<model::FilterValue::Kind, platform::json::Error> match_filter_value_kind_name(std::string_view name);
+
+}  // namespace korvell::contract

@@ -1,4 +1,5 @@
-#include "contract/interface/filter_writer.hpp"
+#include "contract/interface/filter_json.hpp"
+#include "contract/interface/sort_json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/interface/filter_json.hpp"
+#include "contract/interface/sort_json.hpp"
 #include "platform/json/read.hpp"
 #include "platform/testing/seeded_mutation.hpp"
-#include "storage/json_forms/filter_json.hpp"
-#include "storage/json_forms/sort_json.hpp"
 
-namespace korvell::storage::json_forms {
+namespace korvell::contract {
 namespace {
 
 namespace json = platform::json;
@@ -143,4 +143,4 @@ TEST(FilterSortFuzz, MutatedSortsReadOrFailCleanlyAndWriteBackEqual) {
 }
 
 }  // namespace
-}  // namespace korvell::storage::json_forms
+}  // namespace korvell::contract

@@ -13,7 +13,7 @@
 
 #include "platform/json/typed_reader.hpp"
 
-namespace korvell::storage::json_forms {
+namespace korvell::contract {
 
 std::expected<std::size_t, platform::json::Error> read_name_choice(const platform::json::Value& value,
                                                                    std::span<const std::string_view> names,
@@ -47,4 +47,4 @@ std::array<std::string_view, N> names_of(F name_of) {
   return out;
 }
 
-}  // namespace korvell::storage::json_forms
+}  // namespace korvell::contract

@@ -1,13 +1,12 @@
-#include "storage/json_forms/sort_json.hpp"
+#include "contract/interface/sort_json.hpp"
 
 #include <array>
 
-#include "contract/interface/filter_writer.hpp"
+#include "contract/interface/name_choice.hpp"
 #include "platform/json/read.hpp"
 #include "platform/json/write.hpp"
-#include "storage/json_forms/name_choice.hpp"
 
-namespace korvell::storage::json_forms {
+namespace korvell::contract {
 
 namespace json = platform::json;
 using model::SortKey;
@@ -53,10 +52,26 @@ std::expected<SortSpec, json::Error> sort_spec_from_json(std::string_view text) 
   return json::read_text(text, sort_spec_from_value);
 }
 
-json::Value sort_key_to_value(const SortKey& key) { return contract::write_sort_key(key); }
+json::Value write_sort_key(const model::SortKey& key) {
+  json::Object out{
+      {"field_id", key.field_id},
+      {"direction", model::sort_direction_name(key.direction)},
+  };
+  if (key.json_path) out.append("json_path", *key.json_path);
+  return out;
+}
 
-json::Value sort_spec_to_value(const SortSpec& sort) { return contract::write_sort(sort); }
+json::Value write_sort(const model::SortSpec& sort) {
+  json::Array keys;
+  keys.reserve(sort.keys.size());
+  for (const auto& key : sort.keys) keys.push_back(write_sort_key(key));
+  return json::Object{{"keys", std::move(keys)}};
+}
 
-std::string sort_spec_to_json(const SortSpec& sort) { return json::write(sort_spec_to_value(sort)); }
+void write_sort_spec(json::Object& source, const std::optional<model::SortSpec>& sort) {
+  source.set("sort", sort ? write_sort(*sort) : json::Value(nullptr));
+}
 
-}  // namespace korvell::storage::json_forms
+std::string sort_spec_to_json(const SortSpec& sort) { return json::write(write_sort(sort)); }
+
+}  // namespace korvell::contract

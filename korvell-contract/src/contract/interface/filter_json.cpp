@@ -1,15 +1,15 @@
-#include "storage/json_forms/filter_json.hpp"
+#include "contract/interface/filter_json.hpp"
 
 #include <array>
 #include <cmath>
 
-#include "contract/interface/filter_writer.hpp"
+#include "contract/interface/name_choice.hpp"
+#include "contract/interface/write_result.hpp"
 #include "platform/json/read.hpp"
+#include "platform/json/refusals.hpp"
 #include "platform/json/write.hpp"
-#include "storage/json_forms/filter_names.hpp"
-#include "storage/json_forms/name_choice.hpp"
 
-namespace korvell::storage::json_forms {
+namespace korvell::contract {
 
 namespace json = platform::json;
 using model::FilterCondition;
@@ -20,6 +20,21 @@ using model::FilterValue;
 namespace {
 
 constexpr std::array<std::string_view, 2> kCombinatorNames = {"and", "or"};
+
+json::Value optional_text(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value(nullptr);
+}
+
+json::Array texts(const std::vector<std::string>& values) { return json::Array(values.begin(), values.end()); }
+
+json::Value write_filter_condition(const model::FilterCondition& condition) {
+  return json::Object{
+      {"field_id", condition.field_id},
+      {"operator", model::filter_operator_name(condition.op)},
+      {"value", write_filter_value(condition.value)},
+      {"json_path", optional_text(condition.json_path)},
+  };
+}
 
 // Filter numbers must be finite: 1e400 is refused rather than kept as infinity.
 std::expected<double, json::Error> read_filter_number(const json::Value& value, const json::ReadContext& context) {
@@ -170,10 +185,79 @@ std::expected<FilterSpec, json::Error> filter_spec_from_json(std::string_view te
   return json::read_text(text, filter_spec_from_value);
 }
 
-json::Value filter_value_to_value(const FilterValue& value) { return contract::write_filter_value(value); }
+json::Value write_filter_value(const model::FilterValue& value) {
+  json::Object out;
+  out.append("kind", json::Value(model::filter_value_kind_name(value.kind())));
+  using V = model::FilterValue;
+  std::visit(
+      [&out](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, V::Text> || std::is_same_v<T, V::Date> || std::is_same_v<T, V::RelativeDate>) {
+          out.append("value", json::Value(v.value));
+        } else if constexpr (std::is_same_v<T, V::Number>) {
+          out.append("value", stored_float(v.value));
+        } else if constexpr (std::is_same_v<T, V::Boolean>) {
+          out.append("value", json::Value(v.value));
+        } else if constexpr (std::is_same_v<T, V::TextList>) {
+          out.append("values", json::Value(texts(v.values)));
+        } else if constexpr (std::is_same_v<T, V::NumberRange>) {
+          out.append("start", stored_float(v.start));
+          out.append("end", stored_float(v.end));
+        } else if constexpr (std::is_same_v<T, V::NumberList>) {
+          json::Array numbers;
+          numbers.reserve(v.values.size());
+          for (double number : v.values) numbers.push_back(stored_float(number));
+          out.append("values", json::Value(std::move(numbers)));
+        } else if constexpr (std::is_same_v<T, V::DateRange>) {
+          out.append("start", json::Value(v.start));
+          out.append("end", json::Value(v.end));
+        }
+      },
+      value.variant());
+  return out;
+}
 
-json::Value filter_spec_to_value(const FilterSpec& filter) { return contract::write_filter_spec(filter); }
+json::Value write_filter_group(const model::FilterGroup& group) {
+  json::Array items;
+  items.reserve(group.items.size());
+  for (const auto& condition : group.items) items.push_back(write_filter_condition(condition));
+  json::Object out{
+      {"combinator", model::filter_combinator_name(group.combinator)},
+      {"items", std::move(items)},
+  };
+  if (!group.groups.empty()) {
+    json::Array groups;
+    groups.reserve(group.groups.size());
+    for (const auto& nested : group.groups) groups.push_back(write_filter_group(nested));
+    out.append("groups", std::move(groups));
+  }
+  return out;
+}
 
-std::string filter_spec_to_json(const FilterSpec& filter) { return json::write(filter_spec_to_value(filter)); }
+json::Value write_filter_spec(const model::FilterSpec& filter) {
+  return json::Object{{"root", write_filter_group(filter.root)}};
+}
 
-}  // namespace korvell::storage::json_forms
+json::Value write_optional_filter(const std::optional<model::FilterSpec>& filter) {
+  return filter ? write_filter_spec(*filter) : json::Value(nullptr);
+}
+
+std::string filter_spec_to_json(const FilterSpec& filter) { return json::write(write_filter_spec(filter)); }
+
+std::expected<model::FilterOperator, json::Error> match_filter_operator_name(std::string_view name) {
+  const auto names = model::filter_operator_names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<model::FilterOperator>(i);
+  }
+  return std::unexpected(json::unknown_variant(name, names, {}));
+}
+
+std::expected<model::FilterValue::Kind, json::Error> match_filter_value_kind_name(std::string_view name) {
+  const auto names = model::filter_value_kind_names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<model::FilterValue::Kind>(i);
+  }
+  return std::unexpected(json::unknown_variant(name, names, {}));
+}
+
+}  // namespace korvell::contract

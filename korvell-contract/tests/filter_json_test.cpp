@@ -3,11 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "storage/json_forms/filter_json.hpp"
-#include "storage/json_forms/filter_names.hpp"
-#include "storage/json_forms/sort_json.hpp"
+#include "contract/interface/filter_json.hpp"
+#include "contract/interface/sort_json.hpp"
 
-namespace korvell::storage::json_forms {
+namespace korvell::contract {
 namespace {
 
 using model::FilterCondition;
@@ -241,4 +240,4 @@ TEST(SortJson, HeldDocumentsAcceptEmptyObjectChoices) {
 }
 
 }  // namespace
-}  // namespace korvell::storage::json_forms
+}  // namespace korvell::contract

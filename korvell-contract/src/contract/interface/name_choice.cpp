@@ -1,8 +1,8 @@
-#include "storage/json_forms/name_choice.hpp"
+#include "contract/interface/name_choice.hpp"
 
 #include <algorithm>
 
-namespace korvell::storage::json_forms {
+namespace korvell::contract {
 
 namespace json = platform::json;
 
@@ -44,4 +44,4 @@ std::expected<std::size_t, json::Error> read_name_choice(const json::Value& valu
   return index;
 }
 
-}  // namespace korvell::storage::json_forms
+}  // namespace korvell::contract

@@ -4,7 +4,7 @@
 //   SortKey   {"field_id": "...", "direction": "asc"|"desc", "json_path": "..."}
 //             json_path written only when present
 //
-// Written by the interface sort writer (interface/filter_writer.hpp).
+// Written compact, members in the order above.
 //
 // Read with members in any order, the positional (array) form, "fieldId" and
 // "jsonPath" as aliases, a null json_path as none, the direction also as
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,7 @@
 #include "platform/json/typed_reader.hpp"
 #include "platform/json/value.hpp"
 
-namespace korvell::storage::json_forms {
+namespace korvell::contract {
 
 inline constexpr std::string_view kEmptySortJson = R"({"keys":[]})";
 
@@ -32,7 +33,10 @@ std::expected<model::SortKey, platform::json::Error> sort_key_from_value(
     const platform::json::Value& value, const platform::json::ReadContext& context = {});
 
 std::string sort_spec_to_json(const model::SortSpec& sort);
-platform::json::Value sort_spec_to_value(const model::SortSpec& sort);
-platform::json::Value sort_key_to_value(const model::SortKey& key);
+platform::json::Value write_sort(const model::SortSpec& sort);
+platform::json::Value write_sort_key(const model::SortKey& key);
+// Adds the member "sort" (the sort object, or null) to a table source object
+// under construction.
+void write_sort_spec(platform::json::Object& source, const std::optional<model::SortSpec>& sort);
 
-}  // namespace korvell::storage::json_forms
+}  // namespace korvell::contract
