@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "platform/json/read.hpp"
+#include "storage/commits/sync_operations.hpp"
 #include "storage/json_forms/enrichment_config_json.hpp"
 #include "storage/json_forms/field_type_json.hpp"
-#include "storage/json_forms/sync_payload_json.hpp"
 
-namespace korvell::storage::json_forms {
+namespace korvell::storage {
 namespace {
 
 namespace json = platform::json;
+using json_forms::deserialize_field_type;
 
 TEST(SyncPayloadJson, MemberWriters) {
   std::string out = R"({"kind":"upsert_table","table_id":"t","name":"N")";
@@ -107,4 +108,4 @@ TEST(SyncPayloadJson, HeldEnrichmentTypesTakeEmptyNameObjects) {
 }
 
 }  // namespace
-}  // namespace korvell::storage::json_forms
+}  // namespace korvell::storage
