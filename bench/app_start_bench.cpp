@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/secrets/secret_store_factory.hpp"
-#include "storage/commits/desktop_commit.hpp"
-#include "storage/desktop/open_workspace.hpp"
-#include "storage/secret_store_keys.hpp"
+#include "storage/database/keys/secret_store_keys.hpp"
+#include "storage/history/desktop_commit.hpp"
 #include "storage/tables/table_creation.hpp"
+#include "storage/workspaces/open_workspace.hpp"
 
 extern char** environ;
 

@@ -17,13 +17,13 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "storage/commits/desktop_commit.hpp"
-#include "storage/tables/cell_writer.hpp"
-#include "storage/tables/record_rows.hpp"
-#include "storage/tables/row_commands.hpp"
-#include "storage/tables/sql_steps.hpp"
+#include "storage/database/sqlite/sql_steps.hpp"
+#include "storage/database/workspace_opener.hpp"
+#include "storage/history/desktop_commit.hpp"
+#include "storage/tables/rows/cell_writer.hpp"
+#include "storage/tables/rows/record_rows.hpp"
+#include "storage/tables/rows/row_commands.hpp"
 #include "storage/tables/table_creation.hpp"
-#include "storage/workspace_opener.hpp"
 
 namespace {
 

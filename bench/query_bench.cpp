@@ -17,14 +17,14 @@
 #include <memory>
 #include <stdexcept>
 
-#include "storage/commits/desktop_commit.hpp"
-#include "storage/records/interface_aggregate.hpp"
-#include "storage/records/record_query.hpp"
-#include "storage/records/record_window.hpp"
-#include "storage/tables/sql_steps.hpp"
+#include "storage/database/sqlite/sql_steps.hpp"
+#include "storage/database/workspace_opener.hpp"
+#include "storage/history/desktop_commit.hpp"
+#include "storage/records/table_schema.hpp"
+#include "storage/tables/reads/interface_aggregate.hpp"
+#include "storage/tables/reads/record_query.hpp"
+#include "storage/tables/reads/record_window.hpp"
 #include "storage/tables/table_creation.hpp"
-#include "storage/tables/table_schema.hpp"
-#include "storage/workspace_opener.hpp"
 
 namespace {
 

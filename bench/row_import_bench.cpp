@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "storage/columns/row_import.hpp"
-#include "storage/commits/desktop_commit.hpp"
-#include "storage/tables/cell_json.hpp"
-#include "storage/tables/sql_steps.hpp"
+#include "storage/database/sqlite/sql_steps.hpp"
+#include "storage/database/workspace_opener.hpp"
+#include "storage/history/desktop_commit.hpp"
+#include "storage/records/cell_json.hpp"
+#include "storage/tables/rows/row_import.hpp"
 #include "storage/tables/table_creation.hpp"
-#include "storage/workspace_opener.hpp"
 
 namespace {
 

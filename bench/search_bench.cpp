@@ -16,14 +16,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "storage/counts/count_cache.hpp"
-#include "storage/counts/filtered_count.hpp"
-#include "storage/json_forms/field_type_json.hpp"
-#include "storage/search/search_cells.hpp"
-#include "storage/search/search_upkeep.hpp"
-#include "storage/search/table_search.hpp"
-#include "storage/workspace_opener.hpp"
-#include "storage/workspace_store.hpp"
+#include "storage/database/workspace_opener.hpp"
+#include "storage/database/workspace_store.hpp"
+#include "storage/records/field_type_json.hpp"
+#include "storage/tables/reads/count_cache.hpp"
+#include "storage/tables/reads/filtered_count.hpp"
+#include "storage/tables/search/search_cells.hpp"
+#include "storage/tables/search/search_upkeep.hpp"
+#include "storage/tables/search/table_search.hpp"
 
 namespace {
 

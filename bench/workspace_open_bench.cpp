@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "storage/workspace_opener.hpp"
+#include "storage/database/workspace_opener.hpp"
 
 namespace {
 

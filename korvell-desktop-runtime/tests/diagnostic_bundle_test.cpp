@@ -8,8 +8,8 @@
 #include "desktop_runtime/diagnostics/shareable_text.hpp"
 #include "platform/files/read_file.hpp"
 #include "platform/json/read.hpp"
-#include "storage/schema_migrations.hpp"
-#include "storage/workspace_opener.hpp"
+#include "storage/database/migrations/schema_migrations.hpp"
+#include "storage/database/workspace_opener.hpp"
 #include "temp_folder.hpp"
 
 namespace korvell::desktop_runtime {

@@ -11,9 +11,9 @@
 #include "platform/files/atomic_write.hpp"
 #include "platform/files/read_file.hpp"
 #include "platform/json/write.hpp"
-#include "storage/commits/outbox_status_counts.hpp"
-#include "storage/commits/sync_operations.hpp"
-#include "storage/schema_migrations.hpp"
+#include "storage/database/migrations/schema_migrations.hpp"
+#include "storage/history/sync/outbox_status_counts.hpp"
+#include "storage/history/sync/sync_operations.hpp"
 
 namespace korvell::desktop_runtime {
 namespace {

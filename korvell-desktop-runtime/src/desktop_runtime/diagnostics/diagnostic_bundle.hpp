@@ -32,7 +32,7 @@
 #include "desktop_runtime/event_log/event_log.hpp"
 #include "desktop_runtime/settings/time_and_random.hpp"
 #include "platform/system/environment.hpp"
-#include "storage/workspace_store.hpp"
+#include "storage/database/workspace_store.hpp"
 
 namespace korvell::desktop_runtime {
 

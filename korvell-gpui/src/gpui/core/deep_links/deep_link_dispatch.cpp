@@ -3,7 +3,7 @@
 #include "gpui/core/deep_links/invite_code.hpp"
 #include "gpui/core/deep_links/query_pairs.hpp"
 #include "platform/url/url.hpp"
-#include "storage/secure_wipe.hpp"
+#include "storage/database/files/secure_wipe.hpp"
 
 namespace korvell::gpui {
 

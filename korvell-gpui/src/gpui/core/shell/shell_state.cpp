@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "storage/secure_wipe.hpp"
+#include "storage/database/files/secure_wipe.hpp"
 
 namespace korvell::gpui {
 

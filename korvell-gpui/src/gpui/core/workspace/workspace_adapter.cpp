@@ -3,10 +3,10 @@
 #include "desktop_runtime/event_log/event_log.hpp"
 #include "model/user_error.hpp"
 #include "platform/secrets/secret_store_factory.hpp"
-#include "storage/desktop/open_workspace.hpp"
-#include "storage/desktop/workspace_list.hpp"
-#include "storage/secret_store_keys.hpp"
+#include "storage/database/keys/secret_store_keys.hpp"
 #include "storage/tables/table_creation.hpp"
+#include "storage/workspaces/open_workspace.hpp"
+#include "storage/workspaces/workspace_list.hpp"
 
 namespace korvell::gpui {
 

@@ -1,0 +1,56 @@
+// The desktop commit: every change a storage command makes to a local
+// workspace is prepared here as one commit (who, when, id, parent, restore
+// points) before the change is written, and written by the command with
+// `write_commit` inside its own write transaction.
+//
+// Commit ids: "desktop_" + milliseconds + "_" + process id + "_" + a
+// process-wide counter zero-padded to 20 digits. The counter is taken with one
+// atomic fetch-and-add, so two commits prepared in one process never share
+// it; the milliseconds and the process id keep ids unique across restarts.
+//
+// Mutation shape of every storage command: argument checks; reads that decide
+// the change; `record_desktop_commit` (restore points are written here);
+// checks against the database; `begin_write_transaction`; the SQL changes;
+// `write_commit`; the sync operations of a cloud-bound workspace; finishing
+// the transaction. A failure after the transaction began rolls it back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/attribution/attribution.hpp"
+#include "storage/database/sqlite/connection.hpp"
+#include "storage/history/commit_record.hpp"
+
+namespace korvell::storage {
+
+class WorkspaceStore;
+
+inline constexpr std::string_view kDesktopCommitPrefix = "desktop_";
+
+// Joins an open transaction, else "BEGIN IMMEDIATE".
+Result<WriteTransaction> begin_write_transaction(Connection& connection);
+
+// The id of a desktop commit prepared at `utc_ms` by `pid` with counter `n`.
+std::string format_desktop_commit_id(std::int64_t utc_ms, std::int64_t pid, std::uint64_t n);
+
+// The source a commit records for the attribution's channel: agent (provider
+// kind and a usable session id), mcp, api, cloud_worker, else desktop.
+CommitSource agent_session_attribution(const model::AttributionChannel& channel);
+
+// Prepares (builds and checks, does not write) the commit of one change.
+Result<CommitRecord> record_desktop_commit(WorkspaceStore& store, bool from_agent_tool, std::string message,
+                                           CommitKind kind, CommitScope scope, CommitSummaryRecord summary,
+                                           bool take_restore_point);
+
+// The restore points of a commit over several tables, one per table under
+// "snap_" + commit id + "_" + table id. Nothing without the data key.
+Result<void> capture_restore_points(WorkspaceStore& store, std::string_view workspace_id,
+                                    const std::vector<std::string>& table_ids, std::string_view commit_id);
+
+// "snap_" + commit id (+ "_" + table id for commits over several tables).
+std::string restore_point_manifest_id(std::string_view commit_id);
+
+}  // namespace korvell::storage
