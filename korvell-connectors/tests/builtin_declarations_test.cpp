@@ -156,16 +156,17 @@ const std::set<std::pair<std::string_view, std::string_view>> kHookBodyInputs = 
     {"emailbison:sender_remove", "sender_email_ids"},
 };
 
-std::string auth_text(const DeclaredAuth& auth) {
-  switch (auth.form) {
-    case DeclaredAuth::Form::Header:
-      return "header " + auth.name;
-    case DeclaredAuth::Form::Query:
-      return "query " + auth.name;
-    case DeclaredAuth::Form::Fields:
-      return "fields";
-  }
+std::string auth_text(const std::optional<ProviderAuth>& auth) {
+  if (!auth) return "";
+  if (const auto* header = std::get_if<connector_kit::HeaderAuth>(&*auth)) return "header " + header->name;
+  if (const auto* query = std::get_if<connector_kit::QueryAuth>(&*auth)) return "query " + query->name;
+  if (std::holds_alternative<connector_kit::FieldsAuth>(*auth)) return "fields";
   return "";
+}
+
+std::string auth_prefix(const std::optional<ProviderAuth>& auth) {
+  const auto* header = auth ? std::get_if<connector_kit::HeaderAuth>(&*auth) : nullptr;
+  return header != nullptr ? header->prefix : "";
 }
 
 const ConnectorDeclaration& loaded(std::string_view provider) {
@@ -188,22 +189,23 @@ TEST(BuiltinDeclarations, EveryFileLoadsWithItsCatalogueEntry) {
   for (const FileCase& c : kFiles) {
     SCOPED_TRACE(std::string(c.provider));
     const ConnectorDeclaration& d = loaded(c.provider);
-    if (d.catalog.provider.empty()) continue;
-    EXPECT_EQ(d.catalog.provider, c.provider);
-    EXPECT_EQ(d.catalog.name, c.name);
-    EXPECT_EQ(d.catalog.logo, c.provider);
+    if (d.catalog.id.empty()) continue;
+    EXPECT_EQ(d.catalog.id, c.provider);
+    EXPECT_EQ(d.catalog.display_name, c.name);
+    EXPECT_EQ(d.catalog.logo_key, c.provider);
     EXPECT_EQ(d.tier, c.tier);
     EXPECT_EQ(d.catalog.category, c.category);
     EXPECT_EQ(d.version, c.version);
     EXPECT_EQ(d.catalog.methods.size(), c.methods);
     EXPECT_EQ(auth_text(d.catalog.methods.front().auth), c.auth);
-    EXPECT_EQ(d.catalog.methods.front().auth.prefix, c.prefix);
+    EXPECT_EQ(auth_prefix(d.catalog.methods.front().auth), c.prefix);
     EXPECT_EQ(d.resend, c.resend);
-    EXPECT_EQ(d.catalog.rate_limit.requests_per_minute, c.per_minute);
-    if (c.per_minute) {
-      EXPECT_EQ(d.catalog.rate_limit.window_ms, 60000u);
+    EXPECT_EQ(d.catalog.rate_limit.has_value(), c.per_minute.has_value());
+    if (c.per_minute && d.catalog.rate_limit) {
+      EXPECT_EQ(d.catalog.rate_limit->requests, *c.per_minute);
+      EXPECT_EQ(d.catalog.rate_limit->window_ms, 60000u);
     }
-    EXPECT_EQ(d.catalog.timeout_ms, c.timeout_ms);
+    EXPECT_EQ(d.catalog.request_timeout_ms, c.timeout_ms);
     EXPECT_EQ(d.catalog.long_running, c.long_running);
     EXPECT_EQ(d.base_url.empty(), c.provider == "emailbison");
     EXPECT_EQ(d.test.has_value(), c.provider == "adyntel");
@@ -217,7 +219,7 @@ TEST(BuiltinDeclarations, MethodIdsAndKindsAreTheCatalogues) {
     SCOPED_TRACE(std::string(c.provider));
     const ConnectorDeclaration& d = loaded(c.provider);
     std::map<std::string, MethodKind> declared;
-    for (const DeclaredMethod& m : d.catalog.methods) declared.emplace(m.id, m.kind);
+    for (const CatalogMethod& m : d.catalog.methods) declared.emplace(m.id, m.kind);
     std::map<std::string, MethodKind> expected;
     for (auto id : c.row_enrich) expected.emplace(id, MethodKind::RowEnrich);
     for (auto id : c.row_action) expected.emplace(id, MethodKind::RowAction);
@@ -230,10 +232,10 @@ TEST(BuiltinDeclarations, MethodIdsAndKindsAreTheCatalogues) {
 // Actions report what they did; list imports classify nothing.
 TEST(BuiltinDeclarations, ActionsCarrySuccessAndListImportsNoResult) {
   for (const DeclarationGetter& g : declaration_getters()) {
-    for (const DeclaredMethod& m : loaded(g.provider).catalog.methods) {
+    for (const CatalogMethod& m : loaded(g.provider).catalog.methods) {
       SCOPED_TRACE(std::string(g.provider) + ":" + m.id);
       const bool action = m.kind == MethodKind::RowAction || m.kind == MethodKind::ProviderAction;
-      EXPECT_EQ(m.success.has_value(), action);
+      EXPECT_EQ(m.answer.success_class.has_value(), action);
       if (m.kind == MethodKind::ListImport) {
         EXPECT_EQ(m.result, nullptr);
       }
@@ -245,17 +247,17 @@ TEST(BuiltinDeclarations, GetAndDeleteInputsTravelInTheQueryOrThePath) {
   for (const DeclarationGetter& g : declaration_getters()) {
     const ConnectorDeclaration& d = loaded(g.provider);
     for (std::size_t i = 0; i < d.catalog.methods.size(); ++i) {
-      const DeclaredMethod& m = d.catalog.methods[i];
+      const CatalogMethod& m = d.catalog.methods[i];
       if (m.verb != HttpVerb::Get && m.verb != HttpVerb::Delete) continue;
       const MethodWiring& wiring = d.method_wirings[i];
       const std::string method = std::string(g.provider) + ":" + m.id;
-      for (const DeclaredInput& input : m.inputs) {
+      for (const CatalogInput& input : m.inputs) {
         if (kHookBodyInputs.contains({method, input.key})) continue;
         const bool wired = std::any_of(wiring.fields.begin(), wiring.fields.end(),
-                                       [&](const WireField& f) { return f.input == input.key; });
+                                       [&](const DeclaredField& f) { return f.key == input.key; });
         EXPECT_TRUE(wired) << method << " input " << input.key << " has no query or path field";
       }
-      for (const WireField& f : wiring.fields) EXPECT_NE(f.in, WirePlace::Body) << method;
+      for (const DeclaredField& f : wiring.fields) EXPECT_NE(wire_place(f), WirePlace::Body) << method;
     }
   }
 }
@@ -264,14 +266,15 @@ TEST(BuiltinDeclarations, EveryPathPlaceholderIsFilledByAnInput) {
   for (const DeclarationGetter& g : declaration_getters()) {
     const ConnectorDeclaration& d = loaded(g.provider);
     for (std::size_t i = 0; i < d.catalog.methods.size(); ++i) {
-      const DeclaredMethod& m = d.catalog.methods[i];
+      const CatalogMethod& m = d.catalog.methods[i];
       for (std::string_view name : path_placeholders(m.path)) {
         const auto& fields = d.method_wirings[i].fields;
-        auto field = std::find_if(fields.begin(), fields.end(),
-                                  [&](const WireField& f) { return f.in == WirePlace::Path && f.wire == name; });
+        auto field = std::find_if(fields.begin(), fields.end(), [&](const DeclaredField& f) {
+          return wire_place(f) == WirePlace::Path && f.wire_name == name;
+        });
         ASSERT_NE(field, fields.end()) << g.provider << ":" << m.id << " {" << name << "}";
-        const bool declared = std::any_of(m.inputs.begin(), m.inputs.end(),
-                                          [&](const DeclaredInput& in) { return in.key == field->input; });
+        const bool declared =
+            std::any_of(m.inputs.begin(), m.inputs.end(), [&](const CatalogInput& in) { return in.key == field->key; });
         EXPECT_TRUE(declared) << g.provider << ":" << m.id << " fills {" << name << "} from an undeclared input";
       }
     }
@@ -288,7 +291,7 @@ TEST(BuiltinDeclarations, TotalsOverAllFiles) {
   int with_pages = 0;
   for (const DeclarationGetter& g : declaration_getters()) {
     const ConnectorDeclaration& d = loaded(g.provider);
-    for (const DeclaredMethod& m : d.catalog.methods) {
+    for (const CatalogMethod& m : d.catalog.methods) {
       ++verbs[m.verb];
       ++pagination[m.pagination];
       ++kinds[m.kind];

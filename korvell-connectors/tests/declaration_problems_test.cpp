@@ -804,7 +804,7 @@ TEST(DeclarationProblems, AMethodRateLimitReplacesTheFilesForThatMethodOnly) {
                                   {"/methods/2/rate_limit", R"({"requests_per_minute": 5})"}}));
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(loaded->catalog.methods[0].rate_limit, (RateLimit{60, 60000}));
-  EXPECT_EQ(loaded->catalog.methods[2].rate_limit, (RateLimit{5, std::nullopt}));
+  EXPECT_EQ(loaded->catalog.methods[2].rate_limit, (RateLimit{5, 60000}));  // a bare count is per minute
   EXPECT_EQ(loaded->catalog.rate_limit, (RateLimit{60, 60000}));
 }
 

@@ -81,7 +81,7 @@ TEST(DeclarationGetters, FixedOrderOfTheTwentyFourProviders) {
     order.push_back(g.provider);
     const ConnectorDeclaration* d = g.get();
     ASSERT_NE(d, nullptr) << g.provider;
-    EXPECT_EQ(d->catalog.provider, g.provider);
+    EXPECT_EQ(d->catalog.id, g.provider);
     EXPECT_EQ(g.get(), d);
   }
   EXPECT_EQ(order, expected);

@@ -50,14 +50,14 @@ std::string with_method_example(std::string_view example) {
 TEST(WrittenTexts, LoadedExamplesAndDefaultsAreTheWrittenTexts) {
   auto loaded = load_declaration(with_method_example(R"({"name" : "Jane", "score": 1.50})"));
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
-  EXPECT_EQ(loaded->catalog.methods[2].example, R"({"name":"Jane","score":1.50})");
+  EXPECT_EQ(loaded->catalog.methods[2].example_input, R"({"name":"Jane","score":1.50})");
 
   auto with_input =
       load_declaration(testing::patched(kKeyedDeclaration, {{"/methods/2/inputs/0/example", "-0"},
                                                             {"/methods/2/inputs/0/default", R"({"b": 1, "a": 2.0})"}}));
   ASSERT_TRUE(with_input.has_value());
-  EXPECT_EQ(with_input->catalog.methods[2].inputs[0].example, "0");
-  EXPECT_EQ(with_input->catalog.methods[2].inputs[0].default_value, R"({"b":1,"a":2.0})");
+  EXPECT_EQ(with_input->catalog.methods[2].inputs[0].example_json, "0");
+  EXPECT_EQ(with_input->catalog.methods[2].inputs[0].default_json, R"({"b":1,"a":2.0})");
 }
 
 TEST(WrittenTexts, ArrayAndObjectExamplesMayBeJsonText) {
@@ -77,7 +77,7 @@ TEST(WrittenTexts, ArrayAndObjectExamplesMayBeJsonText) {
         testing::patched(kKeyedDeclaration, {{"/methods/2/inputs/0/type", "\"" + std::string(c.type) + "\""},
                                              {"/methods/2/inputs/0/example", std::string(c.example)}}));
     ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
-    EXPECT_EQ(loaded->catalog.methods[2].inputs[0].example, c.text) << c.example;
+    EXPECT_EQ(loaded->catalog.methods[2].inputs[0].example_json, c.text) << c.example;
   }
 }
 

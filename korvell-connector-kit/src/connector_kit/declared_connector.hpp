@@ -77,12 +77,30 @@ struct ResultField {
   bool operator==(const ResultField&) const = default;
 };
 
+// A text that must stand at a pointer of an answer.
+struct AnswerMatch {
+  std::string at;
+  std::string equals;
+  bool operator==(const AnswerMatch&) const = default;
+};
+
+// An error status (300 to 599) whose answer still settles the row with a
+// class, optionally only when the answer carries a code.
+struct SettledAnswer {
+  std::uint16_t status = 0;
+  std::optional<AnswerMatch> code;
+  OutcomeClass outcome = OutcomeClass::Unknown;
+  bool operator==(const SettledAnswer&) const = default;
+};
+
 // The declared result a method names: what kind of answer it gives, which
 // of its values the result cell shows, and how its outcome class is decided.
 struct DeclaredResult {
   ResultCapability capability = ResultCapability::Record;
   std::vector<ResultField> fields;
   std::vector<ResultRule> rules;
+  std::vector<SettledAnswer> settled;
+  std::string source;  // where the contract's facts come from
   bool operator==(const DeclaredResult&) const = default;
 };
 

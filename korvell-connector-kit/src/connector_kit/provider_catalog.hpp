@@ -88,6 +88,7 @@ struct CatalogInput {
   std::optional<std::string> example_json;
   std::optional<std::string> default_json;
   bool required = false;
+  bool row_value = false;  // the input names a value of the row itself
   bool accepts_row_value = false;
   bool accepts_constant = false;
   bool accepts_template = false;

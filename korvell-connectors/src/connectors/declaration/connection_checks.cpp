@@ -31,13 +31,13 @@ constexpr std::array<std::string_view, 10> kReservedHeaders = {"te",
 
 bool is_blank(std::string_view text) { return platform::unicode::trim(text).empty(); }
 
-std::string_view kind_name(ConnectionKind::Tag tag) {
-  switch (tag) {
-    case ConnectionKind::Tag::Text:
+std::string_view kind_name(ConnectionFieldKind kind) {
+  switch (kind) {
+    case ConnectionFieldKind::Text:
       return "text";
-    case ConnectionKind::Tag::Secret:
+    case ConnectionFieldKind::Secret:
       return "secret";
-    case ConnectionKind::Tag::Url:
+    case ConnectionFieldKind::Url:
       return "url";
   }
   return "text";
@@ -64,32 +64,33 @@ bool is_query_or_body_name(std::string_view name) {
   });
 }
 
-bool placement_name_accepted(const AuthPlacement& p) {
-  switch (p.in) {
-    case AuthPlacement::Place::Header:
-      if (!is_header_token(p.name) || has_control(p.prefix)) return false;
-      return platform::unicode::ascii_lower(p.name) == "authorization" || !is_reserved_header(p.name);
-    case AuthPlacement::Place::Query:
-    case AuthPlacement::Place::Body:
-      return is_query_or_body_name(p.name);
-    case AuthPlacement::Place::Path:
-      return is_field_name(p.name);
-    case AuthPlacement::Place::Basic:
+bool placement_name_accepted(const connector_kit::FieldPlacement& p) {
+  const std::string_view name = placement_name(p);
+  switch (place_of(p)) {
+    case PlacementPlace::Header:
+      if (!is_header_token(name) || has_control(std::get<connector_kit::FieldInHeader>(p).prefix)) return false;
+      return platform::unicode::ascii_lower(name) == "authorization" || !is_reserved_header(name);
+    case PlacementPlace::Query:
+    case PlacementPlace::Body:
+      return is_query_or_body_name(name);
+    case PlacementPlace::Path:
+      return is_field_name(name);
+    case PlacementPlace::Basic:
       return true;
   }
   return false;
 }
 
-std::string_view place_word(AuthPlacement::Place place) {
+std::string_view place_word(PlacementPlace place) {
   switch (place) {
-    case AuthPlacement::Place::Header:
-    case AuthPlacement::Place::Basic:
+    case PlacementPlace::Header:
+    case PlacementPlace::Basic:
       return "header";
-    case AuthPlacement::Place::Query:
+    case PlacementPlace::Query:
       return "query";
-    case AuthPlacement::Place::Body:
+    case PlacementPlace::Body:
       return "body";
-    case AuthPlacement::Place::Path:
+    case PlacementPlace::Path:
       return "path";
   }
   return "header";
@@ -97,10 +98,32 @@ std::string_view place_word(AuthPlacement::Place place) {
 
 struct RequiredField {
   std::string_view name;
-  std::optional<ConnectionKind::Tag> kind;
+  std::optional<ConnectionFieldKind> kind;
 };
 
 }  // namespace
+
+PlacementPlace place_of(const connector_kit::FieldPlacement& placement) {
+  return static_cast<PlacementPlace>(placement.index());
+}
+
+std::string_view placement_name(const connector_kit::FieldPlacement& placement) {
+  struct Name {
+    std::string_view operator()(const connector_kit::FieldInHeader& p) const { return p.name; }
+    std::string_view operator()(const connector_kit::FieldInQuery& p) const { return p.name; }
+    std::string_view operator()(const connector_kit::FieldInBody& p) const { return p.member; }
+    std::string_view operator()(const connector_kit::FieldInPath& p) const { return p.placeholder; }
+    std::string_view operator()(const connector_kit::FieldsAsBasic&) const { return {}; }
+  };
+  return std::visit(Name{}, placement);
+}
+
+std::span<const connector_kit::FieldPlacement> field_placements(const ProviderAuth& auth) {
+  if (const auto* fields = std::get_if<connector_kit::FieldsAuth>(&auth)) return fields->placements;
+  return {};
+}
+
+bool is_fields_auth(const ProviderAuth& auth) { return std::holds_alternative<connector_kit::FieldsAuth>(auth); }
 
 bool is_header_token(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -125,7 +148,7 @@ Checked<CheckedConnection> check_connection_fields(std::optional<CredentialKind>
     return CheckedConnection{kind, {}};
   }
 
-  std::vector<ConnectionField> fields;
+  std::vector<CatalogConnectionField> fields;
   fields.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     ConnectionFile& entry = entries[i];
@@ -133,27 +156,33 @@ Checked<CheckedConnection> check_connection_fields(std::optional<CredentialKind>
     if (is_blank(entry.name) || is_blank(entry.label)) {
       return std::unexpected(problem_at(place, "a field has a name and a label"));
     }
-    const bool repeated =
-        std::any_of(fields.begin(), fields.end(), [&](const ConnectionField& f) { return f.name == entry.name; });
+    const bool repeated = std::any_of(fields.begin(), fields.end(),
+                                      [&](const CatalogConnectionField& f) { return f.name == entry.name; });
     if (repeated) {
       return std::unexpected(
           problem_at(child_pointer(place, "name"), fmt::format("`{}` is declared twice", entry.name)));
     }
-    fields.push_back(ConnectionField{std::move(entry.name), std::move(entry.label), std::move(entry.kind),
-                                     entry.required, std::move(entry.help)});
+    CatalogConnectionField field;
+    field.kind = entry.kind.kind;
+    field.allowed_hosts = std::move(entry.kind.hosts);
+    field.name = std::move(entry.name);
+    field.label = std::move(entry.label);
+    field.help = std::move(entry.help);
+    field.required = entry.required;
+    fields.push_back(std::move(field));
   }
 
   if (kind == CredentialKind::InstanceUrlToken || kind == CredentialKind::InstanceUrlKeySecret) {
-    std::vector<RequiredField> wanted = {{"instance_url", ConnectionKind::Tag::Url}};
+    std::vector<RequiredField> wanted = {{"instance_url", ConnectionFieldKind::Url}};
     if (kind == CredentialKind::InstanceUrlToken) {
-      wanted.push_back({"api_token", ConnectionKind::Tag::Secret});
+      wanted.push_back({"api_token", ConnectionFieldKind::Secret});
     } else {
       wanted.push_back({"client_id", std::nullopt});
-      wanted.push_back({"client_secret", ConnectionKind::Tag::Secret});
+      wanted.push_back({"client_secret", ConnectionFieldKind::Secret});
     }
     for (const RequiredField& w : wanted) {
-      const bool answered = std::any_of(fields.begin(), fields.end(), [&](const ConnectionField& f) {
-        return f.name == w.name && f.required && (!w.kind || f.kind.tag == *w.kind);
+      const bool answered = std::any_of(fields.begin(), fields.end(), [&](const CatalogConnectionField& f) {
+        return f.name == w.name && f.required && (!w.kind || f.kind == *w.kind);
       });
       if (!answered) {
         const std::string suffix = w.kind ? fmt::format(" of kind {}", kind_name(*w.kind)) : std::string();
@@ -174,50 +203,53 @@ Checked<CheckedConnection> check_connection_fields(std::optional<CredentialKind>
       return std::unexpected(problem_at(child_pointer(place, "name"),
                                         "lowercase letters, digits and `_`, starting with a letter, at most 32"));
     }
-    if (fields[i].kind.tag == ConnectionKind::Tag::Url) {
+    if (fields[i].kind == ConnectionFieldKind::Url) {
       return std::unexpected(problem_at(child_pointer(place, "kind"),
                                         "a fields credential holds text and secrets; a URL is an instance credential"));
     }
   }
-  const bool has_secret = std::any_of(
-      fields.begin(), fields.end(), [](const ConnectionField& f) { return f.kind.tag == ConnectionKind::Tag::Secret; });
+  const bool has_secret = std::any_of(fields.begin(), fields.end(), [](const CatalogConnectionField& f) {
+    return f.kind == ConnectionFieldKind::Secret;
+  });
   if (!has_secret) return std::unexpected(problem_at("/connection", "a fields credential holds at least one secret"));
   return CheckedConnection{kind, std::move(fields)};
 }
 
-Checked<DeclaredAuth> read_auth(const json::Value& value) {
+Checked<ProviderAuth> read_auth(const json::Value& value) {
   auto auth = read_auth_file(value, kDocument);
   if (!auth) return std::unexpected(reader_problem("/auth", auth.error()));
   return std::move(*auth);
 }
 
-Checked<DeclaredAuth> check_auth(DeclaredAuth auth, CredentialKind credential,
-                                 const std::vector<ConnectionField>& fields) {
-  const bool fields_auth = auth.form == DeclaredAuth::Form::Fields;
-  if (fields_auth != (credential == CredentialKind::Fields)) {
+Checked<ProviderAuth> check_auth(ProviderAuth auth, CredentialKind credential,
+                                 const std::vector<CatalogConnectionField>& fields, std::string_view provider) {
+  auto* fields_auth = std::get_if<connector_kit::FieldsAuth>(&auth);
+  if ((fields_auth != nullptr) != (credential == CredentialKind::Fields)) {
     return std::unexpected(problem_at("/auth", "`fields` auth goes with a `fields` credential, and only with it"));
   }
-  if (!fields_auth) return auth;
-  auto placements = check_auth_placements(std::move(auth.placements), fields);
+  if (fields_auth == nullptr) return auth;
+  auto placements = check_auth_placements(std::move(fields_auth->placements), fields);
   if (!placements) return std::unexpected(std::move(placements.error()));
-  auth.placements = std::move(*placements);
+  fields_auth->placements = std::move(*placements);
+  fields_auth->provider_id = std::string(provider);
   return auth;
 }
 
-Checked<std::vector<AuthPlacement>> check_auth_placements(std::vector<AuthPlacement> placements,
-                                                          const std::vector<ConnectionField>& fields) {
+Checked<std::vector<connector_kit::FieldPlacement>> check_auth_placements(
+    std::vector<connector_kit::FieldPlacement> placements, const std::vector<CatalogConnectionField>& fields) {
   if (placements.empty()) return std::unexpected(problem_at("/auth/fields", "says where each connection field goes"));
   std::vector<std::pair<std::string_view, std::string>> targets;
   std::vector<std::string> named;
   for (std::size_t i = 0; i < placements.size(); ++i) {
-    const AuthPlacement& p = placements[i];
+    const connector_kit::FieldPlacement& p = placements[i];
+    const PlacementPlace in = place_of(p);
     const std::string place = child_pointer("/auth/fields", i);
     if (!placement_name_accepted(p)) {
       return std::unexpected(problem_at(child_pointer(place, "name"), "not a name this place accepts"));
     }
-    std::pair<std::string_view, std::string> target{place_word(p.in), p.name};
-    if (p.in == AuthPlacement::Place::Header) target.second = platform::unicode::ascii_lower(p.name);
-    if (p.in == AuthPlacement::Place::Basic) target.second = "authorization";
+    std::pair<std::string_view, std::string> target{place_word(in), std::string(placement_name(p))};
+    if (in == PlacementPlace::Header) target.second = platform::unicode::ascii_lower(target.second);
+    if (in == PlacementPlace::Basic) target.second = "authorization";
     if (std::find(targets.begin(), targets.end(), target) != targets.end()) {
       return std::unexpected(
           problem_at(place, fmt::format("two placements write {} `{}`", target.first, target.second)));
@@ -225,20 +257,29 @@ Checked<std::vector<AuthPlacement>> check_auth_placements(std::vector<AuthPlacem
     targets.push_back(std::move(target));
 
     std::vector<std::string_view> names;
-    if (p.in == AuthPlacement::Place::Basic) {
-      names = {p.username, p.password};
+    if (const auto* basic = std::get_if<connector_kit::FieldsAsBasic>(&p)) {
+      names = {basic->user_field, basic->password_field};
     } else {
-      names = {p.field};
+      names = {std::visit(
+          [](const auto& placed) -> std::string_view {
+            if constexpr (requires { placed.field; }) {
+              return placed.field;
+            } else {
+              return {};
+            }
+          },
+          p)};
     }
     for (std::string_view name : names) {
-      auto field = std::find_if(fields.begin(), fields.end(), [&](const ConnectionField& f) { return f.name == name; });
+      auto field =
+          std::find_if(fields.begin(), fields.end(), [&](const CatalogConnectionField& f) { return f.name == name; });
       if (field == fields.end()) {
         return std::unexpected(problem_at(place, fmt::format("`{}` is not a connection field", name)));
       }
       if (std::find(named.begin(), named.end(), name) != named.end()) {
         return std::unexpected(problem_at(place, fmt::format("`{}` is placed twice", name)));
       }
-      if (p.in == AuthPlacement::Place::Path && field->kind.tag == ConnectionKind::Tag::Secret) {
+      if (in == PlacementPlace::Path && field->kind == ConnectionFieldKind::Secret) {
         return std::unexpected(problem_at(place, "a secret never goes in a URL path"));
       }
       named.emplace_back(name);

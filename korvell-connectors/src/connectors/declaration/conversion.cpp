@@ -18,6 +18,8 @@ namespace korvell::connectors {
 namespace {
 
 constexpr std::uint64_t kMaxTimeoutMs = 300'000;
+// A count without a window counts per minute.
+constexpr std::uint32_t kMinuteMs = 60'000;
 
 constexpr std::array<std::string_view, 10> kCatalogKeys = {"name",       "category",     "logo",    "rate_limit",
                                                            "timeout_ms", "long_running", "results", "objects",
@@ -76,12 +78,13 @@ json::Object take_keys(json::Value& object, std::span<const std::string_view> ke
   return taken;
 }
 
-Checked<RateLimit> check_rate_limit(const RateFile& rate, std::string_view prefix) {
+Checked<std::optional<RateLimit>> check_rate_limit(const RateFile& rate, std::string_view prefix) {
   if (rate.requests_per_minute == 0u) {
     return std::unexpected(problem_at(child_pointer(prefix, "requests_per_minute"), "from 1"));
   }
   if (rate.window_ms == 0u) return std::unexpected(problem_at(child_pointer(prefix, "window_ms"), "from 1"));
-  return RateLimit{rate.requests_per_minute, rate.window_ms};
+  if (!rate.requests_per_minute) return std::optional<RateLimit>();
+  return std::optional<RateLimit>(RateLimit{*rate.requests_per_minute, rate.window_ms.value_or(kMinuteMs)});
 }
 
 Checked<Conversion> convert_declaration(json::Object document) {
@@ -113,13 +116,13 @@ Checked<Conversion> convert_declaration(json::Object document) {
   if (!connection) return std::unexpected(std::move(connection.error()));
   auto read = read_auth(top->auth);
   if (!read) return std::unexpected(std::move(read.error()));
-  auto auth = check_auth(std::move(*read), connection->credential, connection->fields);
+  auto auth = check_auth(std::move(*read), connection->credential, connection->fields, top->provider);
   if (!auth) return std::unexpected(std::move(auth.error()));
 
   if (file->timeout_ms && (*file->timeout_ms < 1 || *file->timeout_ms > kMaxTimeoutMs)) {
     return std::unexpected(problem_at("/timeout_ms", fmt::format("from 1 to {}", kMaxTimeoutMs)));
   }
-  RateLimit rate_limit;
+  std::optional<RateLimit> rate_limit;
   if (file->rate_limit) {
     auto checked = check_rate_limit(*file->rate_limit, "/rate_limit");
     if (!checked) return std::unexpected(std::move(checked.error()));
@@ -138,19 +141,19 @@ Checked<Conversion> convert_declaration(json::Object document) {
   }
 
   Conversion out;
-  CatalogEntry& entry = out.catalog;
+  CatalogProvider& entry = out.catalog;
   entry.methods.reserve(notes.size());
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const std::string m = child_pointer("/methods", i);
     if (!notes[i].id) return std::unexpected(problem_at(m, "missing field `id`"));
     const std::string& id = *notes[i].id;
     const bool repeated = std::any_of(entry.methods.begin(), entry.methods.end(),
-                                      [&](const DeclaredMethod& earlier) { return earlier.id == id; });
+                                      [&](const CatalogMethod& earlier) { return earlier.id == id; });
     if (repeated) return std::unexpected(problem_at(child_pointer(m, "id"), fmt::format("`{}` is declared twice", id)));
     auto catalog = read_method_catalog_file(notes[i].catalog, kDocument);
     if (!catalog) return std::unexpected(reader_problem(m, catalog.error()));
 
-    DeclaredMethod method;
+    CatalogMethod method;
     if (catalog->result) {
       auto found = results->find(*catalog->result);
       if (found == results->end()) {
@@ -178,13 +181,15 @@ Checked<Conversion> convert_declaration(json::Object document) {
     method.inputs = std::move(*inputs);
     method.one_of = std::move(catalog->one_of);
     method.output_fields = std::move(catalog->output_fields);
-    if (catalog->example) method.example = json_text(*catalog->example);
+    if (catalog->example) method.example_input = json_text(*catalog->example);
     auto output_paths = json_pointer_list(std::move(catalog->output_paths), child_pointer(m, "output_paths"));
     if (!output_paths) return std::unexpected(std::move(output_paths.error()));
     method.output_paths = std::move(*output_paths);
-    method.logo = std::move(catalog->logo);
-    if (catalog->success)
-      method.success = SuccessText{catalog->success->answer_class, std::move(catalog->success->text)};
+    method.logo_key = std::move(catalog->logo);
+    if (catalog->success) {
+      method.answer.success_class = catalog->success->answer_class;
+      method.answer.success_text = std::move(catalog->success->text);
+    }
     method.auth = *auth;
     method.id = id;
     method.label = std::move(catalog->label);
@@ -206,15 +211,15 @@ Checked<Conversion> convert_declaration(json::Object document) {
     out.objects.push_back(std::move(*object));
   }
 
-  entry.timeout_ms = file->timeout_ms;
+  entry.request_timeout_ms = file->timeout_ms;
   entry.rate_limit = rate_limit;
-  entry.provider = top->provider;
-  entry.name = std::move(file->name);
+  entry.id = top->provider;
+  entry.display_name = std::move(file->name);
   entry.category = std::move(file->category);
-  entry.logo = std::move(file->logo);
-  entry.connection = std::move(connection->fields);
+  entry.logo_key = std::move(file->logo);
+  entry.connection_fields = std::move(connection->fields);
   entry.long_running = file->long_running;
-  entry.credential = connection->credential;
+  entry.credential_shape = connection->credential;
   out.top = std::move(*top);
   return out;
 }

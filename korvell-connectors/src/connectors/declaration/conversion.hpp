@@ -14,7 +14,7 @@
 namespace korvell::connectors {
 
 struct Conversion {
-  CatalogEntry catalog;
+  CatalogProvider catalog;
   std::vector<DeclaredObject> objects;
   TopFile top;  // the declaration view, read from what the key groups left
 };
@@ -28,7 +28,7 @@ Checked<Conversion> convert_declaration(json::Object document);
 json::Object take_keys(json::Value& object, std::span<const std::string_view> keys);
 
 // "from 1" at "{prefix}/requests_per_minute" or "{prefix}/window_ms" for a
-// count of 0.
-Checked<RateLimit> check_rate_limit(const RateFile& rate, std::string_view prefix);
+// count of 0. Without a request count there is no limit.
+Checked<std::optional<RateLimit>> check_rate_limit(const RateFile& rate, std::string_view prefix);
 
 }  // namespace korvell::connectors

@@ -61,13 +61,13 @@ Read<std::pair<std::string, std::string>> read_text_pair(const Value& value, con
   return out;
 }
 
-Read<ConnectionKind> read_connection_kind(const Value& value, const ReadContext& context) {
+Read<ConnectionKindFile> read_connection_kind(const Value& value, const ReadContext& context) {
   static constexpr std::array<std::string_view, 3> kWords = {"text", "secret", "url"};
   auto external = json::read_external(value, kWords, context);
   if (!external) return std::unexpected(std::move(external.error()));
-  ConnectionKind kind;
-  kind.tag = static_cast<ConnectionKind::Tag>(external->variant);
-  if (kind.tag != ConnectionKind::Tag::Url) {
+  ConnectionKindFile kind;
+  kind.kind = static_cast<ConnectionFieldKind>(external->variant);
+  if (kind.kind != ConnectionFieldKind::Url) {
     if (external->payload != nullptr && !external->payload->is_null()) {
       return std::unexpected(
           json::invalid_type(json::describe_unexpected(*external->payload), "unit variant", context.place_of(value)));
@@ -96,7 +96,7 @@ Read<ConnectionFile> read_connection_file(const Value& value, const ReadContext&
   return out;
 }
 
-Read<AuthPlacement> read_placement(const Value& value, const ReadContext& context) {
+Read<connector_kit::FieldPlacement> read_placement(const Value& value, const ReadContext& context) {
   static constexpr std::array<std::string_view, 5> kPlaces = {"header", "query", "body", "path", "basic"};
   static constexpr std::array<std::string_view, 5> kNames = {
       "struct variant PlacementFile::Header", "struct variant PlacementFile::Query",
@@ -104,27 +104,32 @@ Read<AuthPlacement> read_placement(const Value& value, const ReadContext& contex
       "struct variant PlacementFile::Basic"};
   auto tagged = json::read_tagged(value, "in", kPlaces, "internally tagged enum PlacementFile", context);
   if (!tagged) return std::unexpected(std::move(tagged.error()));
-  AuthPlacement out;
-  out.in = static_cast<AuthPlacement::Place>(tagged->variant);
   StructReader reader(tagged->body, std::string(kNames[tagged->variant]), tagged->context);
-  switch (out.in) {
-    case AuthPlacement::Place::Header:
-      reader.required("field", out.field, read_text)
-          .required("name", out.name, read_text)
-          .defaulted("prefix", out.prefix, read_text);
-      break;
-    case AuthPlacement::Place::Query:
-    case AuthPlacement::Place::Body:
-    case AuthPlacement::Place::Path:
-      reader.required("field", out.field, read_text).required("name", out.name, read_text);
-      break;
-    case AuthPlacement::Place::Basic:
-      reader.required("username", out.username, read_text).required("password", out.password, read_text);
-      break;
+  std::string field;
+  std::string name;
+  std::string prefix;
+  std::string username;
+  std::string password;
+  if (tagged->variant == 4) {
+    reader.required("username", username, read_text).required("password", password, read_text);
+  } else {
+    reader.required("field", field, read_text).required("name", name, read_text);
+    if (tagged->variant == 0) reader.defaulted("prefix", prefix, read_text);
   }
   auto done = reader.deny_unknown().read();
   if (!done) return std::unexpected(std::move(done.error()));
-  return out;
+  switch (tagged->variant) {
+    case 0:
+      return connector_kit::FieldInHeader{std::move(field), std::move(name), std::move(prefix)};
+    case 1:
+      return connector_kit::FieldInQuery{std::move(field), std::move(name)};
+    case 2:
+      return connector_kit::FieldInBody{std::move(field), std::move(name)};
+    case 3:
+      return connector_kit::FieldInPath{std::move(field), std::move(name)};
+    default:
+      return connector_kit::FieldsAsBasic{std::move(username), std::move(password)};
+  }
 }
 
 Read<SuccessFile> read_success_file(const Value& value, const ReadContext& context) {
@@ -168,29 +173,28 @@ Read<InputFile> read_input_file(const Value& value, const ReadContext& context) 
 Read<RuleTest> read_rule_test(const Value& value, const ReadContext& context) {
   static constexpr std::array<std::string_view, 7> kWords = {"equals", "is",   "blank", "present",
                                                              "filled", "zero", "any"};
+  static constexpr std::array<connector_kit::RuleCheck, 5> kChecks = {
+      connector_kit::RuleCheck::Blank, connector_kit::RuleCheck::Present, connector_kit::RuleCheck::Filled,
+      connector_kit::RuleCheck::Zero, connector_kit::RuleCheck::Any};
   auto external = json::read_external(value, kWords, context);
   if (!external) return std::unexpected(std::move(external.error()));
-  RuleTest test;
-  test.kind = static_cast<RuleTest::Kind>(external->variant);
-  if (test.kind == RuleTest::Kind::Equals || test.kind == RuleTest::Kind::Is) {
+  if (external->variant < 2) {
     auto payload = payload_of(*external, "newtype variant", context, value);
     if (!payload) return std::unexpected(std::move(payload.error()));
-    if (test.kind == RuleTest::Kind::Equals) {
+    if (external->variant == 0) {
       auto text = json::read_string(**payload, context);
       if (!text) return std::unexpected(std::move(text.error()));
-      test.text = std::move(*text);
-    } else {
-      auto flag = json::read_bool(**payload, context);
-      if (!flag) return std::unexpected(std::move(flag.error()));
-      test.flag = *flag;
+      return connector_kit::RuleEquals{std::move(*text)};
     }
-    return test;
+    auto flag = json::read_bool(**payload, context);
+    if (!flag) return std::unexpected(std::move(flag.error()));
+    return connector_kit::RuleIs{*flag};
   }
   if (external->payload != nullptr && !external->payload->is_null()) {
     return std::unexpected(
         json::invalid_type(json::describe_unexpected(*external->payload), "unit variant", context.place_of(value)));
   }
-  return test;
+  return kChecks[external->variant - 2];
 }
 
 Read<RuleFile> read_rule_file(const Value& value, const ReadContext& context) {
@@ -269,7 +273,16 @@ Read<CatalogFile> read_catalog_file(const Value& value, const ReadContext& conte
                                return json::read_map<Value>(v, c, &json::Read<Value>::read);
                              })
                   .defaulted("objects", out.objects, read_values)
-                  .optional("credential", out.credential, word_reader<CredentialKind>(credential_words()))
+                  .optional("credential", out.credential,
+                            [](const Value& v, const ReadContext& c) -> Read<CredentialKind> {
+                              auto external = json::read_external(v, credential_words(), c);
+                              if (!external) return std::unexpected(std::move(external.error()));
+                              if (external->payload != nullptr && !external->payload->is_null()) {
+                                return std::unexpected(json::invalid_type(json::describe_unexpected(*external->payload),
+                                                                          "unit variant", c.place_of(v)));
+                              }
+                              return credential_of_word(external->variant);
+                            })
                   .defaulted("connection", out.connection,
                              [](const Value& v, const ReadContext& c) {
                                return json::read_array<ConnectionFile>(v, c, read_connection_file);
@@ -313,31 +326,30 @@ Read<TopFile> read_top_file(const Value& value, const ReadContext& context) {
   return out;
 }
 
-Read<DeclaredAuth> read_auth_file(const Value& value, const ReadContext& context) {
+Read<ProviderAuth> read_auth_file(const Value& value, const ReadContext& context) {
   static constexpr std::array<std::string_view, 3> kForms = {"header", "query", "fields"};
   auto external = json::read_external(value, kForms, context);
   if (!external) return std::unexpected(std::move(external.error()));
-  DeclaredAuth out;
-  out.form = static_cast<DeclaredAuth::Form>(external->variant);
-  if (out.form == DeclaredAuth::Form::Fields) {
+  if (external->variant == 2) {
     auto payload = payload_of(*external, "newtype variant", context, value);
     if (!payload) return std::unexpected(std::move(payload.error()));
-    auto placements = json::read_array<AuthPlacement>(**payload, context, read_placement);
+    auto placements = json::read_array<connector_kit::FieldPlacement>(**payload, context, read_placement);
     if (!placements) return std::unexpected(std::move(placements.error()));
-    out.placements = std::move(*placements);
-    return out;
+    return connector_kit::FieldsAuth{{}, std::move(*placements)};
   }
   auto payload = payload_of(*external, "struct variant", context, value);
   if (!payload) return std::unexpected(std::move(payload.error()));
-  StructReader reader(
-      **payload,
-      out.form == DeclaredAuth::Form::Header ? "struct variant AuthFile::Header" : "struct variant AuthFile::Query",
-      context);
-  reader.required("name", out.name, read_text);
-  if (out.form == DeclaredAuth::Form::Header) reader.required("prefix", out.prefix, read_text);
+  const bool header = external->variant == 0;
+  StructReader reader(**payload, header ? "struct variant AuthFile::Header" : "struct variant AuthFile::Query",
+                      context);
+  std::string name;
+  std::string prefix;
+  reader.required("name", name, read_text);
+  if (header) reader.required("prefix", prefix, read_text);
   auto done = reader.deny_unknown().read();
   if (!done) return std::unexpected(std::move(done.error()));
-  return out;
+  if (header) return connector_kit::HeaderAuth{std::move(name), std::move(prefix)};
+  return connector_kit::QueryAuth{std::move(name)};
 }
 
 Read<MethodCatalogFile> read_method_catalog_file(const Value& value, const ReadContext& context) {
@@ -403,46 +415,43 @@ Read<FieldFile> read_field_file(const Value& value, const ReadContext& context) 
 }
 
 Read<WireKind> read_wire_kind(const Value& value, const ReadContext& context) {
-  // The words in the file's order; bare words first, then those with a payload.
+  // The words in the file's order, which is the order of the kit's kinds;
+  // bare words first, then those with a payload.
   static constexpr std::array<std::string_view, 10> kWords = {"text", "integer", "number", "bool", "id",
                                                               "list", "fixed",   "choice", "flag", "bool_or"};
-  static constexpr std::array<WireKind::Tag, 10> kTags = {
-      WireKind::Tag::Text, WireKind::Tag::Integer, WireKind::Tag::Number, WireKind::Tag::Bool, WireKind::Tag::Id,
-      WireKind::Tag::List, WireKind::Tag::Fixed,   WireKind::Tag::Choice, WireKind::Tag::Flag, WireKind::Tag::BoolOr};
+  static const std::array<WireKind, 6> kBare = {connector_kit::WireText{},   connector_kit::WireInteger{},
+                                                connector_kit::WireNumber{}, connector_kit::WireBool{},
+                                                connector_kit::WireId{},     connector_kit::WireList{}};
   auto external = json::read_external(value, kWords, context);
   if (!external) return std::unexpected(std::move(external.error()));
-  WireKind kind;
-  kind.tag = kTags[external->variant];
-  if (external->variant < 6) {
+  if (external->variant < kBare.size()) {
     if (external->payload != nullptr && !external->payload->is_null()) {
       return std::unexpected(
           json::invalid_type(json::describe_unexpected(*external->payload), "unit variant", context.place_of(value)));
     }
-    return kind;
+    return kBare[external->variant];
   }
   auto payload = payload_of(*external, "newtype variant", context, value);
   if (!payload) return std::unexpected(std::move(payload.error()));
-  switch (kind.tag) {
-    case WireKind::Tag::Fixed:
-    case WireKind::Tag::Flag: {
+  switch (external->variant) {
+    case 6:
+    case 8: {
       auto text = json::read_string(**payload, context);
       if (!text) return std::unexpected(std::move(text.error()));
-      kind.text = std::move(*text);
-      break;
+      if (external->variant == 6) return connector_kit::WireFixed{std::move(*text)};
+      return connector_kit::WireFlag{std::move(*text)};
     }
-    case WireKind::Tag::Choice: {
+    case 7: {
       auto choices = read_texts(**payload, context);
       if (!choices) return std::unexpected(std::move(choices.error()));
-      kind.choices = std::move(*choices);
-      break;
+      return connector_kit::WireChoice{std::move(*choices)};
     }
     default: {
       auto flag = json::read_bool(**payload, context);
       if (!flag) return std::unexpected(std::move(flag.error()));
-      kind.flag = *flag;
+      return connector_kit::WireBoolOr{*flag};
     }
   }
-  return kind;
 }
 
 Read<MatchFile> read_match_file(const Value& value, const ReadContext& context) {
@@ -499,29 +508,28 @@ Read<OutputFile> read_output_file(const Value& value, const ReadContext& context
 Read<OutputKind> read_output_kind(const Value& value, const ReadContext& context) {
   static constexpr std::array<std::string_view, 8> kWords = {"text", "number", "bool", "array",
                                                              "id",   "any",    "join", "bool_text"};
+  static const std::array<OutputKind, 6> kBare = {connector_kit::OutputText{}, connector_kit::OutputNumber{},
+                                                  connector_kit::OutputBool{}, connector_kit::OutputArray{},
+                                                  connector_kit::OutputId{},   connector_kit::OutputAny{}};
   auto external = json::read_external(value, kWords, context);
   if (!external) return std::unexpected(std::move(external.error()));
-  OutputKind kind;
-  kind.tag = static_cast<OutputKind::Tag>(external->variant);
-  if (kind.tag != OutputKind::Tag::Join && kind.tag != OutputKind::Tag::BoolText) {
+  if (external->variant < kBare.size()) {
     if (external->payload != nullptr && !external->payload->is_null()) {
       return std::unexpected(
           json::invalid_type(json::describe_unexpected(*external->payload), "unit variant", context.place_of(value)));
     }
-    return kind;
+    return kBare[external->variant];
   }
   auto payload = payload_of(*external, "newtype variant", context, value);
   if (!payload) return std::unexpected(std::move(payload.error()));
-  if (kind.tag == OutputKind::Tag::Join) {
+  if (external->variant == 6) {
     auto pointer = json::read_string(**payload, context);
     if (!pointer) return std::unexpected(std::move(pointer.error()));
-    kind.pointer = std::move(*pointer);
-    return kind;
+    return connector_kit::OutputJoin{std::move(*pointer)};
   }
   auto texts = read_two_texts(**payload, context);
   if (!texts) return std::unexpected(std::move(texts.error()));
-  kind.texts = std::move(*texts);
-  return kind;
+  return connector_kit::OutputBoolText{std::move((*texts)[0]), std::move((*texts)[1])};
 }
 
 Read<ErrorFile> read_error_file(const Value& value, const ReadContext& context) {

@@ -54,10 +54,16 @@ struct TestFile {
   std::string path;
 };
 
+// A connection field's kind as written: "text", "secret" or {"url": [hosts]}.
+struct ConnectionKindFile {
+  ConnectionFieldKind kind = ConnectionFieldKind::Text;
+  std::vector<std::string> hosts;  // url only, as written
+};
+
 struct ConnectionFile {
   std::string name;
   std::string label;
-  ConnectionKind kind;
+  ConnectionKindFile kind;
   bool required = false;
   std::string help;
 };
@@ -221,7 +227,8 @@ Read<CatalogFile> read_catalog_file(const json::Value& value, const json::ReadCo
 Read<TopFile> read_top_file(const json::Value& value, const json::ReadContext& context);
 Read<RateFile> read_rate_file(const json::Value& value, const json::ReadContext& context);
 Read<TestFile> read_test_file(const json::Value& value, const json::ReadContext& context);
-Read<DeclaredAuth> read_auth_file(const json::Value& value, const json::ReadContext& context);
+// A "fields" auth leaves its provider id empty.
+Read<ProviderAuth> read_auth_file(const json::Value& value, const json::ReadContext& context);
 Read<MethodCatalogFile> read_method_catalog_file(const json::Value& value, const json::ReadContext& context);
 Read<MethodFile> read_method_file(const json::Value& value, const json::ReadContext& context);
 Read<FieldFile> read_field_file(const json::Value& value, const json::ReadContext& context);

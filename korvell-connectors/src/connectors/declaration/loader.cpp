@@ -40,39 +40,41 @@ bool is_https_origin(std::string_view url) {
 // A written example of an array or object input may be a JSON string that
 // holds the JSON text; then that text, as written inside the string, is the
 // example.
-Checked<std::string> written_example(const DeclaredInput& input, std::string written, std::string_view place) {
-  if (input.type != InputType::Array && input.type != InputType::Object) return written;
+Checked<std::string> written_example(const CatalogInput& input, std::string written, std::string_view place) {
+  const InputType type = input_type(input);
+  if (type != InputType::Array && type != InputType::Object) return written;
   auto outer = json::parse(written);
   if (!outer || !outer->is_string()) return written;
   const std::string& inner = outer->as_string();
   auto value = json::parse(inner);
-  const bool fits = value && (input.type == InputType::Array ? value->is_array() : value->is_object());
+  const bool fits = value && (type == InputType::Array ? value->is_array() : value->is_object());
   if (!fits) {
-    return std::unexpected(problem_at(
-        child_pointer(place, "example"),
-        fmt::format("the exact JSON text of {}", input.type == InputType::Array ? "an array" : "an object")));
+    return std::unexpected(
+        problem_at(child_pointer(place, "example"),
+                   fmt::format("the exact JSON text of {}", type == InputType::Array ? "an array" : "an object")));
   }
   return inner;
 }
 
 }  // namespace
 
-Checked<std::vector<DeclaredInput>> apply_written_inputs(std::vector<DeclaredInput> inputs,
-                                                         const std::vector<WrittenInput>& written,
-                                                         std::string_view place) {
+Checked<std::vector<CatalogInput>> apply_written_inputs(std::vector<CatalogInput> inputs,
+                                                        const std::vector<WrittenInput>& written,
+                                                        std::string_view place) {
   const std::size_t pairs = std::min(inputs.size(), written.size());
   for (std::size_t j = 0; j < pairs; ++j) {
-    DeclaredInput& input = inputs[j];
+    CatalogInput& input = inputs[j];
     const std::string p = child_pointer(place, j);
     if (written[j].example) {
       auto example = written_example(input, *written[j].example, p);
       if (!example) return std::unexpected(std::move(example.error()));
-      input.example = std::move(*example);
+      input.example_json = std::move(*example);
     }
-    if (written[j].default_value) input.default_value = written[j].default_value;
-    auto children = apply_written_inputs(std::move(input.children), written[j].children, child_pointer(p, "children"));
+    if (written[j].default_value) input.default_json = written[j].default_value;
+    auto children =
+        apply_written_inputs(std::move(input.item_properties), written[j].children, child_pointer(p, "children"));
     if (!children) return std::unexpected(std::move(children.error()));
-    input.children = std::move(*children);
+    input.item_properties = std::move(*children);
   }
   return inputs;
 }
@@ -91,13 +93,13 @@ Checked<ConnectorDeclaration> load_declaration(std::string_view text) {
   out.catalog = std::move(conversion->catalog);
   out.objects = std::move(conversion->objects);
   TopFile& top = conversion->top;
-  std::vector<DeclaredMethod>& methods = out.catalog.methods;
+  std::vector<CatalogMethod>& methods = out.catalog.methods;
 
   auto written = read_written_file(text);
   if (!written) return std::unexpected(std::move(written.error()));
   const std::size_t pairs = std::min(methods.size(), written->methods.size());
   for (std::size_t i = 0; i < pairs; ++i) {
-    if (written->methods[i].example) methods[i].example = written->methods[i].example;
+    if (written->methods[i].example) methods[i].example_input = written->methods[i].example;
     auto inputs = apply_written_inputs(std::move(methods[i].inputs), written->methods[i].inputs,
                                        child_pointer(child_pointer("/methods", i), "inputs"));
     if (!inputs) return std::unexpected(std::move(inputs.error()));
@@ -105,7 +107,7 @@ Checked<ConnectorDeclaration> load_declaration(std::string_view text) {
   }
 
   if (top.version == 0) return std::unexpected(problem_at("/version", "starts at 1"));
-  const CredentialKind credential = out.catalog.credential;
+  const CredentialKind credential = out.catalog.credential_shape;
   if (credential == CredentialKind::InstanceUrlToken || credential == CredentialKind::InstanceUrlKeySecret) {
     if (top.base_url) {
       return std::unexpected(problem_at("/base_url", "an instance URL vendor reads its origin from the connection"));
@@ -117,7 +119,7 @@ Checked<ConnectorDeclaration> load_declaration(std::string_view text) {
     out.base_url = std::move(*top.base_url);
   }
 
-  auto headers = check_extra_headers(top.headers, methods.empty() ? nullptr : &methods.front().auth);
+  auto headers = check_extra_headers(top.headers, methods.empty() ? nullptr : &*methods.front().auth);
   if (!headers) return std::unexpected(std::move(headers.error()));
   out.headers = std::move(*headers);
   auto test = check_connection_test(top.test, credential, methods);
@@ -136,13 +138,15 @@ Checked<ConnectorDeclaration> load_declaration(std::string_view text) {
   out.pages = std::move(*pages);
 
   out.method_wirings.reserve(top.methods.size());
+  out.extraction.provider_id = out.catalog.id;
   for (std::size_t i = 0; i < top.methods.size(); ++i) {
     auto wiring = read_method_wiring(top.methods[i], child_pointer("/methods", i), methods);
     if (!wiring) return std::unexpected(std::move(wiring.error()));
-    out.method_wirings.push_back(std::move(*wiring));
+    out.method_wirings.push_back(std::move(wiring->wiring));
+    out.extraction.results.push_back(std::move(wiring->extraction));
   }
-  for (const DeclaredMethod& method : methods) {
-    auto clashes = check_wire_field_clashes(method.auth, out.method_wirings);
+  for (const CatalogMethod& method : methods) {
+    auto clashes = check_wire_field_clashes(*method.auth, out.method_wirings);
     if (!clashes) return std::unexpected(std::move(clashes.error()));
   }
   auto tombstones = read_tombstones(top.tombstones, "/tombstones", methods, top.version);
@@ -150,7 +154,7 @@ Checked<ConnectorDeclaration> load_declaration(std::string_view text) {
   out.tombstones = std::move(*tombstones);
   auto outputs = check_outputs(top.outputs, "/outputs");
   if (!outputs) return std::unexpected(std::move(outputs.error()));
-  out.outputs = std::move(*outputs);
+  out.extraction.outputs = std::move(*outputs);
 
   out.version = top.version;
   out.tier = top.tier;

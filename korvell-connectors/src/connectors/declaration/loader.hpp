@@ -18,8 +18,8 @@ Checked<ConnectorDeclaration> load_declaration(std::string_view text);
 
 // Puts the written texts of examples and defaults in place of the parsed ones,
 // pairing inputs by position; `place` is the pointer of the input list.
-Checked<std::vector<DeclaredInput>> apply_written_inputs(std::vector<DeclaredInput> inputs,
-                                                         const std::vector<WrittenInput>& written,
-                                                         std::string_view place);
+Checked<std::vector<CatalogInput>> apply_written_inputs(std::vector<CatalogInput> inputs,
+                                                        const std::vector<WrittenInput>& written,
+                                                        std::string_view place);
 
 }  // namespace korvell::connectors

@@ -34,11 +34,11 @@ bool has_control_character(std::string_view text) {
   return false;
 }
 
-WirePlace place_of(AuthPlacement::Place place) {
+WirePlace wire_place_of(PlacementPlace place) {
   switch (place) {
-    case AuthPlacement::Place::Query:
+    case PlacementPlace::Query:
       return WirePlace::Query;
-    case AuthPlacement::Place::Path:
+    case PlacementPlace::Path:
       return WirePlace::Path;
     default:
       return WirePlace::Body;
@@ -47,24 +47,26 @@ WirePlace place_of(AuthPlacement::Place place) {
 
 // The fit of one method (or the connection test) with the placed connection
 // fields; `verb_place` and `path_place` are where a misfit is reported.
-Checked<void> check_method_placements(const DeclaredAuth& auth, HttpVerb verb, std::string_view path,
-                                      const std::vector<DeclaredInput>& inputs, std::string_view verb_place,
+Checked<void> check_method_placements(const ProviderAuth& auth, HttpVerb verb, std::string_view path,
+                                      const std::vector<CatalogInput>& inputs, std::string_view verb_place,
                                       std::string_view path_place, std::string_view inputs_place) {
-  for (const AuthPlacement& p : auth.placements) {
-    if (p.in == AuthPlacement::Place::Header || p.in == AuthPlacement::Place::Basic) continue;
-    if (p.in == AuthPlacement::Place::Body && !carries_body(verb)) {
+  for (const connector_kit::FieldPlacement& p : field_placements(auth)) {
+    const PlacementPlace in = place_of(p);
+    const std::string_view name = placement_name(p);
+    if (in == PlacementPlace::Header || in == PlacementPlace::Basic) continue;
+    if (in == PlacementPlace::Body && !carries_body(verb)) {
       return std::unexpected(
           problem_at(std::string(verb_place), "a connection field in the body needs POST, PUT or PATCH"));
     }
-    if (p.in == AuthPlacement::Place::Path && !contains_braced(path, p.name)) {
+    if (in == PlacementPlace::Path && !contains_braced(path, name)) {
       return std::unexpected(
-          problem_at(std::string(path_place), fmt::format("has no `{{{}}}` for its connection field", p.name)));
+          problem_at(std::string(path_place), fmt::format("has no `{{{}}}` for its connection field", name)));
     }
     const bool clash =
-        std::any_of(inputs.begin(), inputs.end(), [&](const DeclaredInput& in) { return in.key == p.name; });
+        std::any_of(inputs.begin(), inputs.end(), [&](const CatalogInput& input) { return input.key == name; });
     if (clash) {
       return std::unexpected(
-          problem_at(std::string(inputs_place), fmt::format("`{}` is also where a connection field goes", p.name)));
+          problem_at(std::string(inputs_place), fmt::format("`{}` is also where a connection field goes", name)));
     }
   }
   return {};
@@ -87,15 +89,15 @@ std::vector<std::string_view> path_placeholders(std::string_view path) {
 }
 
 Checked<std::vector<std::pair<std::string, std::string>>> check_extra_headers(
-    const std::map<std::string, std::string>& headers, const DeclaredAuth* auth) {
+    const std::map<std::string, std::string>& headers, const ProviderAuth* auth) {
   if (headers.size() > kMaxExtraHeaders) return std::unexpected(problem_at("/headers", "at most 4"));
   std::vector<std::string> reserved;
-  if (auth != nullptr && auth->form == DeclaredAuth::Form::Header) {
-    reserved.push_back(platform::unicode::ascii_lower(auth->name));
+  if (const auto* header = auth != nullptr ? std::get_if<connector_kit::HeaderAuth>(auth) : nullptr) {
+    reserved.push_back(platform::unicode::ascii_lower(header->name));
   }
-  if (auth != nullptr && auth->form == DeclaredAuth::Form::Fields) {
-    for (const AuthPlacement& p : auth->placements) {
-      if (p.in == AuthPlacement::Place::Header) reserved.push_back(platform::unicode::ascii_lower(p.name));
+  if (auth != nullptr) {
+    for (const connector_kit::FieldPlacement& p : field_placements(*auth)) {
+      if (place_of(p) == PlacementPlace::Header) reserved.push_back(platform::unicode::ascii_lower(placement_name(p)));
     }
   }
   std::vector<std::pair<std::string, std::string>> out;
@@ -117,7 +119,7 @@ Checked<std::vector<std::pair<std::string, std::string>>> check_extra_headers(
 
 Checked<std::optional<ConnectionTest>> check_connection_test(const std::optional<platform::json::Value>& test,
                                                              CredentialKind credential,
-                                                             const std::vector<DeclaredMethod>& methods) {
+                                                             const std::vector<CatalogMethod>& methods) {
   const bool present = test && !test->is_null();
   if (credential == CredentialKind::Fields && !present) {
     return std::unexpected(problem_at("/test", "a fields connection names its connection test"));
@@ -132,10 +134,11 @@ Checked<std::optional<ConnectionTest>> check_connection_test(const std::optional
   if (!is_request_path(read->path)) {
     return std::unexpected(problem_at("/test/path", std::string(kRequestPathRule)));
   }
-  const DeclaredAuth& auth = methods.front().auth;
+  const ProviderAuth& auth = *methods.front().auth;
+  const auto placements = field_placements(auth);
   for (std::string_view name : path_placeholders(read->path)) {
-    const bool filled = std::any_of(auth.placements.begin(), auth.placements.end(), [&](const AuthPlacement& p) {
-      return p.in == AuthPlacement::Place::Path && p.name == name;
+    const bool filled = std::any_of(placements.begin(), placements.end(), [&](const connector_kit::FieldPlacement& p) {
+      return place_of(p) == PlacementPlace::Path && placement_name(p) == name;
     });
     if (!filled) return std::unexpected(problem_at("/test/path", fmt::format("nothing fills {{{}}}", name)));
   }
@@ -145,8 +148,8 @@ Checked<std::optional<ConnectionTest>> check_connection_test(const std::optional
   return std::optional<ConnectionTest>(ConnectionTest{read->verb, std::move(read->path)});
 }
 
-Checked<void> check_field_placements(const DeclaredAuth& auth, const std::vector<DeclaredMethod>& methods) {
-  if (auth.form != DeclaredAuth::Form::Fields) return {};
+Checked<void> check_field_placements(const ProviderAuth& auth, const std::vector<CatalogMethod>& methods) {
+  if (!is_fields_auth(auth)) return {};
   for (std::size_t i = 0; i < methods.size(); ++i) {
     const std::string m = child_pointer("/methods", i);
     auto fits = check_method_placements(auth, methods[i].verb, methods[i].path, methods[i].inputs,
@@ -156,13 +159,14 @@ Checked<void> check_field_placements(const DeclaredAuth& auth, const std::vector
   return {};
 }
 
-Checked<MethodWiring> read_method_wiring(const platform::json::Value& method, std::string_view place,
-                                         const std::vector<DeclaredMethod>& methods) {
+Checked<ReadWiring> read_method_wiring(const platform::json::Value& method, std::string_view place,
+                                       const std::vector<CatalogMethod>& methods) {
   auto read = read_method_file(method, kDocument);
   if (!read) return std::unexpected(reader_problem(std::string(place), read.error()));
-  auto found = std::find_if(methods.begin(), methods.end(), [&](const DeclaredMethod& m) { return m.id == read->id; });
+  auto found = std::find_if(methods.begin(), methods.end(), [&](const CatalogMethod& m) { return m.id == read->id; });
   if (found == methods.end()) return std::unexpected(problem_at(std::string(place), "missing field `id`"));
-  const DeclaredMethod& m = *found;
+  const CatalogMethod& m = *found;
+  const auto placements = m.auth ? field_placements(*m.auth) : std::span<const connector_kit::FieldPlacement>();
 
   MethodWiring wiring;
   wiring.id = std::move(read->id);
@@ -176,51 +180,57 @@ Checked<MethodWiring> read_method_wiring(const platform::json::Value& method, st
     }
     auto kind = read_wire_kind(field->kind, kDocument);
     if (!kind) return std::unexpected(reader_problem(child_pointer(fp, "kind"), kind.error()));
-    if (kind->tag == WireKind::Tag::Choice && kind->choices.empty()) {
+    if (const auto* choice = std::get_if<connector_kit::WireChoice>(&*kind);
+        choice != nullptr && choice->allowed.empty()) {
       return std::unexpected(problem_at(child_pointer(fp, "kind"), "a choice needs at least one value"));
     }
     std::string wire = field->wire.value_or(field->input);
-    wiring.fields.push_back(WireField{std::move(*kind), std::move(field->input), std::move(wire), field->in});
+    wiring.fields.push_back(DeclaredField{std::move(*kind), std::move(field->input), std::move(wire),
+                                          static_cast<std::uint8_t>(field->in)});
   }
-  for (const WireField& f : wiring.fields) {
-    if (f.in == WirePlace::Path && !contains_braced(m.path, f.wire)) {
-      return std::unexpected(problem_at(fields_place, fmt::format("the path names no {{{}}}", f.wire)));
+  for (const DeclaredField& f : wiring.fields) {
+    if (wire_place(f) == WirePlace::Path && !contains_braced(m.path, f.wire_name)) {
+      return std::unexpected(problem_at(fields_place, fmt::format("the path names no {{{}}}", f.wire_name)));
     }
   }
   for (std::string_view name : path_placeholders(m.path)) {
-    const bool by_field = std::any_of(wiring.fields.begin(), wiring.fields.end(),
-                                      [&](const WireField& f) { return f.in == WirePlace::Path && f.wire == name; });
+    const bool by_field = std::any_of(wiring.fields.begin(), wiring.fields.end(), [&](const DeclaredField& f) {
+      return wire_place(f) == WirePlace::Path && f.wire_name == name;
+    });
     const bool by_placement =
-        m.auth.form == DeclaredAuth::Form::Fields &&
-        std::any_of(m.auth.placements.begin(), m.auth.placements.end(),
-                    [&](const AuthPlacement& p) { return p.in == AuthPlacement::Place::Path && p.name == name; });
+        std::any_of(placements.begin(), placements.end(), [&](const connector_kit::FieldPlacement& p) {
+          return place_of(p) == PlacementPlace::Path && placement_name(p) == name;
+        });
     if (!by_field && !by_placement) {
       return std::unexpected(problem_at(fields_place, fmt::format("no path field fills {{{}}}", name)));
     }
   }
   wiring.unmet = read->unmet.value_or("inputs");
+  ResultExtraction extraction;
+  extraction.name = wiring.id;
   if (read->within) {
     auto within = json_pointer(std::move(*read->within), child_pointer(place, "within"));
     if (!within) return std::unexpected(std::move(within.error()));
-    wiring.within = std::move(*within);
+    extraction.within = std::move(*within);
   }
   auto outputs = check_outputs(read->outputs, child_pointer(place, "outputs"));
   if (!outputs) return std::unexpected(std::move(outputs.error()));
-  wiring.outputs = std::move(*outputs);
-  return wiring;
+  extraction.outputs = std::move(*outputs);
+  return ReadWiring{std::move(wiring), std::move(extraction)};
 }
 
-Checked<void> check_wire_field_clashes(const DeclaredAuth& auth, const std::vector<MethodWiring>& wirings) {
-  if (auth.form != DeclaredAuth::Form::Fields) return {};
+Checked<void> check_wire_field_clashes(const ProviderAuth& auth, const std::vector<MethodWiring>& wirings) {
+  const auto placements = field_placements(auth);
   for (std::size_t j = 0; j < wirings.size(); ++j) {
-    for (const WireField& f : wirings[j].fields) {
-      const bool clash = std::any_of(auth.placements.begin(), auth.placements.end(), [&](const AuthPlacement& p) {
-        return p.in != AuthPlacement::Place::Header && p.in != AuthPlacement::Place::Basic && place_of(p.in) == f.in &&
-               p.name == f.wire;
+    for (const DeclaredField& f : wirings[j].fields) {
+      const bool clash = std::any_of(placements.begin(), placements.end(), [&](const connector_kit::FieldPlacement& p) {
+        const PlacementPlace in = place_of(p);
+        return in != PlacementPlace::Header && in != PlacementPlace::Basic && wire_place_of(in) == wire_place(f) &&
+               placement_name(p) == f.wire_name;
       });
       if (clash) {
         return std::unexpected(problem_at(child_pointer(child_pointer("/methods", j), "fields"),
-                                          fmt::format("`{}` is also where a connection field goes", f.wire)));
+                                          fmt::format("`{}` is also where a connection field goes", f.wire_name)));
       }
     }
   }

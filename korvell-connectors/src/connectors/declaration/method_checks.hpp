@@ -23,14 +23,20 @@ std::vector<std::string_view> path_placeholders(std::string_view path);
 
 // `auth` is the auth the methods carry, or none when there is no method.
 Checked<std::vector<std::pair<std::string, std::string>>> check_extra_headers(
-    const std::map<std::string, std::string>& headers, const DeclaredAuth* auth);
+    const std::map<std::string, std::string>& headers, const ProviderAuth* auth);
 Checked<std::optional<ConnectionTest>> check_connection_test(const std::optional<platform::json::Value>& test,
                                                              CredentialKind credential,
-                                                             const std::vector<DeclaredMethod>& methods);
-Checked<void> check_field_placements(const DeclaredAuth& auth, const std::vector<DeclaredMethod>& methods);
+                                                             const std::vector<CatalogMethod>& methods);
+Checked<void> check_field_placements(const ProviderAuth& auth, const std::vector<CatalogMethod>& methods);
+
+// A method's request side and its answer side.
+struct ReadWiring {
+  MethodWiring wiring;
+  ResultExtraction extraction;
+};
 // `method` is one entry of "methods" without its catalog keys.
-Checked<MethodWiring> read_method_wiring(const platform::json::Value& method, std::string_view place,
-                                         const std::vector<DeclaredMethod>& methods);
-Checked<void> check_wire_field_clashes(const DeclaredAuth& auth, const std::vector<MethodWiring>& wirings);
+Checked<ReadWiring> read_method_wiring(const platform::json::Value& method, std::string_view place,
+                                       const std::vector<CatalogMethod>& methods);
+Checked<void> check_wire_field_clashes(const ProviderAuth& auth, const std::vector<MethodWiring>& wirings);
 
 }  // namespace korvell::connectors

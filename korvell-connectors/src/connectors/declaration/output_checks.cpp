@@ -46,9 +46,9 @@ Checked<std::vector<VendorError>> check_vendor_errors(const std::vector<platform
   return out;
 }
 
-Checked<std::vector<DeclaredOutput>> check_outputs(const std::vector<platform::json::Value>& values,
-                                                   std::string_view place) {
-  std::vector<DeclaredOutput> out;
+Checked<std::vector<OutputField>> check_outputs(const std::vector<platform::json::Value>& values,
+                                                std::string_view place) {
+  std::vector<OutputField> out;
   out.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
     const std::string element = child_pointer(place, i);
@@ -65,11 +65,11 @@ Checked<std::vector<DeclaredOutput>> check_outputs(const std::vector<platform::j
     const std::string kind_place = child_pointer(element, "kind");
     auto kind = read_output_kind(read->kind, kDocument);
     if (!kind) return std::unexpected(reader_problem(kind_place, kind.error()));
-    if (kind->tag == OutputKind::Tag::Join && !kind->pointer.empty()) {
-      auto pointer = json_pointer(kind->pointer, child_pointer(kind_place, "join"));
+    if (const auto* join = std::get_if<connector_kit::OutputJoin>(&*kind); join != nullptr && !join->pointer.empty()) {
+      auto pointer = json_pointer(join->pointer, child_pointer(kind_place, "join"));
       if (!pointer) return std::unexpected(std::move(pointer.error()));
     }
-    out.push_back(DeclaredOutput{std::move(read->to), std::move(read->from), std::move(*kind)});
+    out.push_back(OutputField{std::move(read->to), std::move(*kind), std::move(read->from)});
   }
   return out;
 }

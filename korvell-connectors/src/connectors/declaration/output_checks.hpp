@@ -20,7 +20,7 @@ Checked<std::string> json_pointer(std::string text, std::string_view place);
 Checked<AnswerMatch> check_answer_match(const platform::json::Value& value, std::string_view place);
 Checked<std::vector<VendorError>> check_vendor_errors(const std::vector<platform::json::Value>& values,
                                                       std::string_view place);
-Checked<std::vector<DeclaredOutput>> check_outputs(const std::vector<platform::json::Value>& values,
-                                                   std::string_view place);
+Checked<std::vector<OutputField>> check_outputs(const std::vector<platform::json::Value>& values,
+                                                std::string_view place);
 
 }  // namespace korvell::connectors

@@ -18,10 +18,10 @@ bool holds(const QueryInputs& pairs, std::string_view method, std::string_view i
 }  // namespace
 
 Checked<std::optional<DeclaredPages>> check_pages(const std::optional<json::Value>& pages,
-                                                  const std::vector<DeclaredMethod>& methods) {
+                                                  const std::vector<CatalogMethod>& methods) {
   const bool present = pages && !pages->is_null();
   auto pager = std::find_if(methods.begin(), methods.end(),
-                            [](const DeclaredMethod& m) { return m.pagination != Pagination::None; });
+                            [](const CatalogMethod& m) { return m.pagination != Pagination::None; });
   if (pager == methods.end()) {
     if (present) return std::unexpected(problem_at("/pages", "no catalog method paginates"));
     return std::optional<DeclaredPages>();
@@ -33,7 +33,7 @@ Checked<std::optional<DeclaredPages>> check_pages(const std::optional<json::Valu
   auto items = json_pointer_list(std::move(read->items), "/pages/items");
   if (!items) return std::unexpected(std::move(items.error()));
   auto cursor_pager = std::find_if(methods.begin(), methods.end(),
-                                   [](const DeclaredMethod& m) { return m.pagination == Pagination::Cursor; });
+                                   [](const CatalogMethod& m) { return m.pagination == Pagination::Cursor; });
   if (cursor_pager != methods.end() && !read->cursor) {
     return std::unexpected(
         problem_at("/pages/cursor", fmt::format("required: `{}` pages by cursor", cursor_pager->id)));
@@ -48,17 +48,17 @@ Checked<std::optional<DeclaredPages>> check_pages(const std::optional<json::Valu
 }
 
 Checked<DeclaredObject> check_object(ObjectFile object, std::string_view place, std::string_view provider,
-                                     const std::vector<DeclaredMethod>& methods, const QueryInputs& query_inputs,
+                                     const std::vector<CatalogMethod>& methods, const QueryInputs& query_inputs,
                                      const QueryInputs& number_query_inputs) {
   const std::string o(place);
-  auto read_method = std::find_if(methods.begin(), methods.end(), [&](const DeclaredMethod& m) {
+  auto read_method = std::find_if(methods.begin(), methods.end(), [&](const CatalogMethod& m) {
     return m.id == object.read && m.verb == HttpVerb::Get;
   });
   if (read_method == methods.end()) {
     return std::unexpected(
         problem_at(child_pointer(o, "read"), fmt::format("`{}` is not a GET method of this file", object.read)));
   }
-  const DeclaredMethod& m = *read_method;
+  const CatalogMethod& m = *read_method;
 
   std::vector<std::pair<std::string, std::string_view>> named;  // (relative place, input)
   if (object.page_size) named.emplace_back("page_size/input", object.page_size->input);
@@ -73,7 +73,7 @@ Checked<DeclaredObject> check_object(ObjectFile object, std::string_view place, 
   for (const auto& [relative, input] : named) {
     const bool declared =
         holds(query_inputs, m.id, input) ||
-        std::any_of(m.inputs.begin(), m.inputs.end(), [&](const DeclaredInput& in) { return in.key == input; });
+        std::any_of(m.inputs.begin(), m.inputs.end(), [&](const CatalogInput& in) { return in.key == input; });
     if (!declared) {
       return std::unexpected(
           problem_at(child_pointer(o, relative), fmt::format("`{}` is not an input of `{}`", input, m.id)));

@@ -19,10 +19,10 @@ namespace korvell::connectors {
 using QueryInputs = std::vector<std::pair<std::string, std::string>>;
 
 Checked<std::optional<DeclaredPages>> check_pages(const std::optional<json::Value>& pages,
-                                                  const std::vector<DeclaredMethod>& methods);
+                                                  const std::vector<CatalogMethod>& methods);
 // `number_query_inputs` holds the query inputs whose kind is "id", "number" or "integer".
 Checked<DeclaredObject> check_object(ObjectFile object, std::string_view place, std::string_view provider,
-                                     const std::vector<DeclaredMethod>& methods, const QueryInputs& query_inputs,
+                                     const std::vector<CatalogMethod>& methods, const QueryInputs& query_inputs,
                                      const QueryInputs& number_query_inputs);
 
 }  // namespace korvell::connectors

@@ -22,7 +22,7 @@ Checked<DeclaredResult> convert_result(const platform::json::Value& value, const
   for (std::size_t i = 0; i < read->fields.size(); ++i) {
     auto from = json_pointer(std::move(read->fields[i].second), child_pointer(child_pointer(fields_place, i), "from"));
     if (!from) return std::unexpected(std::move(from.error()));
-    result.fields.emplace_back(std::move(read->fields[i].first), std::move(*from));
+    result.fields.push_back(connector_kit::ResultField{std::move(read->fields[i].first), std::move(*from)});
   }
   const std::string rules_place = child_pointer(r, "rules");
   for (std::size_t i = 0; i < read->rules.size(); ++i) {
@@ -38,7 +38,7 @@ Checked<DeclaredResult> convert_result(const platform::json::Value& value, const
     if (settled.status < kLowestSettledStatus || settled.status > kHighestSettledStatus) {
       return std::unexpected(problem_at(child_pointer(s, "status"), "a 3xx, 4xx or 5xx status"));
     }
-    SettledRule rule{settled.status, std::nullopt, settled.answer_class};
+    SettledAnswer rule{settled.status, std::nullopt, settled.answer_class};
     if (settled.code) {
       auto at = json_pointer(std::move(settled.code->at), child_pointer(child_pointer(s, "code"), "at"));
       if (!at) return std::unexpected(std::move(at.error()));

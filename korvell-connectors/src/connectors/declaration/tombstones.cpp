@@ -11,14 +11,14 @@ namespace korvell::connectors {
 
 namespace {
 
-bool declares(const std::vector<DeclaredMethod>& methods, std::string_view id) {
-  return std::any_of(methods.begin(), methods.end(), [&](const DeclaredMethod& m) { return m.id == id; });
+bool declares(const std::vector<CatalogMethod>& methods, std::string_view id) {
+  return std::any_of(methods.begin(), methods.end(), [&](const CatalogMethod& m) { return m.id == id; });
 }
 
 }  // namespace
 
 Checked<std::vector<RemovedMethod>> read_tombstones(const std::vector<platform::json::Value>& values,
-                                                    std::string_view place, const std::vector<DeclaredMethod>& methods,
+                                                    std::string_view place, const std::vector<CatalogMethod>& methods,
                                                     std::uint32_t version) {
   std::vector<RemovedMethod> out;
   out.reserve(values.size());

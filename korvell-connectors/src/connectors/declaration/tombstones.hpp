@@ -16,7 +16,7 @@ namespace korvell::connectors {
 inline constexpr std::string_view kEveryMethod = "*";
 
 Checked<std::vector<RemovedMethod>> read_tombstones(const std::vector<platform::json::Value>& values,
-                                                    std::string_view place, const std::vector<DeclaredMethod>& methods,
+                                                    std::string_view place, const std::vector<CatalogMethod>& methods,
                                                     std::uint32_t version);
 
 // True when a tombstone names the method, or "*".

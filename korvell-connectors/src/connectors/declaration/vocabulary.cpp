@@ -79,7 +79,27 @@ std::span<const std::string_view> provider_error_class_words() {
 
 std::string_view word_of(Tier v) { return name_in(kTier, v); }
 std::string_view word_of(Resend v) { return name_in(kResend, v); }
-std::string_view word_of(CredentialKind v) { return name_in(kCredential, v); }
+std::string_view word_of(CredentialKind v) {
+  switch (v) {
+    case CredentialKind::ApiKey:
+      return kCredential[0];
+    case CredentialKind::InstanceUrlToken:
+      return kCredential[1];
+    case CredentialKind::InstanceUrlKeySecret:
+      return kCredential[2];
+    case CredentialKind::Fields:
+      return kCredential[3];
+    case CredentialKind::BuiltIn:
+      break;
+  }
+  return "built_in";
+}
+
+CredentialKind credential_of_word(std::size_t index) {
+  constexpr std::array<CredentialKind, 4> kKinds = {CredentialKind::ApiKey, CredentialKind::InstanceUrlToken,
+                                                    CredentialKind::InstanceUrlKeySecret, CredentialKind::Fields};
+  return kKinds[index];
+}
 std::string_view word_of(MethodKind v) { return name_in(kMethodKind, v); }
 std::string_view word_of(HttpVerb v) { return name_in(kVerb, v); }
 std::string_view word_of(Pagination v) { return name_in(kPagination, v); }

@@ -8,18 +8,21 @@
 #include <span>
 #include <string_view>
 
+#include "connector_kit/declared_connector.hpp"
 #include "connector_kit/outcome_class.hpp"
+#include "connector_kit/provider_catalog.hpp"
 #include "connector_kit/provider_error_class.hpp"
 
 namespace korvell::connectors {
 
 enum class Tier : std::uint8_t { Community, VendorVerified, Official };
 enum class Resend : std::uint8_t { Never, UntilReceived };
-enum class CredentialKind : std::uint8_t { ApiKey, InstanceUrlToken, InstanceUrlKeySecret, Fields };
-enum class MethodKind : std::uint8_t { RowEnrich, RowAction, ListImport, ProviderAction };
-// Defined here until the connector kit has a verb of its own.
-enum class HttpVerb : std::uint8_t { Get, Post, Put, Patch, Delete };
-enum class Pagination : std::uint8_t { None, Cursor, Page, Offset };
+// The kit's: the credential kind of a catalogue entry (a declaration never
+// writes the built-in kind), the kind and verb of a method, its paging style.
+using CredentialKind = connector_kit::CredentialShape;
+using connector_kit::MethodKind;
+using HttpVerb = connector_kit::ProviderHttpMethod;
+using connector_kit::Pagination;
 enum class WirePlace : std::uint8_t { Body, Query, Path };
 enum class InputType : std::uint8_t {
   String,
@@ -64,6 +67,9 @@ std::string_view word_of(Pagination v);
 std::string_view word_of(WirePlace v);
 std::string_view word_of(InputType v);
 std::string_view word_of(Accepts v);
+
+// The credential kind written as the word at `index` of credential_words().
+CredentialKind credential_of_word(std::size_t index);
 
 // The seven classes that a provider's own answer can carry, the first values
 // of ProviderErrorClass.
