@@ -42,34 +42,32 @@ struct RequestCase {
 constexpr std::string_view kBase = "https://api.shop.test";
 
 const RequestCase kRequestCases[] = {
-    {"an id segment from a number, a text segment trimmed and encoded, the first choice and the fixed text",
-     "person", R"({"person_id": 42, "slug": "  a b  "})", "/people/42/a%20b?region=eu&format=json", "", "", ""},
+    {"an id segment from a number, a text segment trimmed and encoded, the first choice and the fixed text", "person",
+     R"({"person_id": 42, "slug": "  a b  "})", "/people/42/a%20b?region=eu&format=json", "", "", ""},
     {"query fields in field order, a comma encoded, a list as its compact JSON", "person",
      R"({"person_id": "p1", "slug": "s", "list": "a,b", "tags": "x, y", "region": "us"})",
      "/people/p1/s?list_name=a%2Cb&tags=%5B%22x%22%2C%22y%22%5D&region=us&format=json", "", "", ""},
-    {"an id segment refuses a slash, labelled with the wire name", "person", R"({"person_id": "a/b", "slug": "s"})",
-     "", "", "invalid person_id", "invalid person_id"},
-    {"a text segment refuses a parent step", "person", R"({"person_id": "p", "slug": ".."})", "", "",
-     "invalid slug", "invalid slug"},
+    {"an id segment refuses a slash, labelled with the wire name", "person", R"({"person_id": "a/b", "slug": "s"})", "",
+     "", "invalid person_id", "invalid person_id"},
+    {"a text segment refuses a parent step", "person", R"({"person_id": "p", "slug": ".."})", "", "", "invalid slug",
+     "invalid slug"},
     {"an optional path input is still needed", "person", R"({"person_id": "p"})", "", "", "invalid slug",
      "invalid slug"},
     {"a choice outside its choices", "person", R"({"person_id": "p", "slug": "s", "region": "asia"})", "", "",
      "invalid region", "invalid region"},
-    {"a GET input without a field refuses a usable value", "person",
-     R"({"person_id": "p", "slug": "s", "extra": "x"})", "", "", "invalid declared request field", ""},
-    {"a GET input without a field skips a blank value", "person",
-     R"({"person_id": "p", "slug": "s", "extra": "  "})", "/people/p/s?region=eu&format=json", "", "", ""},
+    {"a GET input without a field refuses a usable value", "person", R"({"person_id": "p", "slug": "s", "extra": "x"})",
+     "", "", "invalid declared request field", ""},
+    {"a GET input without a field skips a blank value", "person", R"({"person_id": "p", "slug": "s", "extra": "  "})",
+     "/people/p/s?region=eu&format=json", "", "", ""},
     {"a POST without body inputs sends an empty object", "ping", R"({"unknown": 1})", "/ping", "{}", "", ""},
     {"the later of two fields with one wire name wins at the first's place", "create",
      R"({"name": "A", "nick": "B", "count": "7"})", "/people", R"({"name":"B","count":7})", "", ""},
-    {"no one-of group complete refuses the dry build only", "create", R"({"count": 1})", "/people",
-     R"({"count":1})", "", "invalid name or nick"},
-    {"a required body input without a value", "create", R"({"name": "A"})", "", "", "invalid count",
-     "invalid count"},
+    {"no one-of group complete refuses the dry build only", "create", R"({"count": 1})", "/people", R"({"count":1})",
+     "", "invalid name or nick"},
+    {"a required body input without a value", "create", R"({"name": "A"})", "", "", "invalid count", "invalid count"},
     {"inputs that are not an object leave every input absent", "create", R"(["name"])", "", "", "invalid count",
      "invalid name or nick"},
-    {"a removed method", "old", "{}", "", "", "invalid connector_method_removed",
-     "invalid connector_method_removed"},
+    {"a removed method", "old", "{}", "", "", "invalid connector_method_removed", "invalid connector_method_removed"},
     {"an unknown method", "nope", "{}", "", "", "invalid integration method", "invalid integration method"},
 };
 
@@ -139,14 +137,13 @@ class HookedShop : public DeclaredProvider {
     if (refuse_body) return std::unexpected(model::ModelError::invalid_value("hooked body"));
     return body;
   }
-  std::vector<std::pair<std::string, std::string>> request_headers() const override {
-    return {{"shop-version", "2"}};
-  }
+  std::vector<std::pair<std::string, std::string>> request_headers() const override { return {{"shop-version", "2"}}; }
 };
 
 std::shared_ptr<HookedShop> hooked() {
   auto declaration = loaded_declaration(kShopDeclaration);
-  return std::make_shared<HookedShop>("shop", [declaration] { return declaration.get(); }, std::nullopt);
+  return std::make_shared<HookedShop>(
+      "shop", [declaration] { return declaration.get(); }, std::nullopt);
 }
 
 TEST(DeclaredRequests, AHookBodyReplacesEveryDeclaredFieldQueryIncluded) {

@@ -55,8 +55,8 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // The segment of every path-placed input: "<input key>" without a usable
 // value, "<wire name>" for a refused segment.
-model::ModelResult<std::vector<std::pair<std::string, std::string>>> path_segments(
-    const std::vector<BoundInput>& bound, const json::Value& inputs) {
+model::ModelResult<std::vector<std::pair<std::string, std::string>>> path_segments(const std::vector<BoundInput>& bound,
+                                                                                   const json::Value& inputs) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const BoundInput& b : bound) {
     if (wire_place(b.field) != WirePlace::Path) continue;
@@ -373,7 +373,7 @@ connector_kit::ProviderErrorClass DeclaredProvider::declared_error_class(std::op
       return ProviderErrorClass::ProviderUnavailable;
     default:
       return *status >= 400 && *status <= 499 ? ProviderErrorClass::InvalidInput
-                                               : ProviderErrorClass::ProviderUnavailable;
+                                              : ProviderErrorClass::ProviderUnavailable;
   }
 }
 

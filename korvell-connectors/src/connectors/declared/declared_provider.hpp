@@ -86,8 +86,7 @@ class DeclaredProvider : public connector_kit::DeclaredConnector {
   virtual model::ModelResult<void> check_answer(std::string_view method_id, std::uint16_t status,
                                                 const json::Value& answer) const;
   // None: the declared extraction makes the output record.
-  virtual model::ModelResult<std::optional<json::Value>> shape_answer(std::string_view method_id,
-                                                                      std::uint16_t status,
+  virtual model::ModelResult<std::optional<json::Value>> shape_answer(std::string_view method_id, std::uint16_t status,
                                                                       const json::Value& answer) const;
   // None: the declared pagination decides.
   virtual model::ModelResult<std::optional<NextPage>> next_page(connector_kit::Pagination style,
