@@ -67,6 +67,13 @@ const RequestCase kRequestCases[] = {
     {"a required body input without a value", "create", R"({"name": "A"})", "", "", "invalid count", "invalid count"},
     {"inputs that are not an object leave every input absent", "create", R"(["name"])", "", "", "invalid count",
      "invalid name or nick"},
+    {"inputs without a field are sent by their declared type, required ones first", "typed",
+     R"({"on": "TRUE", "ratio": "0.5", "filter": {"x": 1}, "flags": ["a"], "size": " 5 "})", "/typed",
+     R"({"size":5,"flags":["a"],"filter":{"x":1},"ratio":0.5,"on":true})", "", ""},
+    {"a typed input of another JSON type is left out", "typed", R"({"size": 5, "filter": "x", "flags": {}})", "/typed",
+     R"({"size":5})", "", ""},
+    {"a required typed input that does not convert", "typed", R"({"size": "five"})", "", "", "invalid size",
+     "invalid size"},
     {"a removed method", "old", "{}", "", "", "invalid connector_method_removed", "invalid connector_method_removed"},
     {"an unknown method", "nope", "{}", "", "", "invalid integration method", "invalid integration method"},
 };

@@ -161,8 +161,7 @@ TEST(ZenRowsHooks, AScrapeKeepsTheTextAndTheTrimmedTitle) {
 
 TEST(ExaHooks, BodiesOfTheThreeMethods) {
   const Case contents[] = {
-      {R"({"url": "example.com/about"})",
-       R"({"urls":["https://example.com/about"],"text":{"maxCharacters":20000}})"},
+      {R"({"url": "example.com/about"})", R"({"urls":["https://example.com/about"],"text":{"maxCharacters":20000}})"},
       {R"({"url": "https://example.com:8443/x", "maxCharacters": 80000, "subpages": 25, "maxAgeHours": -1,
            "summaryQuery": " who ", "subpageTarget": "team, about,,"})",
        R"({"urls":["https://example.com:8443/x"],"text":{"maxCharacters":50000},"summary":{"query":"who"},"subpages":10,"subpageTarget":["team","about"],"maxAgeHours":-1})"},
@@ -241,8 +240,7 @@ TEST(ApifyHooks, RunsAreBoundedBeforeTheyStart) {
   };
   for (const Case& c : maps) EXPECT_EQ(check(c.inputs), c.expected) << c.inputs;
 
-  const std::string url =
-      "https://api.apify.com/v2/acts/vdrmota~contact-info-scraper/run-sync-get-dataset-items ";
+  const std::string url = "https://api.apify.com/v2/acts/vdrmota~contact-info-scraper/run-sync-get-dataset-items ";
   EXPECT_EQ(built("apify", "website_contacts", R"({"website": " example.com "})"),
             url + R"({"startUrls":[{"url":"https://example.com"}],"maxRequestsPerStartUrl":5,"maxRequests":5,)"
                   R"("maxDepth":1,"sameDomain":true,"mergeContacts":true,"considerChildFrames":false,)"

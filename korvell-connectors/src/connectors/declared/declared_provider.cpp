@@ -32,14 +32,60 @@ const json::Value* input_value(const json::Value& inputs, std::string_view key) 
   return inputs.is_object() ? inputs.as_object().find(key) : nullptr;
 }
 
-std::optional<json::Value> usable_value(const BoundInput& bound, const json::Value& inputs) {
-  return connector_kit::wire_value_for_kind(input_value(inputs, bound.field.key), bound.field.kind);
+// One input of a call: its wire field, and for an input that no declared
+// field names, the declared type when that type is not text: such an input
+// is sent with its type's wire kind (integers, numbers, booleans), or as its
+// whole JSON value (arrays, objects), instead of as text, which it never is.
+struct CallInput {
+  BoundInput bound;
+  std::optional<InputType> whole_json;  // Array, Object or OutputSchema
+};
+
+std::optional<json::Value> usable_value(const CallInput& input, const json::Value& inputs) {
+  const json::Value* value = input_value(inputs, input.bound.field.key);
+  if (!input.whole_json) return connector_kit::wire_value_for_kind(value, input.bound.field.kind);
+  const bool fits =
+      value != nullptr && (*input.whole_json == InputType::Array ? value->is_array() : value->is_object());
+  if (!fits) return std::nullopt;
+  return *value;
 }
 
-bool is_choice(const BoundInput& bound) { return std::holds_alternative<connector_kit::WireChoice>(bound.field.kind); }
+bool is_choice(const CallInput& input) {
+  return std::holds_alternative<connector_kit::WireChoice>(input.bound.field.kind);
+}
 
-std::vector<BoundInput> bound_inputs(const MethodBinding& binding) {
-  return connector_kit::bind_method_inputs(binding.method->inputs, binding.wiring->fields);
+std::vector<CallInput> bound_inputs(const MethodBinding& binding) {
+  const auto& fields = binding.wiring->fields;
+  std::vector<CallInput> out;
+  for (BoundInput& bound : connector_kit::bind_method_inputs(binding.method->inputs, fields)) {
+    CallInput input{std::move(bound)};
+    const bool declared = std::any_of(fields.begin(), fields.end(),
+                                      [&](const DeclaredField& f) { return f.key == input.bound.field.key; });
+    const auto declared_input = std::find_if(binding.method->inputs.begin(), binding.method->inputs.end(),
+                                             [&](const CatalogInput& i) { return i.key == input.bound.field.key; });
+    if (!declared && declared_input != binding.method->inputs.end()) {
+      switch (input_type(*declared_input)) {
+        case InputType::Integer:
+          input.bound.field.kind = connector_kit::WireInteger{};
+          break;
+        case InputType::Number:
+          input.bound.field.kind = connector_kit::WireNumber{};
+          break;
+        case InputType::Boolean:
+          input.bound.field.kind = connector_kit::WireBool{};
+          break;
+        case InputType::Array:
+        case InputType::Object:
+        case InputType::OutputSchema:
+          input.whole_json = input_type(*declared_input);
+          break;
+        default:
+          break;
+      }
+    }
+    out.push_back(std::move(input));
+  }
+  return out;
 }
 
 std::string without_trailing_slashes(std::string text) {
@@ -55,16 +101,16 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // The segment of every path-placed input: "<input key>" without a usable
 // value, "<wire name>" for a refused segment.
-model::ModelResult<std::vector<std::pair<std::string, std::string>>> path_segments(const std::vector<BoundInput>& bound,
+model::ModelResult<std::vector<std::pair<std::string, std::string>>> path_segments(const std::vector<CallInput>& bound,
                                                                                    const json::Value& inputs) {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const BoundInput& b : bound) {
-    if (wire_place(b.field) != WirePlace::Path) continue;
+  for (const CallInput& b : bound) {
+    if (wire_place(b.bound.field) != WirePlace::Path) continue;
     auto value = usable_value(b, inputs);
-    if (!value) return std::unexpected(invalid(b.field.key));
-    auto segment = connector_kit::path_segment_value(b.field, *value);
+    if (!value) return std::unexpected(invalid(b.bound.field.key));
+    auto segment = connector_kit::path_segment_value(b.bound.field, *value);
     if (!segment) return std::unexpected(std::move(segment.error()));
-    out.emplace_back("{" + b.field.wire_name + "}", std::move(*segment));
+    out.emplace_back("{" + b.bound.field.wire_name + "}", std::move(*segment));
   }
   return out;
 }
@@ -167,14 +213,14 @@ std::vector<std::string> DeclaredProvider::method_ids() const {
 model::ModelResult<void> DeclaredProvider::build_request(std::string_view method_id, const json::Value& inputs) const {
   auto binding = find_live_method(method_id);
   if (!binding) return std::unexpected(std::move(binding.error()));
-  const std::vector<BoundInput> bound = bound_inputs(*binding);
+  const std::vector<CallInput> bound = bound_inputs(*binding);
 
   const auto& groups = binding->method->one_of;
   if (!groups.empty()) {
     const auto complete = [&](const std::vector<std::string>& group) {
       return std::all_of(group.begin(), group.end(), [&](const std::string& key) {
         const auto entry =
-            std::find_if(bound.begin(), bound.end(), [&](const BoundInput& b) { return b.field.key == key; });
+            std::find_if(bound.begin(), bound.end(), [&](const CallInput& b) { return b.bound.field.key == key; });
         return entry != bound.end() && usable_value(*entry, inputs).has_value();
       });
     };
@@ -187,8 +233,10 @@ model::ModelResult<void> DeclaredProvider::build_request(std::string_view method
   auto body = build_body(method_id, inputs);
   if (!body) return std::unexpected(std::move(body.error()));
   if (*body) return {};
-  for (const BoundInput& b : bound) {
-    if ((b.required || is_choice(b)) && !usable_value(b, inputs)) return std::unexpected(invalid(b.field.key));
+  for (const CallInput& b : bound) {
+    if ((b.bound.required || is_choice(b)) && !usable_value(b, inputs)) {
+      return std::unexpected(invalid(b.bound.field.key));
+    }
   }
   return {};
 }
@@ -202,7 +250,7 @@ model::ModelResult<connector_kit::ProviderRequest> DeclaredProvider::full_reques
   const std::string base = base_url(d);
   if (auto checked = check_input(method_id, inputs); !checked) return std::unexpected(std::move(checked.error()));
 
-  const std::vector<BoundInput> bound = bound_inputs(*binding);
+  const std::vector<CallInput> bound = bound_inputs(*binding);
   auto segments = path_segments(bound, inputs);
   if (!segments) return std::unexpected(std::move(segments.error()));
   std::string path = method.path;
@@ -227,20 +275,20 @@ model::ModelResult<connector_kit::ProviderRequest> DeclaredProvider::full_reques
     if (!(*hook_body)->is_null()) body = std::move(**hook_body);
   } else {
     json::Object declared;
-    for (const BoundInput& b : bound) {
-      const WirePlace place = wire_place(b.field);
+    for (const CallInput& b : bound) {
+      const WirePlace place = wire_place(b.bound.field);
       if (place == WirePlace::Path) continue;
       auto value = usable_value(b, inputs);
       if (!value) {
-        if (is_choice(b) || b.required) return std::unexpected(invalid(b.field.key));
+        if (is_choice(b) || b.bound.required) return std::unexpected(invalid(b.bound.field.key));
         continue;
       }
       if (place == WirePlace::Query) {
-        query.push_back(b.field.wire_name + "=" +
+        query.push_back(b.bound.field.wire_name + "=" +
                         connector_kit::percent_encode_component(connector_kit::json_value_text(*value)));
       } else {
         if (!carries_body(method.verb)) return std::unexpected(invalid("declared request field"));
-        declared.set(b.field.wire_name, std::move(*value));
+        declared.set(b.bound.field.wire_name, std::move(*value));
       }
     }
     if (carries_body(method.verb)) body = json::Value(std::move(declared));
