@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -6,6 +7,7 @@
 
 #include "connector_kit/provider_catalog.hpp"
 #include "connectors/provider_declarations.hpp"
+#include "connectors/registry/catalogue_tables.hpp"
 #include "connectors/registry/connector_catalogue.hpp"
 #include "connectors/registry/connector_registry.hpp"
 
@@ -103,6 +105,83 @@ TEST(ConnectorRegistry, TheAccessorOrderIsFixed) {
                                            "instantly", "serper",          "parallel",   "spider",     "exa",
                                            "anthropic", "openai",          "leadocean",  "theirstack", "apify",
                                            "datagma",   "zenrows",         "aiark",      "adyntel"}));
+}
+
+TEST(CatalogueTables, TheMethodIndexCoversEveryMethodOnce) {
+  const auto index = method_index();
+  ASSERT_EQ(index.size(), 142u);
+  EXPECT_EQ(index.front().method_id, "email_finder");
+  EXPECT_EQ(index.back().method_id, "company_enrichment");
+  std::size_t declared = 0;
+  for (const MethodIndexEntry& entry : index) {
+    SCOPED_TRACE(std::string(entry.provider_id) + ":" + std::string(entry.method_id));
+    EXPECT_EQ(find_method_index_entry(entry.provider_id, entry.method_id), &entry);
+    EXPECT_FALSE(entry.summary.empty());
+    // Only list-reading methods carry a page size.
+    if (entry.items_per_call) {
+      EXPECT_EQ(entry.effect, 1);
+    }
+    const bool lookup = entry.topic == 0 && entry.effect == 0;
+    if (lookup && entry.answer_shape == 1) {
+      EXPECT_EQ(entry.method_id, "role_finder");
+    }
+    if (const ConnectorDeclaration* d = provider_declaration(entry.provider_id)) {
+      const bool found = std::any_of(d->catalog.methods.begin(), d->catalog.methods.end(),
+                                     [&](const connector_kit::CatalogMethod& m) { return m.id == entry.method_id; });
+      EXPECT_TRUE(found);
+      declared += found ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(declared, 132u);  // the rest are the application's own ten
+  EXPECT_EQ(find_method_index_entry("leadmagic", "email_finder")->summary,
+            "Finds a person's work email from their name and company domain or name.");
+  EXPECT_EQ(find_method_index_entry("emailbison", "sender_remove")->effect, 3);
+  EXPECT_EQ(find_method_index_entry("custom_http", "request")->repeatable, 0);
+  EXPECT_EQ(find_method_index_entry("apify", "maps_search")->items_per_call, 150u);
+}
+
+TEST(CatalogueTables, CopyProfilesTemplatesAndStepBindings) {
+  const OutreachCopyProfile* bison = find_outreach_copy_profile("emailbison");
+  ASSERT_NE(bison, nullptr);
+  EXPECT_EQ(bison->bulk_lead_limit, std::nullopt);
+  EXPECT_EQ(std::vector<std::string_view>(bison->builtin_variables.begin(), bison->builtin_variables.end()),
+            (std::vector<std::string_view>{"FIRST_NAME", "LAST_NAME", "EMAIL", "TITLE", "COMPANY", "NOTES",
+                                           "SENDER_FULL_NAME"}));
+  EXPECT_EQ(find_outreach_copy_profile("instantly")->spintax_open, "{{RANDOM");
+  EXPECT_EQ(find_outreach_copy_profile("smartlead")->bulk_lead_limit, 400u);
+  EXPECT_TRUE(find_outreach_copy_profile("instantly")->guide.starts_with("# Instantly"));
+
+  std::size_t strict = 0;
+  for (const WaterfallTemplate& t : waterfall_templates()) strict += t.strict.empty() ? 0 : 1;
+  EXPECT_EQ(strict, 1u);
+  EXPECT_FALSE(find_waterfall_template(connector_kit::ResultCapability::EmailFinder)->strict.empty());
+  EXPECT_EQ(find_waterfall_template(connector_kit::ResultCapability::Record), nullptr);
+  EXPECT_EQ(find_waterfall_template(connector_kit::ResultCapability::Action), nullptr);
+  EXPECT_EQ(find_waterfall_template(connector_kit::ResultCapability::EmailValidation)->steps.size(), 5u);
+
+  const auto bindings = waterfall_step_bindings();
+  ASSERT_EQ(bindings.size(), 19u);
+  EXPECT_EQ(bindings.front().method_id, "find_work_email");
+  EXPECT_EQ(bindings.back().method_id, "enrich_person_linkedin");
+  // Every template step has a binding, and every binding names inputs its method declares.
+  for (const WaterfallTemplate& t : waterfall_templates()) {
+    for (const WaterfallStep& step : t.steps) {
+      EXPECT_NE(find_waterfall_step_binding(step.provider_id, step.method_id), nullptr) << step.method_id;
+    }
+  }
+  for (const WaterfallStepBinding& binding : bindings) {
+    const ConnectorDeclaration* d = provider_declaration(binding.provider_id);
+    ASSERT_NE(d, nullptr);
+    const auto method = std::find_if(d->catalog.methods.begin(), d->catalog.methods.end(),
+                                     [&](const connector_kit::CatalogMethod& m) { return m.id == binding.method_id; });
+    ASSERT_NE(method, d->catalog.methods.end()) << binding.method_id;
+    for (const StepInputBinding& input : binding.inputs) {
+      const bool declared =
+          std::any_of(method->inputs.begin(), method->inputs.end(),
+                      [&](const connector_kit::CatalogInput& i) { return i.key == input.method_input; });
+      EXPECT_TRUE(declared) << binding.provider_id << ":" << binding.method_id << " " << input.method_input;
+    }
+  }
 }
 
 }  // namespace
