@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "connector_fixture.hpp"
+#include "declaration_fixture.hpp"
 
 namespace korvell::connectors {
 namespace {
@@ -188,6 +189,41 @@ TEST(DeclaredRequests, TheInputCheckRunsBeforeThePathAndTheBodyHookAfterIt) {
   // The one-of groups come before the input check in the dry build.
   shop->refuse_input = true;
   EXPECT_EQ(error_text(shop->build_request("create", json_of("{}")).error()), "invalid name or nick");
+}
+
+}  // namespace
+}  // namespace korvell::connectors
+
+namespace korvell::connectors {
+namespace {
+
+TEST(DeclaredCallInputs, AnInstanceProviderTakesItsAddressIntoTheInputs) {
+  auto bison = testing::provider_over(testing::loaded_declaration(testing::kInstanceDeclaration), "bison");
+  const std::optional<std::string> none;
+  const std::optional<std::string> address = "https://mail.acme.test";
+  EXPECT_EQ(error_text(bison->effective_inputs("tags", json_of("[]"), none).error()), "invalid instance url");
+  EXPECT_EQ(error_text(bison->effective_inputs("tags", json_of("[]"), address).error()), "invalid provider input");
+  auto kept = bison->effective_inputs("tags", json_of(R"({"instance_url": "old", "x": 1})"), address);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(compact(*kept), R"({"instance_url":"https://mail.acme.test","x":1})");
+  auto added = bison->effective_inputs("tags", json_of(R"({"x": 1})"), address);
+  ASSERT_TRUE(added.has_value());
+  EXPECT_EQ(compact(*added), R"({"x":1,"instance_url":"https://mail.acme.test"})");
+  EXPECT_EQ(error_text(bison->checked_inputs("tags", json_of("{}")).error()), "invalid connection");
+  EXPECT_EQ(error_text(bison->effective_inputs("nope", json_of("{}"), address).error()), "invalid integration method");
+}
+
+TEST(DeclaredCallInputs, AKeyedProviderIgnoresAnAddressAndKeepsItsInputs) {
+  auto shop = testing::provider_over(testing::loaded_declaration(kShopDeclaration));
+  auto same = shop->effective_inputs("ping", json_of("[1]"), std::string("https://x.test"));
+  ASSERT_TRUE(same.has_value());
+  EXPECT_EQ(compact(*same), "[1]");
+  EXPECT_EQ(compact(*shop->checked_inputs("ping", json_of(R"({"a": 1})"))), R"({"a":1})");
+  EXPECT_EQ(error_text(shop->checked_inputs("create", json_of("{}")).error()), "invalid name or nick");
+  auto gone = testing::provider_over(nullptr);
+  EXPECT_EQ(error_text(gone->checked_inputs("ping", json_of("{}")).error()), "invalid integration declaration");
+  EXPECT_EQ(error_text(gone->effective_inputs("ping", json_of("{}"), std::nullopt).error()),
+            "invalid integration declaration");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "connector_kit/provider_catalog.hpp"
 #include "gpui/core/app/help_links.hpp"
 #include "gpui/core/app/process_services.hpp"
 #include "gpui/core/app/process_start.hpp"
@@ -100,7 +101,12 @@ TEST(HelpLinks, MailtoAndAboutTexts) {
   EXPECT_EQ(about_rows("{").size(), 6u);
 }
 
-TEST(ProviderPacks, AllBuiltInPacksLoad) { EXPECT_EQ(load_provider_packs(), 24u); }
+TEST(ProviderPacks, AllBuiltInPacksLoadAndTheCatalogueIsInstalled) {
+  EXPECT_EQ(load_provider_packs(), 24u);
+  ASSERT_NE(connector_kit::find_catalog_provider("spider"), nullptr);
+  EXPECT_NE(connector_kit::provider_hooks_for("spider"), nullptr);
+  EXPECT_TRUE(connector_kit::catalog_method_available("korvell", "send_row"));
+}
 
 }  // namespace
 }  // namespace korvell::gpui

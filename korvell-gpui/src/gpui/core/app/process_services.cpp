@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include "connector_kit/provider_catalog.hpp"
 #include "connectors/provider_declarations.hpp"
+#include "connectors/registry/connector_catalogue.hpp"
 #include "desktop_runtime/crash_reporting/fault_report_upload.hpp"
 #include "desktop_runtime/event_log/event_log.hpp"
 #include "desktop_runtime/identity/data_folder.hpp"
@@ -66,6 +68,16 @@ std::size_t load_provider_packs() {
       break;
     }
     ++loaded;
+  }
+  // Without every declaration no pack is installed, and every provider
+  // look-up answers none.
+  if (loaded == connectors::declaration_getters().size()) {
+    auto installed = connector_kit::install_builtin_catalog(connectors::connector_catalog());
+    if (!installed) {
+      const auto* invalid = installed.error().get_if<model::ModelError::InvalidValue>();
+      rt::append_event_log("provider pack not installed: " +
+                           (invalid != nullptr ? invalid->subject : installed.error().message()));
+    }
   }
   return loaded;
 }
