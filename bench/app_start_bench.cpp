@@ -47,8 +47,10 @@ struct BenchHome {
       if (!plan) return;
       storage::CommitScope scope;
       scope.table_ids = {plan->id};
-      auto commit = storage::record_desktop_commit(store, false, "Create table", storage::CommitKind::TableCreated,
-                                                   scope, {}, false);
+      auto commit = storage::record_desktop_commit(
+          store,
+          ChangeSpec{
+              "Create table", storage::CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
       if (!commit || !storage::create_table(store, store.workspace_id(), *plan, *commit)) return;
     }
   }

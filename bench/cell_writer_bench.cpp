@@ -82,7 +82,10 @@ NewTablePlan make_table(WorkspaceStore& store) {
   CommitScope scope;
   scope.table_ids = {plan.id};
   auto commit =
-      must(record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope, {}, false), "commit");
+      must(record_desktop_commit(
+               store,
+               ChangeSpec{"Create table", CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip}),
+           "commit");
   must(create_table(store, store.workspace_id(), plan, commit), "create table");
   must(store.write([&]() -> Result<void> {
     for (int i = 0; i < kRows; ++i) {
@@ -106,10 +109,13 @@ void BM_CellWriterAgainstBareStatement(benchmark::State& state) {
     }
     CommitScope scope;
     scope.table_ids = {plan.id};
-    auto commit =
-        must(record_desktop_commit(store, false, "Paste", CommitKind::ManualEditBatch, scope, {}, false), "commit");
+    auto commit = must(
+        record_desktop_commit(
+            store, ChangeSpec{"Paste", CommitKind::ManualEditBatch, scope, {}, ChangeOrigin::User, RestorePoint::Skip}),
+        "commit");
     auto start = Clock::now();
-    must(write_cells(store, store.workspace_id(), plan.id, cells, commit, std::nullopt, false), "write cells");
+    must(write_cells(store, store.workspace_id(), plan.id, cells, commit, std::nullopt, ComputedCells::Refuse),
+         "write cells");
     double writer_s = std::chrono::duration<double>(Clock::now() - start).count();
 
     auto bare = open_store(folder / "bare.db", 2);
@@ -161,8 +167,11 @@ void BM_AddRows(benchmark::State& state) {
     auto plan = must(plan_new_table(store, std::string("Rows")), "plan");
     CommitScope scope;
     scope.table_ids = {plan.id};
-    auto commit =
-        must(record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope, {}, false), "commit");
+    auto commit = must(
+        record_desktop_commit(
+            store,
+            ChangeSpec{"Create table", CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip}),
+        "commit");
     must(create_table(store, store.workspace_id(), plan, commit), "create table");
     auto start = Clock::now();
     for (int i = 0; i < kAppendedRows; ++i) {

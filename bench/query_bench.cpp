@@ -112,7 +112,8 @@ BenchTable& table() {
     plan->fields.push_back(*make_field_def("amount", "amount", "Amount", model::FieldType::Number{}));
     CommitScope scope;
     scope.table_ids = {plan->id};
-    auto commit = record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope, {}, false);
+    auto commit = record_desktop_commit(
+        store, ChangeSpec{"Create table", CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
     check(commit.has_value(), "commit");
     check(create_table(store, store.workspace_id(), *plan, *commit).has_value(), "create table");
     t->table_id = plan->id;

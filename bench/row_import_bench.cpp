@@ -94,7 +94,10 @@ void BM_RowImportAgainstBareStatement(benchmark::State& state) {
     scope.table_ids = {plan.id};
     must(create_table(
              store, store.workspace_id(), plan,
-             must(record_desktop_commit(store, false, "Create table", CommitKind::TableCreated, scope, {}, false),
+             must(record_desktop_commit(
+                      store,
+                      ChangeSpec{
+                          "Create table", CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip}),
                   "commit")),
          "create table");
     RowImport request = make_request(plan.id);
@@ -102,8 +105,9 @@ void BM_RowImportAgainstBareStatement(benchmark::State& state) {
     CommitSummaryRecord summary;
     summary.rows_added = kRows;
     summary.fields_added = kFields;
-    auto commit = must(
-        record_desktop_commit(store, false, "Import rows", CommitKind::ImportApplied, scope, summary, false), "commit");
+    auto commit = must(record_desktop_commit(store, ChangeSpec{"Import rows", CommitKind::ImportApplied, scope, summary,
+                                                               ChangeOrigin::User, RestorePoint::Skip}),
+                       "commit");
     AuditEvent audit;
     audit.actor_id = "local";
     audit.workspace_id = store.workspace_id();

@@ -76,12 +76,19 @@ TEST_F(ColumnCommandsTest, RenameFieldChecksTheCommit) {
   CommitScope scope;
   scope.table_ids = {table_id_};
   scope.field_ids = {name_id_};
-  auto added = record_desktop_commit(store(), false, "Rename column", CommitKind::FieldAdded, scope, {}, false).value();
+  auto added =
+      record_desktop_commit(
+          store(),
+          ChangeSpec{"Rename column", CommitKind::FieldAdded, scope, {}, ChangeOrigin::User, RestorePoint::Skip})
+          .value();
   EXPECT_EQ(rename_field(store(), workspace(), table_id_, name_id_, "X", added).error(),
             ModelError::InvalidValue{"commit kind"});
   scope.field_ids = {"field_other"};
   auto narrow =
-      record_desktop_commit(store(), false, "Rename column", CommitKind::FieldRenamed, scope, {}, false).value();
+      record_desktop_commit(
+          store(),
+          ChangeSpec{"Rename column", CommitKind::FieldRenamed, scope, {}, ChangeOrigin::User, RestorePoint::Skip})
+          .value();
   EXPECT_EQ(rename_field(store(), workspace(), table_id_, name_id_, "X", narrow).error(),
             ModelError::InvalidValue{"commit scope"});
   EXPECT_EQ(rename_field(store(), " ", table_id_, name_id_, "X", narrow).error(), ModelError::EmptyValue{"project"});

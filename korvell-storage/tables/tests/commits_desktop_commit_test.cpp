@@ -25,7 +25,9 @@ CommitScope scope_of(std::vector<std::string> tables, std::vector<std::string> f
 
 Result<CommitRecord> prepare(WorkspaceStore& store, std::string message, CommitScope scope,
                              CommitKind kind = CommitKind::ManualEditBatch, bool agent = false) {
-  return record_desktop_commit(store, agent, std::move(message), kind, std::move(scope), {}, true);
+  return record_desktop_commit(
+      store,
+      ChangeSpec{std::move(message), kind, std::move(scope), {}, agent ? ChangeOrigin::AgentTool : ChangeOrigin::User});
 }
 
 Result<void> write(WorkspaceStore& store, const CommitRecord& commit) {

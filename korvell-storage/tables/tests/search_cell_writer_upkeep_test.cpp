@@ -39,14 +39,15 @@ class SearchCellWriterUpkeep : public ::testing::Test {
   CommitRecord commit_for(const char* message, CommitKind kind) {
     CommitScope scope;
     scope.table_ids = {table_id};
-    auto commit = record_desktop_commit(store, false, message, kind, scope, {}, false);
+    auto commit =
+        record_desktop_commit(store, ChangeSpec{message, kind, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
     if (!commit) throw std::runtime_error("commit: " + commit.error().message());
     return *commit;
   }
 
   Result<std::size_t> write(const std::vector<CellWrite>& cells) {
     return write_cells(store, store.workspace_id(), table_id, cells, commit_for("Edit", CommitKind::ManualEditBatch),
-                       std::nullopt, false);
+                       std::nullopt, ComputedCells::Refuse);
   }
 
   void expect_index_exact(const char* step) {

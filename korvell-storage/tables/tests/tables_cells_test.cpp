@@ -49,12 +49,13 @@ class CellTable : public ::testing::Test {
   Result<CommitRecord> edit_commit(const std::string& table = "") {
     CommitScope scope;
     scope.table_ids = {table.empty() ? plan_.id : table};
-    return record_desktop_commit(store_, false, "Agent updated cells", CommitKind::ManualEditBatch, scope, {}, true);
+    return record_desktop_commit(store_, ChangeSpec{"Agent updated cells", CommitKind::ManualEditBatch, scope, {}});
   }
   Result<std::size_t> write(const std::vector<CellWrite>& cells, bool allow_computed = false) {
     auto commit = edit_commit();
     if (!commit) return std::unexpected(commit.error());
-    return write_cells(store_, store_.workspace_id(), plan_.id, cells, *commit, std::nullopt, allow_computed);
+    return write_cells(store_, store_.workspace_id(), plan_.id, cells, *commit, std::nullopt,
+                       allow_computed ? ComputedCells::AllowOverrides : ComputedCells::Refuse);
   }
   CellMap values_of(const std::string& record) {
     auto r = load_record(store_, record);
@@ -132,14 +133,19 @@ TEST_F(CellTable, CommitChecksComeBeforeCells) {
   auto other_commit = edit_commit(other_.id);
   ASSERT_TRUE(other_commit);
   std::vector<CellWrite> cells{{"rec_a", "f_x", CellValue::text("v")}};
-  EXPECT_EQ(write_cells(store_, store_.workspace_id(), plan_.id, cells, *other_commit, std::nullopt, false).error(),
-            ModelError(ModelError::InvalidValue{"commit scope"}));
+  EXPECT_EQ(
+      write_cells(store_, store_.workspace_id(), plan_.id, cells, *other_commit, std::nullopt, ComputedCells::Refuse)
+          .error(),
+      ModelError(ModelError::InvalidValue{"commit scope"}));
   CommitScope scope;
   scope.table_ids = {plan_.id};
-  auto renamed = record_desktop_commit(store_, false, "Rename table", CommitKind::TableRenamed, scope, {}, false);
-  EXPECT_EQ(write_cells(store_, store_.workspace_id(), plan_.id, cells, *renamed, std::nullopt, false).error(),
+  auto renamed = record_desktop_commit(
+      store_, ChangeSpec{"Rename table", CommitKind::TableRenamed, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
+  EXPECT_EQ(write_cells(store_, store_.workspace_id(), plan_.id, cells, *renamed, std::nullopt, ComputedCells::Refuse)
+                .error(),
             ModelError(ModelError::InvalidValue{"commit kind"}));
-  EXPECT_EQ(write_cells(store_, store_.workspace_id(), "no_table", cells, *renamed, std::nullopt, false).error(),
+  EXPECT_EQ(write_cells(store_, store_.workspace_id(), "no_table", cells, *renamed, std::nullopt, ComputedCells::Refuse)
+                .error(),
             ModelError(ModelError::InvalidValue{"table"}));
 }
 
@@ -155,7 +161,7 @@ TEST_F(CellTable, FailureAfterCellsRollsBackCellsAndCommit) {
                       commit->id + "_op0"));
   auto before = commits();
   std::vector<CellWrite> cells{{"rec_a", "f_x", CellValue::text("one")}, {"rec_b", "f_x", CellValue::text("two")}};
-  auto r = write_cells(store_, store_.workspace_id(), plan_.id, cells, *commit, std::nullopt, false);
+  auto r = write_cells(store_, store_.workspace_id(), plan_.id, cells, *commit, std::nullopt, ComputedCells::Refuse);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), ModelError(ModelError::StorageFailed{}));
   EXPECT_EQ(commits(), before);

@@ -157,10 +157,15 @@ TEST_F(DedupeTable, AddRowHonoursKeepOldest) {
   EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM commits"), commits);
   EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM local_records"), 1);
   // Dirty records are keyed before the lookup: after an edit the new value matches.
-  auto commit = record_desktop_commit(store_, false, "Edit", CommitKind::ManualEditBatch,
-                                      CommitScope{{plan_.id}, {}, {}, {}, {}}, {}, false);
+  auto commit = record_desktop_commit(store_, ChangeSpec{"Edit",
+                                                         CommitKind::ManualEditBatch,
+                                                         CommitScope{{plan_.id}, {}, {}, {}, {}},
+                                                         {},
+                                                         ChangeOrigin::User,
+                                                         RestorePoint::Skip});
   ASSERT_TRUE(write_cells(store_, store_.workspace_id(), plan_.id,
-                          {{first, "f_email", CellValue::text("grace@example.com")}}, *commit, std::nullopt, false));
+                          {{first, "f_email", CellValue::text("grace@example.com")}}, *commit, std::nullopt,
+                          ComputedCells::Refuse));
   EXPECT_TRUE(add_row(store_, plan_.id, {{"f_email", CellValue::text("ada@example.com")}}));
   EXPECT_FALSE(add_row(store_, plan_.id, {{"f_email", CellValue::text("grace@example.com")}}));
 }

@@ -102,7 +102,10 @@ class StoredBlockChangeTest : public testing::WorkspaceFixture {};
 TEST_F(StoredBlockChangeTest, BlockChangesNeedTheRevisionRead) {
   auto document = new_interface_document(workspace(), table_id_, std::string("Board"), std::nullopt).value();
   auto commit = [&] {
-    return record_desktop_commit(store(), false, "Save dashboard", CommitKind::ViewChanged, {}, {}, false).value();
+    return record_desktop_commit(
+               store(),
+               ChangeSpec{"Save dashboard", CommitKind::ViewChanged, {}, {}, ChangeOrigin::User, RestorePoint::Skip})
+        .value();
   };
   auto saved = save_interface(store(), workspace(), document, std::nullopt, commit()).value();
   query::InterfaceBlockChange add{query::InterfaceBlockChange::Add{text_block("block_new")}};

@@ -28,7 +28,9 @@ class InterfaceStoreTest : public testing::WorkspaceFixture {
     return doc;
   }
   CommitRecord iface_commit(const std::string& message = "Save dashboard") {
-    return record_desktop_commit(store(), false, message, CommitKind::ViewChanged, {}, {}, false).value();
+    return record_desktop_commit(
+               store(), ChangeSpec{message, CommitKind::ViewChanged, {}, {}, ChangeOrigin::User, RestorePoint::Skip})
+        .value();
   }
   Result<LoadedInterface> save(const contract::Interface& doc, std::optional<std::string> revision) {
     return save_interface(store(), workspace(), doc, revision, iface_commit());

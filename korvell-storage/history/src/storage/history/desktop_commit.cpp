@@ -60,11 +60,9 @@ Result<void> capture_restore_points(WorkspaceStore& store, std::string_view work
   return {};
 }
 
-Result<CommitRecord> record_desktop_commit(WorkspaceStore& store, bool from_agent_tool, std::string message,
-                                           CommitKind kind, CommitScope scope, CommitSummaryRecord summary,
-                                           bool take_restore_point) {
+Result<CommitRecord> record_desktop_commit(WorkspaceStore& store, ChangeSpec spec) {
   model::Attribution attribution = model::current_attribution();
-  CommitSource source = (is_agent_or_mcp(attribution.channel) || !from_agent_tool)
+  CommitSource source = (is_agent_or_mcp(attribution.channel) || spec.origin != ChangeOrigin::AgentTool)
                             ? agent_session_attribution(attribution.channel)
                             : CommitSource{CommitSource::Kind::Agent, {}, {}};
   auto now = now_utc_ms();
@@ -77,25 +75,25 @@ Result<CommitRecord> record_desktop_commit(WorkspaceStore& store, bool from_agen
   commit.id = format_desktop_commit_id(*now, static_cast<std::int64_t>(::getpid()), n);
   commit.parent_id = *head;
   commit.actor_id = attribution.actor;
-  commit.message = std::move(message);
-  for (const auto& id : scope.table_ids) {
+  commit.message = std::move(spec.message);
+  for (const auto& id : spec.scope.table_ids) {
     if (commit.changed_object_ids.size() == kMaxChangedObjects) break;
     commit.changed_object_ids.push_back(id);
   }
-  for (const auto& id : scope.field_ids) {
+  for (const auto& id : spec.scope.field_ids) {
     if (commit.changed_object_ids.size() == kMaxChangedObjects) break;
     commit.changed_object_ids.push_back(id);
   }
-  commit.kind = kind;
-  commit.scope = std::move(scope);
-  commit.summary = std::move(summary);
+  commit.kind = spec.kind;
+  commit.scope = std::move(spec.scope);
+  commit.summary = std::move(spec.summary);
   commit.source = std::move(source);
   commit.created_at_utc_ms = *now;
 
   auto built = build_commit(std::move(commit), *head);
   if (!built) return built;
 
-  bool wants_points = take_restore_point && !built->scope.table_ids.empty();
+  bool wants_points = spec.restore_point == RestorePoint::Take && !built->scope.table_ids.empty();
   if (wants_points && built->kind == CommitKind::ViewChanged) {
     wants_points =
         commit_durability_tier(built->kind, built->message, built->summary.counts()) == DurabilityTier::Primary;

@@ -8,11 +8,8 @@
 // atomic fetch-and-add, so two commits prepared in one process never share
 // it; the milliseconds and the process id keep ids unique across restarts.
 //
-// Mutation shape of every storage command: argument checks; reads that decide
-// the change; `record_desktop_commit` (restore points are written here);
-// checks against the database; `begin_write_transaction`; the SQL changes;
-// `write_commit`; the sync operations of a cloud-bound workspace; finishing
-// the transaction. A failure after the transaction began rolls it back.
+// Storage commands do not call these steps by hand: they run through the
+// change protocol (storage/history/change.hpp), which owns their order.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +19,7 @@
 
 #include "model/attribution/attribution.hpp"
 #include "storage/database/sqlite/connection.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/commit_record.hpp"
 
 namespace korvell::storage {
@@ -41,9 +39,7 @@ std::string format_desktop_commit_id(std::int64_t utc_ms, std::int64_t pid, std:
 CommitSource agent_session_attribution(const model::AttributionChannel& channel);
 
 // Prepares (builds and checks, does not write) the commit of one change.
-Result<CommitRecord> record_desktop_commit(WorkspaceStore& store, bool from_agent_tool, std::string message,
-                                           CommitKind kind, CommitScope scope, CommitSummaryRecord summary,
-                                           bool take_restore_point);
+Result<CommitRecord> record_desktop_commit(WorkspaceStore& store, ChangeSpec spec);
 
 // The restore points of a commit over several tables, one per table under
 // "snap_" + commit id + "_" + table id. Nothing without the data key.

@@ -6,6 +6,7 @@
 #include "storage/database/clock.hpp"
 #include "storage/database/ids.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/field_rows.hpp"
@@ -77,29 +78,28 @@ Result<void> create_table(WorkspaceStore& store, std::string_view workspace_id, 
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
 
-  Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
-  if (!tx) return std::unexpected(tx.error());
-  {
-    auto stmt = c.cached(
-        "INSERT INTO local_tables (id, workspace_id, name, created_at_utc_ms, updated_at_utc_ms) "
-        "VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(id) DO UPDATE SET workspace_id = excluded.workspace_id, "
-        "name = excluded.name, updated_at_utc_ms = excluded.updated_at_utc_ms");
-    if (!stmt || !(*stmt)->bind(1, std::string_view(plan.id)) || !(*stmt)->bind(2, workspace_id) ||
-        !(*stmt)->bind(3, std::string_view(plan.name)) || !(*stmt)->bind(4, *now)) {
-      return storage_failed();
+  return write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    Connection& c = change.connection();
+    {
+      auto stmt = c.cached(
+          "INSERT INTO local_tables (id, workspace_id, name, created_at_utc_ms, updated_at_utc_ms) "
+          "VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(id) DO UPDATE SET workspace_id = excluded.workspace_id, "
+          "name = excluded.name, updated_at_utc_ms = excluded.updated_at_utc_ms");
+      if (!stmt || !(*stmt)->bind(1, std::string_view(plan.id)) || !(*stmt)->bind(2, workspace_id) ||
+          !(*stmt)->bind(3, std::string_view(plan.name)) || !(*stmt)->bind(4, *now)) {
+        return storage_failed();
+      }
+      if (auto r = (*stmt)->run(); !r) return r;
     }
-    if (auto r = (*stmt)->run(); !r) return r;
-  }
-  // The default view comes first: the field rows add their columns to it.
-  if (auto ok = insert_table_stats(c, plan.id, *now); !ok) return ok;
-  if (auto ok = ensure_default_view(c, plan.id, *now); !ok) return ok;
-  for (std::size_t i = 0; i < plan.fields.size(); ++i) {
-    if (auto ok = insert_field(store, plan.id, plan.fields[i], static_cast<std::int64_t>(i), *now); !ok) return ok;
-  }
-  if (auto ok = write_commit(c, workspace_id, commit); !ok) return ok;
-  if (auto ok = queue_table_creation_sync_ops(store, commit, plan.id, plan.name, plan.fields); !ok) return ok;
-  return tx->commit();
+    // The default view comes first: the field rows add their columns to it.
+    if (auto ok = insert_table_stats(c, plan.id, *now); !ok) return ok;
+    if (auto ok = ensure_default_view(c, plan.id, *now); !ok) return ok;
+    for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+      if (auto ok = insert_field(store, plan.id, plan.fields[i], static_cast<std::int64_t>(i), *now); !ok) return ok;
+    }
+    change.queue_sync([&] { return queue_table_creation_sync_ops(store, commit, plan.id, plan.name, plan.fields); });
+    return {};
+  });
 }
 
 Result<std::vector<TableSummary>> list_workspace_tables(WorkspaceStore& store, std::string_view workspace_id) {

@@ -74,8 +74,8 @@ Result<EnrichmentColumnAdded> add_enrichment_column(WorkspaceStore& store, std::
   CommitSummaryRecord summary;
   summary.fields_added = 1;
   summary.note = commit_scope_field_entry(label, field->type);
-  auto commit = record_desktop_commit(store, false, std::string(kAddEnrichmentColumnMessage), CommitKind::FieldAdded,
-                                      commit_scope_for_field(table_id, field->id), std::move(summary), true);
+  auto commit = prepare_change(store, ChangeSpec{std::string(kAddEnrichmentColumnMessage), CommitKind::FieldAdded,
+                                                 commit_scope_for_field(table_id, field->id), std::move(summary)});
   if (!commit) return std::unexpected(commit.error());
   if (auto ok = create_field(store, store.workspace_id(), table_id, *field, *position, *commit); !ok) {
     return std::unexpected(ok.error());

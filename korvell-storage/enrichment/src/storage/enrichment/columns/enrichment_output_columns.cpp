@@ -190,8 +190,8 @@ Result<EnrichmentColumnWithOutputs> add_enrichment_column_with_outputs(
   scope.provider_id = provider_id;
   CommitSummaryRecord summary;
   summary.fields_added = ids.size();
-  auto commit = record_desktop_commit(store, false, std::string(kAddEnrichmentColumnMessage), CommitKind::FieldAdded,
-                                      std::move(scope), std::move(summary), true);
+  auto commit = prepare_change(store, ChangeSpec{std::string(kAddEnrichmentColumnMessage), CommitKind::FieldAdded,
+                                                 std::move(scope), std::move(summary)});
   if (!commit) return std::unexpected(commit.error());
   auto audit = promotion_audit_event(store.workspace_id(), ids, field->id, outputs->second);
   if (!audit) return std::unexpected(audit.error());

@@ -108,8 +108,8 @@ Result<TableMethodRun> run_table_method(WorkspaceStore& store, std::string_view 
   summary.rows_added = plan ? plan->summary.created : 0;
   summary.rows_updated = (plan ? plan->summary.updated : 0) + record_ids.size();
   summary.cells_updated = record_ids.size();
-  auto commit = record_desktop_commit(store, false, method->label, CommitKind::ProviderResultsApplied, std::move(scope),
-                                      std::move(summary), true);
+  auto commit = prepare_change(
+      store, ChangeSpec{method->label, CommitKind::ProviderResultsApplied, std::move(scope), std::move(summary)});
   if (!commit) return std::unexpected(commit.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());

@@ -39,9 +39,9 @@ Result<ColumnChange> create_new_column(WorkspaceStore& store, std::string_view t
                                        const model::FieldType& type, std::string message) {
   auto definition = new_field_definition(table.fields, label, type);
   if (!definition) return std::unexpected(definition.error());
-  auto commit = record_desktop_commit(store, false, std::move(message), CommitKind::FieldAdded,
-                                      commit_scope_for_field(table_id, definition->id),
-                                      field_summary(commit_scope_field_entry(definition->label, type), true), true);
+  auto commit = prepare_change(
+      store, ChangeSpec{std::move(message), CommitKind::FieldAdded, commit_scope_for_field(table_id, definition->id),
+                        field_summary(commit_scope_field_entry(definition->label, type), true)});
   if (!commit) return std::unexpected(commit.error());
   if (auto ok = create_field(store, store.workspace_id(), table_id, *definition, position, *commit); !ok) {
     return std::unexpected(ok.error());
@@ -145,9 +145,9 @@ Result<ColumnChange> rename_column(WorkspaceStore& store, std::string_view table
   if (!table) return std::unexpected(table.error());
   const FieldDef* field = find_table_field(table->fields, field_id);
   if (field == nullptr) return invalid_value("field");
-  auto commit = record_desktop_commit(store, false, "Rename column", CommitKind::FieldRenamed,
-                                      commit_scope_for_field(table_id, field_id),
-                                      field_summary(commit_scope_field_entry(label, field->type), false), true);
+  auto commit = prepare_change(
+      store, ChangeSpec{"Rename column", CommitKind::FieldRenamed, commit_scope_for_field(table_id, field_id),
+                        field_summary(commit_scope_field_entry(label, field->type), false)});
   if (!commit) return std::unexpected(commit.error());
   if (auto ok = rename_field(store, store.workspace_id(), table_id, field_id, label, *commit); !ok) {
     return std::unexpected(ok.error());

@@ -161,8 +161,8 @@ Result<ColumnChange> delete_column(WorkspaceStore& store, std::string_view table
   }
   CommitSummaryRecord summary;
   summary.note = commit_scope_field_entry(field->label, field->type);
-  auto commit = record_desktop_commit(store, false, std::move(message), CommitKind::FieldDeleted, std::move(scope),
-                                      summary, true);
+  auto commit =
+      prepare_change(store, ChangeSpec{std::move(message), CommitKind::FieldDeleted, std::move(scope), summary});
   if (!commit) return std::unexpected(commit.error());
   if (auto ok = remove_field(store, store.workspace_id(), table_id, field_id, *commit); !ok) {
     return std::unexpected(ok.error());
@@ -212,7 +212,7 @@ Result<std::string> delete_columns(WorkspaceStore& store, std::string_view table
   CommitSummaryRecord summary;
   summary.fields_updated = field_ids.size();
   auto commit =
-      record_desktop_commit(store, false, "Delete columns", CommitKind::FieldDeleted, std::move(scope), summary, true);
+      prepare_change(store, ChangeSpec{"Delete columns", CommitKind::FieldDeleted, std::move(scope), summary});
   if (!commit) return std::unexpected(commit.error());
 
   const std::string& workspace_id = store.workspace_id();

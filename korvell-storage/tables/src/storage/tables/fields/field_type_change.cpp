@@ -274,8 +274,9 @@ Result<FieldTypeChangeResult> apply_field_type_change(WorkspaceStore& store, std
   summary.fields_updated = 1;
   summary.cells_updated = converted;
   summary.outcomes_empty = emptied;
-  auto commit = record_desktop_commit(store, from_agent_tool, std::string(message), CommitKind::FieldTypeChanged,
-                                      commit_scope_for_field(table_id, field.id), summary, true);
+  auto commit = prepare_change(
+      store, ChangeSpec{std::string(message), CommitKind::FieldTypeChanged, commit_scope_for_field(table_id, field.id),
+                        summary, from_agent_tool ? ChangeOrigin::AgentTool : ChangeOrigin::User});
   if (!commit) return std::unexpected(commit.error());
 
   FieldDef changed = field;

@@ -51,8 +51,8 @@ Result<ColumnChange> commit_field_rewrite(WorkspaceStore& store, std::string_vie
                                           std::int64_t position, std::string message) {
   CommitSummaryRecord summary;
   summary.fields_updated = 1;
-  auto commit = record_desktop_commit(store, false, std::move(message), CommitKind::ManualEditBatch,
-                                      commit_scope_for_field(table_id, field.id), summary, true);
+  auto commit = prepare_change(store, ChangeSpec{std::move(message), CommitKind::ManualEditBatch,
+                                                 commit_scope_for_field(table_id, field.id), summary});
   if (!commit) return std::unexpected(commit.error());
   if (auto ok =
           update_field(store, store.workspace_id(), table_id, field, static_cast<std::uint64_t>(position), *commit);
@@ -145,8 +145,8 @@ Result<ColumnChange> create_formula_column(WorkspaceStore& store, std::string_vi
   CommitSummaryRecord summary;
   summary.note = commit_scope_field_entry(field->label, type);
   summary.fields_added = 1;
-  auto commit = record_desktop_commit(store, false, "Create formula column", CommitKind::FieldAdded,
-                                      commit_scope_for_field(table_id, field->id), summary, true);
+  auto commit = prepare_change(store, ChangeSpec{"Create formula column", CommitKind::FieldAdded,
+                                                 commit_scope_for_field(table_id, field->id), summary});
   if (!commit) return std::unexpected(commit.error());
   if (auto ok = create_field(store, store.workspace_id(), table_id, *field,
                              static_cast<std::int64_t>(table->fields.size()), *commit);

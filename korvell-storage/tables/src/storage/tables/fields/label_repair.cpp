@@ -58,8 +58,8 @@ Result<TableSchema> load_table_repairing_labels(WorkspaceStore& store, std::stri
   scope.field_ids = repeated_ids;
   CommitSummaryRecord summary;
   summary.fields_updated = repeated_ids.size();
-  auto commit = record_desktop_commit(store, false, std::string(kRepairLabelsMessage), CommitKind::FieldRenamed,
-                                      std::move(scope), summary, true);
+  auto commit = prepare_change(
+      store, ChangeSpec{std::string(kRepairLabelsMessage), CommitKind::FieldRenamed, std::move(scope), summary});
   if (!commit) return std::unexpected(commit.error());
 
   const std::string& workspace_id = store.workspace_id();

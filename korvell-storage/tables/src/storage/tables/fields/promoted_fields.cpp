@@ -149,8 +149,8 @@ Result<PromotionResult> promote_fields(WorkspaceStore& store, const TableSchema&
   CommitSummaryRecord summary;
   if (fields.size() == 1) summary.note = commit_scope_field_entry(fields[0].field.label, fields[0].field.type);
   summary.fields_added = fields.size();
-  auto commit = record_desktop_commit(store, false, fields.size() == 1 ? "Add column" : "Add columns",
-                                      CommitKind::FieldAdded, std::move(scope), std::move(summary), true);
+  auto commit = prepare_change(store, ChangeSpec{fields.size() == 1 ? "Add column" : "Add columns",
+                                                 CommitKind::FieldAdded, std::move(scope), std::move(summary)});
   if (!commit) return std::unexpected(commit.error());
   auto audit = promotion_audit_event(store.workspace_id(), ids, source_reference, paths);
   if (!audit) return std::unexpected(audit.error());

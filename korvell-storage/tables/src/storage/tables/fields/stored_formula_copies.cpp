@@ -249,8 +249,8 @@ Result<ColumnChange> duplicate_as_stored_field(WorkspaceStore& store, std::strin
   summary.fields_added = 1;
   summary.cells_updated = counts.converted;
   summary.outcomes_empty = counts.emptied;
-  auto commit = record_desktop_commit(store, false, "Duplicate as stored field", CommitKind::FieldAdded,
-                                      commit_scope_for_field(table_id, copy.id), summary, true);
+  auto commit = prepare_change(store, ChangeSpec{"Duplicate as stored field", CommitKind::FieldAdded,
+                                                 commit_scope_for_field(table_id, copy.id), summary});
   if (!commit) return std::unexpected(commit.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());

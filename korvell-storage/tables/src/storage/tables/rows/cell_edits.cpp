@@ -104,31 +104,36 @@ std::set<std::string> pasted_text_fields(const std::vector<FieldDef>& fields,
 
 Result<std::pair<std::string, std::size_t>> clear_cells(WorkspaceStore& store, std::string_view table_id,
                                                         const std::vector<CellRef>& cells) {
-  // Refused arguments must not leave a restore point behind, so they are
-  // checked before the commit is prepared.
-  if (cells.empty() || cells.size() > kMaxCellsPerWrite) return invalid_value("cells");
   std::set<std::string> records;
   std::set<std::string> fields;
-  std::set<std::pair<std::string_view, std::string_view>> seen;
-  for (const auto& c : cells) {
-    if (auto ok = require_record_and_field_ids(c.record_id, c.field_id); !ok) return std::unexpected(ok.error());
-    if (!seen.emplace(c.record_id, c.field_id).second) return invalid_value("cell");
-    records.insert(c.record_id);
-    fields.insert(c.field_id);
-  }
+  // Refused arguments must not leave a restore point behind: the protocol
+  // checks them before the commit is prepared.
+  auto check_arguments = [&]() -> Result<void> {
+    if (cells.empty() || cells.size() > kMaxCellsPerWrite) return invalid_value("cells");
+    std::set<std::pair<std::string_view, std::string_view>> seen;
+    for (const auto& c : cells) {
+      if (auto ok = require_record_and_field_ids(c.record_id, c.field_id); !ok) return ok;
+      if (!seen.emplace(c.record_id, c.field_id).second) return invalid_value("cell");
+      records.insert(c.record_id);
+      fields.insert(c.field_id);
+    }
+    return {};
+  };
+  if (auto ok = check_arguments(); !ok) return std::unexpected(ok.error());
   CommitScope scope = commit_scope_for_table(table_id);
   scope.field_ids = first_ids(fields, kClearScopeFields);
   scope.record_sample_ids = first_ids(records, kClearScopeRecords);
   CommitSummaryRecord summary;
   summary.rows_updated = records.size();
   summary.cells_updated = cells.size();
-  auto commit = record_desktop_commit(store, false, "Clear cells", CommitKind::ManualEditBatch, std::move(scope),
-                                      std::move(summary), true);
+  auto commit = prepare_change(
+      store, ChangeSpec{"Clear cells", CommitKind::ManualEditBatch, std::move(scope), std::move(summary)});
   if (!commit) return std::unexpected(commit.error());
   std::vector<CellWrite> writes;
   writes.reserve(cells.size());
   for (const auto& c : cells) writes.push_back(CellWrite{c.record_id, c.field_id, CellValue::null()});
-  auto written = write_cells(store, store.workspace_id(), table_id, writes, *commit, std::nullopt, false);
+  auto written =
+      write_cells(store, store.workspace_id(), table_id, writes, *commit, std::nullopt, ComputedCells::Refuse);
   if (!written) return std::unexpected(written.error());
   return std::make_pair(commit->id, cells.size());
 }
@@ -191,8 +196,8 @@ Result<CellEditResult> set_cell_value(WorkspaceStore& store, std::string_view re
   }
   auto value = model::convert_cell_edit(input, type);
   if (!value) return std::unexpected(value.error());
-  auto commit = record_desktop_commit(store, false, "Update cell", CommitKind::ManualEditBatch,
-                                      commit_scope_for_field(*table_id, field_id), one_cell_summary(), true);
+  auto commit = prepare_change(store, ChangeSpec{"Update cell", CommitKind::ManualEditBatch,
+                                                 commit_scope_for_field(*table_id, field_id), one_cell_summary()});
   if (!commit) return std::unexpected(commit.error());
   if (auto ok = check_cell_size(*value); !ok) return std::unexpected(ok.error());
   if (auto ok = write_cell_value(store, store.workspace_id(), *table_id, *fields, record_id, field_id, *value, *commit);
@@ -222,11 +227,13 @@ Result<CellEditResult> edit_computed_cell(WorkspaceStore& store, std::string_vie
     if (!*record) return invalid_value("record");
     cell = model::make_override_cell(CellValue::text(trimmed), computed_source(plan, **record, field_id));
   }
-  auto commit = record_desktop_commit(store, false, "Edit computed cell", CommitKind::ManualEditBatch,
-                                      commit_scope_for_field(*table_id, field_id), one_cell_summary(), true);
+  auto commit = prepare_change(store, ChangeSpec{"Edit computed cell", CommitKind::ManualEditBatch,
+                                                 commit_scope_for_field(*table_id, field_id), one_cell_summary()});
   if (!commit) return std::unexpected(commit.error());
   std::vector<CellWrite> writes{CellWrite{std::string(record_id), std::string(field_id), cell}};
-  if (auto ok = write_cells(store, store.workspace_id(), *table_id, writes, *commit, std::nullopt, true); !ok) {
+  if (auto ok = write_cells(store, store.workspace_id(), *table_id, writes, *commit, std::nullopt,
+                            ComputedCells::AllowOverrides);
+      !ok) {
     return std::unexpected(ok.error());
   }
   auto record = load_record(store, record_id);
@@ -267,10 +274,12 @@ Result<std::optional<std::string>> replace_cell_override(WorkspaceStore& store, 
   CommitSummaryRecord summary;
   summary.rows_updated = 1;
   summary.cells_updated = removals.size();
-  auto commit = record_desktop_commit(store, false, "Source updated, your edit replaced", CommitKind::ManualEditBatch,
-                                      commit_scope_for_table(table_id), std::move(summary), true);
+  auto commit = prepare_change(store, ChangeSpec{"Source updated, your edit replaced", CommitKind::ManualEditBatch,
+                                                 commit_scope_for_table(table_id), std::move(summary)});
   if (!commit) return std::unexpected(commit.error());
-  if (auto ok = write_cells(store, store.workspace_id(), table_id, removals, *commit, std::nullopt, true); !ok) {
+  if (auto ok = write_cells(store, store.workspace_id(), table_id, removals, *commit, std::nullopt,
+                            ComputedCells::AllowOverrides);
+      !ok) {
     return std::unexpected(ok.error());
   }
   return std::optional<std::string>(commit->id);
@@ -344,8 +353,8 @@ Result<CellEditResult> update_cell(WorkspaceStore& store, std::string_view recor
   if (auto ok = check_cell_size(value); !ok) return std::unexpected(ok.error());
   CommitSummaryRecord summary = one_cell_summary();
   summary.fields_updated = 1;
-  auto commit = record_desktop_commit(store, false, "Update cell", CommitKind::ManualEditBatch,
-                                      commit_scope_for_field(*table_id, field_id), std::move(summary), true);
+  auto commit = prepare_change(store, ChangeSpec{"Update cell", CommitKind::ManualEditBatch,
+                                                 commit_scope_for_field(*table_id, field_id), std::move(summary)});
   if (!commit) return std::unexpected(commit.error());
   auto position = field_position(store, *table_id, field_id);
   if (!position) return std::unexpected(position.error());

@@ -75,7 +75,7 @@ Result<void> queue_cell_sync_ops(WorkspaceStore& store, const CommitRecord& comm
 
 Result<std::size_t> write_cells(WorkspaceStore& store, std::string_view workspace_id, std::string_view table_id,
                                 const std::vector<CellWrite>& cells, const CommitRecord& commit,
-                                const std::optional<AuditEvent>& audit, bool allow_computed) {
+                                const std::optional<AuditEvent>& audit, ComputedCells computed) {
   if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
   if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
   if (cells.empty() || cells.size() > kMaxCellsPerWrite) return invalid_value("cells");
@@ -97,7 +97,7 @@ Result<std::size_t> write_cells(WorkspaceStore& store, std::string_view workspac
     FieldTypeKind kind = field->type.kind();
     if (kind == FieldTypeKind::Enrichment) return invalid_value("computed field");
     if (kind == FieldTypeKind::Formula) {
-      if (!allow_computed) return invalid_value("computed field");
+      if (computed == ComputedCells::Refuse) return invalid_value("computed field");
       if (!cell.value.is_null() && !model::parse_override_cell(cell.value)) return invalid_value("computed field");
       if (auto ok = check_cell_size(cell.value); !ok) return std::unexpected(ok.error());
     } else {
@@ -114,32 +114,31 @@ Result<std::size_t> write_cells(WorkspaceStore& store, std::string_view workspac
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
 
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  std::vector<std::string> record_ids;
-  record_ids.reserve(batch.size());
-  for (const auto& entry : batch) record_ids.push_back(entry.first);
-  if (auto ok = check_records_in_table(store, table_id, record_ids); !ok) return std::unexpected(ok.error());
-  // One patch per record, written in one pass.
-  std::vector<RecordCellPatch> patches;
-  patches.reserve(batch.size());
-  for (const auto& [record_id, record_cells] : batch) {
-    if (auto ok = record_ref(table_id, record_id); !ok) return std::unexpected(ok.error());
-    RecordCellPatch patch{record_id, {}};
-    for (const auto& [field_id, value] : record_cells) {
-      auto change = cell_change_for(field_id, value);
-      if (!change) return std::unexpected(change.error());
-      patch.cells.push_back(std::move(*change));
+  auto written = write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    std::vector<std::string> record_ids;
+    record_ids.reserve(batch.size());
+    for (const auto& entry : batch) record_ids.push_back(entry.first);
+    if (auto ok = check_records_in_table(store, table_id, record_ids); !ok) return std::unexpected(ok.error());
+    // One patch per record, written in one pass.
+    std::vector<RecordCellPatch> patches;
+    patches.reserve(batch.size());
+    for (const auto& [record_id, record_cells] : batch) {
+      if (auto ok = record_ref(table_id, record_id); !ok) return std::unexpected(ok.error());
+      RecordCellPatch patch{record_id, {}};
+      for (const auto& [field_id, value] : record_cells) {
+        auto cell_change = cell_change_for(field_id, value);
+        if (!cell_change) return std::unexpected(cell_change.error());
+        patch.cells.push_back(std::move(*cell_change));
+      }
+      patches.push_back(std::move(patch));
     }
-    patches.push_back(std::move(patch));
-  }
-  if (auto ok = apply_cell_patches(store, field_set, table_id, patches, *now); !ok) return std::unexpected(ok.error());
-  if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return std::unexpected(ok.error());
-  if (audit) {
-    if (auto ok = append_scoped_audit_event(store.connection(), *audit); !ok) return std::unexpected(ok.error());
-  }
-  if (auto ok = queue_cell_sync_ops(store, commit, batch, table_id); !ok) return std::unexpected(ok.error());
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+    if (auto ok = apply_cell_patches(store, field_set, table_id, patches, *now); !ok)
+      return std::unexpected(ok.error());
+    change.queue_sync([&] { return queue_cell_sync_ops(store, commit, batch, table_id); });
+    if (audit) change.record_audit(*audit);
+    return {};
+  });
+  if (!written) return std::unexpected(written.error());
   return cells.size();
 }
 

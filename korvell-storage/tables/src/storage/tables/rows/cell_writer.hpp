@@ -30,10 +30,14 @@ using CellBatch = std::map<std::string, std::map<std::string, model::CellValue>>
 
 inline constexpr std::size_t kMaxCellsPerWrite = 100'000;
 
+// Whether a batch may write a formula field's cells (manual overrides and
+// their removal); enrichment cells are never written here.
+enum class ComputedCells : std::uint8_t { Refuse, AllowOverrides };
+
 // The number of cells written (the length of the list).
 Result<std::size_t> write_cells(WorkspaceStore& store, std::string_view workspace_id, std::string_view table_id,
                                 const std::vector<CellWrite>& cells, const CommitRecord& commit,
-                                const std::optional<AuditEvent>& audit, bool allow_computed);
+                                const std::optional<AuditEvent>& audit, ComputedCells computed);
 // InvalidValue "record" (no such record) or "record table" (another
 // table's), for the first offending id in byte order.
 Result<void> check_records_in_table(WorkspaceStore& store, std::string_view table_id,

@@ -49,8 +49,8 @@ Result<std::string> add_row(WorkspaceStore& store, std::string_view table_id,
   summary.rows_added = 1;
   summary.rows_deleted = outcome->deleted_record_ids.size();
   summary.duplicates_removed = outcome->deleted_record_ids.size();
-  auto commit = record_desktop_commit(store, false, "Add row", CommitKind::ManualEditBatch,
-                                      commit_scope_for_table(table_id), std::move(summary), true);
+  auto commit = prepare_change(
+      store, ChangeSpec{"Add row", CommitKind::ManualEditBatch, commit_scope_for_table(table_id), std::move(summary)});
   if (!commit) return std::unexpected(commit.error());
   if (auto ok = insert_row(store, store.workspace_id(), record, *fields, record.position, *commit,
                            outcome->deleted_record_ids);
@@ -150,8 +150,8 @@ Result<DeleteRowsOutcome> delete_rows(WorkspaceStore& store, std::string_view ta
   if (auto ok = require_identifier(table_id, "table"); !ok) return std::unexpected(ok.error());
   CommitSummaryRecord summary;
   summary.rows_deleted = record_ids.size();
-  auto commit = record_desktop_commit(store, false, "Delete rows", CommitKind::ManualEditBatch,
-                                      commit_scope_for_table(table_id), std::move(summary), true);
+  auto commit = prepare_change(store, ChangeSpec{"Delete rows", CommitKind::ManualEditBatch,
+                                                 commit_scope_for_table(table_id), std::move(summary)});
   if (!commit) return std::unexpected(commit.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());

@@ -11,6 +11,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/table_schema.hpp"
@@ -53,18 +54,17 @@ Result<std::uint64_t> delete_rows_in_commit(WorkspaceStore& store, std::string_v
     return invalid_value("commit scope");
   }
   if (auto ok = validate_record_ids(record_ids); !ok) return std::unexpected(ok.error());
-  Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
-  if (!tx) return std::unexpected(tx.error());
-  if (auto ok = check_records_in_table(store, table_id, record_ids); !ok) return std::unexpected(ok.error());
-  auto deleted = delete_records(c, table_id, record_ids);
-  if (!deleted) return deleted;
-  if (auto ok = write_commit(c, workspace_id, commit); !ok) return std::unexpected(ok.error());
-  if (auto ok = queue_row_delete_sync_ops(store, commit, table_id, record_ids); !ok) return std::unexpected(ok.error());
-  if (audit) {
-    if (auto ok = append_scoped_audit_event(c, *audit); !ok) return std::unexpected(ok.error());
-  }
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  std::uint64_t deleted = 0;
+  auto written = write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    if (auto ok = check_records_in_table(store, table_id, record_ids); !ok) return ok;
+    auto count = delete_records(change.connection(), table_id, record_ids);
+    if (!count) return std::unexpected(count.error());
+    deleted = *count;
+    change.queue_sync([&] { return queue_row_delete_sync_ops(store, commit, table_id, record_ids); });
+    if (audit) change.record_audit(*audit);
+    return {};
+  });
+  if (!written) return std::unexpected(written.error());
   return deleted;
 }
 

@@ -135,8 +135,9 @@ Result<FindReplaceResult> find_replace(WorkspaceStore& store, std::string_view t
   CommitSummaryRecord summary;
   summary.rows_updated = changes.size();
   summary.cells_updated = changes.size();
-  auto commit = record_desktop_commit(store, from_agent_tool, std::string(kFindReplaceMessage),
-                                      CommitKind::ManualEditBatch, std::move(scope), std::move(summary), true);
+  auto commit = prepare_change(
+      store, ChangeSpec{std::string(kFindReplaceMessage), CommitKind::ManualEditBatch, std::move(scope),
+                        std::move(summary), from_agent_tool ? ChangeOrigin::AgentTool : ChangeOrigin::User});
   if (!commit) return std::unexpected(commit.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());

@@ -69,8 +69,8 @@ Result<CommitRecord> prepare_cloud_seed_commit(WorkspaceStore& store, std::strin
   scope.job_id = std::string(operation_id);
   CommitSummaryRecord summary;
   summary.note = std::string(operation_label);
-  return record_desktop_commit(store, false, std::move(message), CommitKind::SyncApplied, std::move(scope),
-                               std::move(summary), false);
+  return prepare_change(store, ChangeSpec{std::move(message), CommitKind::SyncApplied, std::move(scope),
+                                          std::move(summary), ChangeOrigin::User, RestorePoint::Skip});
 }
 
 Result<AuditEvent> cloud_seed_audit_event(const NativeCloudScope& scope, std::string request_id, AuditAction action,

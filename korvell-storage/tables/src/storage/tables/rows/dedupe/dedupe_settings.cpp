@@ -51,8 +51,12 @@ Result<TableDedupeOutcome> apply_table_dedupe(WorkspaceStore& store, std::string
   }
   if (table == nullptr) return invalid_value("table");
 
-  auto commit = record_desktop_commit(store, from_agent_tool, message, CommitKind::ManualEditBatch,
-                                      commit_scope_for_table(table_id), {}, false);
+  auto commit = prepare_change(store, ChangeSpec{message,
+                                                 CommitKind::ManualEditBatch,
+                                                 commit_scope_for_table(table_id),
+                                                 {},
+                                                 from_agent_tool ? ChangeOrigin::AgentTool : ChangeOrigin::User,
+                                                 RestorePoint::Skip});
   if (!commit) return std::unexpected(commit.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());

@@ -167,8 +167,9 @@ Result<RemoveDuplicatesOutcome> remove_duplicates(WorkspaceStore& store, std::st
   summary.rows_updated = filled.size();
   summary.rows_deleted = removal.size();
   summary.cells_updated = fill_entries;
-  auto commit = record_desktop_commit(store, from_agent_tool, "Remove duplicates", CommitKind::ManualEditBatch,
-                                      std::move(scope), std::move(summary), true);
+  auto commit = prepare_change(
+      store, ChangeSpec{"Remove duplicates", CommitKind::ManualEditBatch, std::move(scope), std::move(summary),
+                        from_agent_tool ? ChangeOrigin::AgentTool : ChangeOrigin::User});
   if (!commit) return std::unexpected(commit.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
