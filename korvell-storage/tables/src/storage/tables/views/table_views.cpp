@@ -15,6 +15,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/field_rows.hpp"
@@ -111,6 +112,23 @@ Result<WriteTransaction> begin_view_change(WorkspaceStore& store, std::string_vi
   return tx;
 }
 
+namespace {
+
+// The write phase of a view command (the change protocol's `write_change`),
+// after the table's checks; the default view is made first when missing.
+Result<void> write_view_change(WorkspaceStore& store, std::string_view workspace_id, std::string_view table_id,
+                               std::int64_t now_ms, const CommitRecord& commit, const ChangeWrite& body) {
+  if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
+  if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
+  if (auto ok = ensure_table_in_workspace(store.connection(), workspace_id, table_id); !ok) return ok;
+  return write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    if (auto ok = ensure_default_view(change.connection(), table_id, now_ms); !ok) return ok;
+    return body(change);
+  });
+}
+
+}  // namespace
+
 Result<TableViewDef> insert_view_row(Connection& connection, std::string_view table_id, std::string_view name,
                                      std::string_view filter_json, std::string_view sort_json, std::int64_t now_ms) {
   auto count = query_int(connection, "SELECT COUNT(*) FROM local_table_views WHERE table_id = ?1", table_id);
@@ -156,18 +174,19 @@ Result<TableViewDef> create_view(WorkspaceStore& store, std::string_view workspa
   if (!trimmed) return std::unexpected(trimmed.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  auto tx = begin_view_change(store, workspace_id, table_id, *now);
-  if (!tx) return std::unexpected(tx.error());
-  Connection& c = store.connection();
-  auto view = insert_view_row(c, table_id, *trimmed, kEmptyViewFilterJson, kEmptyViewSortJson, *now);
-  if (!view) return view;
-  if (auto ok = set_active_view_in_tx(c, table_id, view->id); !ok) return std::unexpected(ok.error());
-  if (auto ok = write_commit(c, workspace_id, commit); !ok) return std::unexpected(ok.error());
-  if (auto ok = queue_view_upsert_op(store, commit, table_id, view->id, view->name, view->filter_json, view->sort_json);
-      !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  TableViewDef view;
+  auto written = write_view_change(store, workspace_id, table_id, *now, commit, [&](Change& change) -> Result<void> {
+    Connection& c = change.connection();
+    auto inserted = insert_view_row(c, table_id, *trimmed, kEmptyViewFilterJson, kEmptyViewSortJson, *now);
+    if (!inserted) return std::unexpected(inserted.error());
+    view = std::move(*inserted);
+    if (auto ok = set_active_view_in_tx(c, table_id, view.id); !ok) return ok;
+    change.queue_sync([&] {
+      return queue_view_upsert_op(store, commit, table_id, view.id, view.name, view.filter_json, view.sort_json);
+    });
+    return {};
+  });
+  if (!written) return std::unexpected(written.error());
   return view;
 }
 
@@ -177,25 +196,26 @@ Result<TableViewDef> rename_view(WorkspaceStore& store, std::string_view workspa
   if (!trimmed) return std::unexpected(trimmed.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  auto tx = begin_view_change(store, workspace_id, table_id, *now);
-  if (!tx) return std::unexpected(tx.error());
-  Connection& c = store.connection();
-  auto view = load_editable_view(c, table_id, view_id);
-  if (!view) return view;
-  if (auto ok = ensure_view_name_free(c, table_id, *trimmed); !ok) return std::unexpected(ok.error());
-  if (auto ok = run_sql(c, "UPDATE local_table_views SET name = ?1, updated_at_utc_ms = ?2 WHERE id = ?3", *trimmed,
-                        *now, view->id);
-      !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = write_commit(c, workspace_id, commit); !ok) return std::unexpected(ok.error());
-  if (auto ok = queue_view_upsert_op(store, commit, table_id, view->id, *trimmed, view->filter_json, view->sort_json);
-      !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
-  view->name = *trimmed;
-  view->updated_at_utc_ms = *now;
+  TableViewDef view;
+  auto written = write_view_change(store, workspace_id, table_id, *now, commit, [&](Change& change) -> Result<void> {
+    Connection& c = change.connection();
+    auto loaded = load_editable_view(c, table_id, view_id);
+    if (!loaded) return std::unexpected(loaded.error());
+    view = std::move(*loaded);
+    if (auto ok = ensure_view_name_free(c, table_id, *trimmed); !ok) return ok;
+    if (auto ok = run_sql(c, "UPDATE local_table_views SET name = ?1, updated_at_utc_ms = ?2 WHERE id = ?3", *trimmed,
+                          *now, view.id);
+        !ok) {
+      return ok;
+    }
+    change.queue_sync([&] {
+      return queue_view_upsert_op(store, commit, table_id, view.id, *trimmed, view.filter_json, view.sort_json);
+    });
+    return {};
+  });
+  if (!written) return std::unexpected(written.error());
+  view.name = *trimmed;
+  view.updated_at_utc_ms = *now;
   return view;
 }
 
@@ -203,24 +223,25 @@ Result<void> delete_view(WorkspaceStore& store, std::string_view workspace_id, s
                          std::string_view view_id, const CommitRecord& commit) {
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  auto tx = begin_view_change(store, workspace_id, table_id, *now);
-  if (!tx) return std::unexpected(tx.error());
-  Connection& c = store.connection();
-  auto view = load_editable_view(c, table_id, view_id);
-  if (!view) return std::unexpected(view.error());
-  if (auto ok = run_sql(c, "DELETE FROM local_table_views WHERE id = ?1", view->id); !ok) return ok;
-  if (auto ok = run_sql(c, "DELETE FROM local_view_columns WHERE table_id = ?1 AND view_id = ?2", table_id, view->id);
-      !ok) {
-    return ok;
-  }
-  if (auto ok =
-          run_sql(c, "DELETE FROM storage_metadata WHERE key = ?1 AND value = ?2", active_view_key(table_id), view->id);
-      !ok) {
-    return ok;
-  }
-  if (auto ok = write_commit(c, workspace_id, commit); !ok) return ok;
-  if (auto ok = queue_view_delete_op(store, commit, table_id, view->id); !ok) return ok;
-  return tx->commit();
+  return write_view_change(store, workspace_id, table_id, *now, commit, [&](Change& change) -> Result<void> {
+    Connection& c = change.connection();
+    auto view = load_editable_view(c, table_id, view_id);
+    if (!view) return std::unexpected(view.error());
+    if (auto ok = run_sql(c, "DELETE FROM local_table_views WHERE id = ?1", view->id); !ok) return ok;
+    if (auto ok = run_sql(c, "DELETE FROM local_view_columns WHERE table_id = ?1 AND view_id = ?2", table_id, view->id);
+        !ok) {
+      return ok;
+    }
+    if (auto ok = run_sql(c, "DELETE FROM storage_metadata WHERE key = ?1 AND value = ?2", active_view_key(table_id),
+                          view->id);
+        !ok) {
+      return ok;
+    }
+    std::string deleted_id = view->id;
+    change.queue_sync(
+        [&store, &commit, table_id, deleted_id] { return queue_view_delete_op(store, commit, table_id, deleted_id); });
+    return {};
+  });
 }
 
 Result<void> ensure_default_view_tx(WorkspaceStore& store, std::string_view table_id) {
