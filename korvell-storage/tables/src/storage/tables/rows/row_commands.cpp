@@ -9,6 +9,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/cell_json.hpp"
@@ -81,24 +82,24 @@ Result<void> insert_row(WorkspaceStore& store, std::string_view workspace_id, co
     synced.emplace(field_id, value);
   }
 
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  std::uint64_t deleted = 0;
-  if (!replaced.empty()) {
-    auto removed = delete_records(store.connection(), record.table_id, replaced);
-    if (!removed) return std::unexpected(removed.error());
-    if (*removed != replaced.size()) return storage_failed();
-    deleted = *removed;
-  }
-  if (auto ok = ensure_record_row(store, record.id, record.table_id, position - static_cast<std::int64_t>(deleted),
-                                  *now, false);
-      !ok) {
-    return ok;
-  }
-  if (auto ok = apply_cell_patches(store, field_set, record.table_id, {patch}, *now); !ok) return ok;
-  if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return ok;
-  if (auto ok = queue_row_insert_sync_ops(store, commit, record.table_id, record.id, synced, replaced); !ok) return ok;
-  return tx->commit();
+  return write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    std::uint64_t deleted = 0;
+    if (!replaced.empty()) {
+      auto removed = delete_records(change.connection(), record.table_id, replaced);
+      if (!removed) return std::unexpected(removed.error());
+      if (*removed != replaced.size()) return storage_failed();
+      deleted = *removed;
+    }
+    if (auto ok = ensure_record_row(store, record.id, record.table_id, position - static_cast<std::int64_t>(deleted),
+                                    *now, false);
+        !ok) {
+      return ok;
+    }
+    if (auto ok = apply_cell_patches(store, field_set, record.table_id, {patch}, *now); !ok) return ok;
+    change.queue_sync(
+        [&] { return queue_row_insert_sync_ops(store, commit, record.table_id, record.id, synced, replaced); });
+    return {};
+  });
 }
 
 namespace {

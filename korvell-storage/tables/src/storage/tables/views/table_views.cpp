@@ -100,18 +100,6 @@ Result<void> set_active_view_in_tx(Connection& connection, std::string_view tabl
                  active_view_key(table_id), view_id);
 }
 
-Result<WriteTransaction> begin_view_change(WorkspaceStore& store, std::string_view workspace_id,
-                                           std::string_view table_id, std::int64_t now_ms) {
-  if (is_blank(workspace_id)) return fail(ModelError::EmptyValue{"project"});
-  if (is_blank(table_id)) return fail(ModelError::EmptyValue{"table"});
-  Connection& c = store.connection();
-  if (auto ok = ensure_table_in_workspace(c, workspace_id, table_id); !ok) return std::unexpected(ok.error());
-  auto tx = begin_write_transaction(c);
-  if (!tx) return tx;
-  if (auto ok = ensure_default_view(c, table_id, now_ms); !ok) return std::unexpected(ok.error());
-  return tx;
-}
-
 namespace {
 
 // The write phase of a view command (the change protocol's `write_change`),

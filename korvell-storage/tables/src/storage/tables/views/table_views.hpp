@@ -76,9 +76,6 @@ Result<void> ensure_default_view_tx(WorkspaceStore& store, std::string_view tabl
 // The trimmed name; InvalidValue "view name" when blank, over 64 characters
 // or holding a control character.
 Result<std::string> validate_view_name(std::string_view name);
-// Blank ids, table membership, the write transaction, the default view.
-Result<WriteTransaction> begin_view_change(WorkspaceStore& store, std::string_view workspace_id,
-                                           std::string_view table_id, std::int64_t now_ms);
 // InvalidValue "view count" at 20 views, "view name" for a taken name.
 Result<TableViewDef> insert_view_row(Connection& connection, std::string_view table_id, std::string_view name,
                                      std::string_view filter_json, std::string_view sort_json, std::int64_t now_ms);
