@@ -10,6 +10,7 @@
 # (std::string, std::optional, std::variant); they stay warnings, not errors.
 set(KORVELL_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers
     -Wno-error=restrict -Wno-error=maybe-uninitialized)
+list(APPEND KORVELL_WARNINGS -Wshadow)
 set(KORVELL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(korvell_apply_flags target)

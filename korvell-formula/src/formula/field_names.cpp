@@ -80,7 +80,7 @@ std::expected<const model::FieldDef*, std::string> resolve_formula_field_name(st
   if (const auto* one = std::get_if<model::SemanticFieldMatches::Matched>(&semantic.result)) {
     suggestions.push_back(one->match.field_label);
   } else if (const auto* some = std::get_if<model::SemanticFieldMatches::Candidates>(&semantic.result)) {
-    for (const auto& match : some->matches) suggestions.push_back(match.field_label);
+    for (const auto& candidate : some->matches) suggestions.push_back(candidate.field_label);
   }
   if (suggestions.empty()) suggestions = key_suggestions(trimmed, fields);
   if (suggestions.empty()) return std::unexpected(fmt::format("no field is named \"{}\"", trimmed));

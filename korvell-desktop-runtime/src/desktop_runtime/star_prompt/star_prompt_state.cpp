@@ -43,12 +43,12 @@ std::optional<StarPrompt> read_prompt(const Value& value) {
   }
   if (variant != "snoozed") return std::nullopt;
   const Value* until = nullptr;
-  if (const auto* fields = content.if_array()) {
-    if (fields->size() != 1) return std::nullopt;
-    until = &fields->front();
-  } else if (const auto* fields = content.if_object()) {
-    if (has_repeated_member(*fields)) return std::nullopt;
-    until = fields->find("until");
+  if (const auto* elements = content.if_array()) {
+    if (elements->size() != 1) return std::nullopt;
+    until = &elements->front();
+  } else if (const auto* members = content.if_object()) {
+    if (has_repeated_member(*members)) return std::nullopt;
+    until = members->find("until");
   }
   std::optional<std::uint64_t> time;
   if (until == nullptr || until->is_null() || !read_time(until, time)) return std::nullopt;

@@ -103,14 +103,14 @@ FakeHttpServer::FakeHttpServer(Handler handler, std::optional<TlsIdentity> tls) 
       state->connections.emplace_back([state, socket = std::move(socket), record, wait_for_stop]() mutable {
         if (state->tls_context) {
           asio::ssl::stream<tcp::socket> stream(std::move(socket), *state->tls_context);
-          beast::error_code ec;
-          stream.handshake(asio::ssl::stream_base::server, ec);
-          if (!ec) serve(stream, state->handler, state, record, wait_for_stop);
-          stream.shutdown(ec);
+          beast::error_code tls_error;
+          stream.handshake(asio::ssl::stream_base::server, tls_error);
+          if (!tls_error) serve(stream, state->handler, state, record, wait_for_stop);
+          stream.shutdown(tls_error);
         } else {
           serve(socket, state->handler, state, record, wait_for_stop);
-          beast::error_code ec;
-          socket.shutdown(tcp::socket::shutdown_both, ec);
+          beast::error_code shutdown_error;
+          socket.shutdown(tcp::socket::shutdown_both, shutdown_error);
         }
       });
     }

@@ -102,7 +102,12 @@ class Object {
   std::vector<Position> name_positions_;
 };
 
+// GCC 12 takes scoped enumerators for declarations that shadow the types of
+// the same name above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 enum class Kind { Null, Boolean, Number, String, Array, Object };
+#pragma GCC diagnostic pop
 
 class Value {
  public:

@@ -138,14 +138,14 @@ Result<RecordQueryResult> read_records_window(WorkspaceStore& store, std::string
     return result;
   }
   if (result.has_previous) {
-    auto cursor = encode_window_cursor(rows->front().position, rows->front().id);
-    if (!cursor) return std::unexpected(cursor.error());
-    result.previous_cursor = std::move(*cursor);
+    auto previous = encode_window_cursor(rows->front().position, rows->front().id);
+    if (!previous) return std::unexpected(previous.error());
+    result.previous_cursor = std::move(*previous);
   }
   if (result.has_next) {
-    auto cursor = encode_window_cursor(rows->back().position, rows->back().id);
-    if (!cursor) return std::unexpected(cursor.error());
-    result.next_cursor = std::move(*cursor);
+    auto next = encode_window_cursor(rows->back().position, rows->back().id);
+    if (!next) return std::unexpected(next.error());
+    result.next_cursor = std::move(*next);
   }
 
   for (auto& r : *rows) {
