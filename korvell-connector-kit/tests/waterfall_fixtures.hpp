@@ -98,6 +98,52 @@ class FakeConnector final : public DeclaredConnector {
   std::map<std::string, std::optional<DeclaredResult>, std::less<>> results_;
 };
 
+// Variables "{{" ... "}}" with the fallback "|", spintax "{" ... "}" with "|".
+inline TemplateSyntax sequencer_syntax() {
+  return TemplateSyntax{"{{", "}}", false, U'|', SpintaxSyntax{"{", "}", U'|'}};
+}
+
+inline CatalogInput catalog_input(std::string key, std::optional<std::string> format = std::nullopt,
+                                  std::vector<CatalogInput> children = {}) {
+  CatalogInput input;
+  input.key = std::move(key);
+  input.format = std::move(format);
+  input.item_properties = std::move(children);
+  return input;
+}
+
+// "sequencer": one method of each kind; create_campaign takes templated
+// steps, add_lead names a campaign from the provider's listed campaigns.
+inline CatalogProvider sequencer_provider() {
+  CatalogProvider provider;
+  provider.id = "sequencer";
+  provider.display_name = "Sequencer";
+  const auto method = [](std::string id, MethodKind kind, std::vector<CatalogInput> inputs) {
+    CatalogMethod m;
+    m.id = std::move(id);
+    m.label = m.id;
+    m.kind = kind;
+    m.inputs = std::move(inputs);
+    return m;
+  };
+  CatalogInput campaign = catalog_input("campaign_id");
+  campaign.object_name = "campaigns";
+  CatalogInput tag = catalog_input("tag_id");
+  tag.object_name = "tags";
+  provider.methods = {
+      method(
+          "create_campaign", MethodKind::ProviderAction,
+          {catalog_input("subject", "email_template"),
+           catalog_input("steps", std::nullopt,
+                         {catalog_input("subject", "email_template"), catalog_input("email_body", "email_template")}),
+           catalog_input("settings", std::nullopt, {catalog_input("signature", "email_template")})}),
+      method("add_lead", MethodKind::RowAction, {campaign, tag}),
+      method("list_campaigns", MethodKind::ListImport, {}),
+      method("find_person", MethodKind::RowEnrich, {}),
+  };
+  return provider;
+}
+
 inline void install_test_catalog() {
   static const bool installed = [] {
     auto catalog = std::make_shared<ConnectorCatalog>();
@@ -106,6 +152,10 @@ inline void install_test_catalog() {
       provider.id = id;
       catalog->providers.push_back(std::move(provider));
     }
+    catalog->providers.push_back(sequencer_provider());
+    catalog->object_lists.push_back(
+        CatalogObjectList{"sequencer", "campaigns", "list_campaigns", "/data", "/id", "/name", false});
+    catalog->sequencer_profiles.push_back(SequencerProfile{"sequencer", sequencer_syntax()});
     catalog->hook_registry_builder = [] {
       using C = ResultCapability;
       return HookRegistry{
