@@ -150,6 +150,13 @@ inline void install_test_catalog() {
     for (const char* id : {"finder_a", "finder_b", "verifier", "unhooked"}) {
       CatalogProvider provider;
       provider.id = id;
+      if (provider.id == "finder_b") {
+        provider.display_name = "Finder B";
+        CatalogMethod method;
+        method.id = "find_email";
+        method.label = "Find email";
+        provider.methods.push_back(std::move(method));
+      }
       catalog->providers.push_back(std::move(provider));
     }
     catalog->providers.push_back(sequencer_provider());
