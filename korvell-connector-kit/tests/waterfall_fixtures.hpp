@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "connector_kit/input_type.hpp"
 #include "connector_kit/provider_catalog.hpp"
+#include "connector_kit/table_methods/table_methods.hpp"
 #include "connector_kit/waterfall_texts.hpp"
 #include "model/enrichment_config.hpp"
 #include "model/field_def.hpp"
@@ -144,6 +146,82 @@ inline CatalogProvider sequencer_provider() {
   return provider;
 }
 
+// "acme": lookup (a required company_domain accepting row values, literals
+// and templates; country; payload object; headers as a name/value list; an
+// output schema), person (one of first and last name, or a LinkedIn URL) and
+// bulk (a list import).
+inline CatalogProvider acme_provider() {
+  const auto input = [](std::string key, InputType type, bool required) {
+    CatalogInput in = catalog_input(std::move(key));
+    in.value_kind = static_cast<std::uint8_t>(type);
+    in.required = required;
+    in.accepts_row_value = true;
+    in.accepts_constant = true;
+    in.accepts_template = true;
+    return in;
+  };
+  CatalogProvider provider;
+  provider.id = "acme";
+  provider.display_name = "Acme";
+  CatalogMethod lookup;
+  lookup.id = "lookup";
+  lookup.label = "Look up company";
+  CatalogInput headers = input("headers", InputType::Array, false);
+  headers.item_properties = {input("name", InputType::String, true), input("value", InputType::String, true)};
+  CatalogInput country = input("country", InputType::Enum, false);
+  country.choices = {"de", "fr"};
+  country.accepts_row_value = false;
+  lookup.inputs = {input("company_domain", InputType::Domain, true), country,
+                   input("payload", InputType::Object, false), headers,
+                   input("schema", InputType::OutputSchema, false)};
+  CatalogMethod person;
+  person.id = "person";
+  person.inputs = {input("first_name", InputType::String, false), input("last_name", InputType::String, false),
+                   input("linkedin_url", InputType::Url, false)};
+  person.one_of = {{"first_name", "last_name"}, {"linkedin_url"}};
+  CatalogMethod bulk;
+  bulk.id = "bulk";
+  bulk.kind = MethodKind::ListImport;
+  provider.methods = {lookup, person, bulk};
+  return provider;
+}
+
+// Providers that the waterfall method table names, with the inputs their
+// step methods require: leadmagic (email_finder, mobile_finder,
+// email_validation), findymail (email_finder, phone_finder), icypeas
+// (email_finder).
+inline std::vector<CatalogProvider> step_providers() {
+  const auto method = [](std::string id, std::vector<std::pair<std::string, bool>> inputs) {
+    CatalogMethod m;
+    m.id = std::move(id);
+    for (auto& [key, required] : inputs) {
+      CatalogInput in = catalog_input(std::move(key));
+      in.required = required;
+      in.accepts_row_value = true;
+      m.inputs.push_back(std::move(in));
+    }
+    return m;
+  };
+  const auto provider = [](std::string id, std::string name, std::vector<CatalogMethod> methods) {
+    CatalogProvider p;
+    p.id = std::move(id);
+    p.display_name = std::move(name);
+    p.methods = std::move(methods);
+    return p;
+  };
+  return {
+      provider("leadmagic", "LeadMagic",
+               {method("email_finder", {{"first_name", true}, {"last_name", true}, {"domain", true}}),
+                method("mobile_finder", {{"profile_url", false}, {"work_email", false}}),
+                method("email_validation", {{"email", true}})}),
+      provider("findymail", "Findymail",
+               {method("email_finder", {{"name", true}, {"domain", true}}),
+                method("phone_finder", {{"linkedin_url", true}})}),
+      provider("icypeas", "Icypeas",
+               {method("email_finder", {{"firstname", true}, {"lastname", true}, {"domain_or_company", true}})}),
+  };
+}
+
 inline void install_test_catalog() {
   static const bool installed = [] {
     auto catalog = std::make_shared<ConnectorCatalog>();
@@ -160,12 +238,37 @@ inline void install_test_catalog() {
       catalog->providers.push_back(std::move(provider));
     }
     catalog->providers.push_back(sequencer_provider());
+    catalog->providers.push_back(acme_provider());
+    for (auto& provider : step_providers()) catalog->providers.push_back(std::move(provider));
+    catalog->providers.push_back(table_method_provider());
+    for (const auto& method : catalog->providers.back().methods)
+      catalog->method_pairs.emplace_back("korvell", method.id);
+    catalog->input_key_renames = {{"acme", "lookup", "domain", "company_domain"},
+                                  {"acme", "lookup", "website", "company_domain"}};
+    {
+      CatalogProvider custom;
+      custom.id = "custom_http";
+      CatalogMethod request;
+      request.id = "request";
+      custom.methods.push_back(std::move(request));
+      catalog->providers.push_back(std::move(custom));  // stays last, as in the real catalogue
+    }
     catalog->object_lists.push_back(
         CatalogObjectList{"sequencer", "campaigns", "list_campaigns", "/data", "/id", "/name", false});
     catalog->sequencer_profiles.push_back(SequencerProfile{"sequencer", sequencer_syntax()});
     catalog->hook_registry_builder = [] {
       using C = ResultCapability;
       return HookRegistry{
+          {"leadmagic", std::make_shared<FakeConnector>(std::map<std::string, std::optional<C>, std::less<>>{
+                            {"email_finder", C::EmailFinder},
+                            {"mobile_finder", C::PhoneFinder},
+                            {"email_validation", C::EmailValidation}})},
+          {"findymail", std::make_shared<FakeConnector>(std::map<std::string, std::optional<C>, std::less<>>{
+                            {"email_finder", C::EmailFinder}, {"phone_finder", C::PhoneFinder}})},
+          {"icypeas", std::make_shared<FakeConnector>(
+                          std::map<std::string, std::optional<C>, std::less<>>{{"email_finder", C::EmailFinder}})},
+          {"acme", std::make_shared<FakeConnector>(std::map<std::string, std::optional<C>, std::less<>>{
+                       {"lookup", C::Record}, {"person", C::Record}, {"bulk", C::ListImport}})},
           {"verifier", std::make_shared<FakeConnector>(
                            std::map<std::string, std::optional<C>, std::less<>>{{"verify", C::EmailValidation}})},
           {"finder_b", std::make_shared<FakeConnector>(std::map<std::string, std::optional<C>, std::less<>>{
