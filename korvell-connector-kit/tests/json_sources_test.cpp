@@ -11,9 +11,9 @@
 namespace korvell::connector_kit {
 namespace {
 
-using formula::FieldDef;
 using formula::FormulaRow;
 using model::CellValue;
+using model::FieldDef;
 using platform::json::Value;
 
 Value json(std::string_view text) {

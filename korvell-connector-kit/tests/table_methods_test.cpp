@@ -10,8 +10,8 @@
 namespace korvell::connector_kit {
 namespace {
 
-using formula::FieldDef;
 using model::CellValue;
+using model::FieldDef;
 using model::InputBinding;
 using model::ModelError;
 using platform::json::Value;

@@ -12,7 +12,7 @@ namespace {
 using O = OutcomeClass;
 using C = ResultCapability;
 using S = StepCredentialSource;
-using formula::FieldDef;
+using model::FieldDef;
 using model::ModelError;
 
 FieldDef text(std::string id, std::string label) {
@@ -109,12 +109,12 @@ TEST_F(WaterfallBuilding, StepColumns) {
             ModelError::invalid_value("waterfall key"));
   EXPECT_EQ(build_waterfall_step_column(leadmagic, C::PhoneFinder, "W", finder_inputs, known, keys, 7).error(),
             ModelError::invalid_value("waterfall step"));
-  // "{label} · LeadMagic" is 12 bytes longer than the label.
-  EXPECT_EQ(build_waterfall_step_column(leadmagic, C::EmailFinder, std::string(69, 'w'), finder_inputs, known, keys, 7)
+  // "{label} · LeadMagic" is 13 bytes longer than the label (the dot takes two).
+  EXPECT_EQ(build_waterfall_step_column(leadmagic, C::EmailFinder, std::string(68, 'w'), finder_inputs, known, keys, 7)
                 .error(),
             ModelError::invalid_value("field label"));
   EXPECT_TRUE(
-      build_waterfall_step_column(leadmagic, C::EmailFinder, std::string(68, 'w'), finder_inputs, known, keys, 7));
+      build_waterfall_step_column(leadmagic, C::EmailFinder, std::string(67, 'w'), finder_inputs, known, keys, 7));
 
   EXPECT_EQ(new_table_field("bad id", "k", "L", model::FieldType::Text{}).error(), ModelError::invalid_value("field"));
   EXPECT_EQ(new_table_field("f", "bad key", "L", model::FieldType::Text{}).error(),

@@ -10,9 +10,9 @@ namespace {
 
 using O = OutcomeClass;
 using K = WaterfallStepState::Kind;
-using formula::FieldDef;
 using formula::FormulaRow;
 using model::CellValue;
+using model::FieldDef;
 
 class WaterfallRows : public ::testing::Test {
  protected:

@@ -33,15 +33,14 @@ std::unexpected<model::ModelError> refuse(std::string_view label) {
 
 std::string trimmed(std::string_view text) { return std::string(platform::unicode::trim(text)); }
 
-model::ModelResult<std::string> resolve_reference_name(std::span<const formula::FieldDef> fields,
-                                                       std::string_view name) {
+model::ModelResult<std::string> resolve_reference_name(std::span<const model::FieldDef> fields, std::string_view name) {
   auto field = formula::resolve_formula_field_name(fields, name);
   if (!field) return std::unexpected(model::ModelError::invalid_formula(field.error()));
   return (*field)->id;
 }
 
 // One template reference as "{id[rest][!]}".
-model::ModelResult<std::string> rewrite_reference(std::span<const formula::FieldDef> fields, std::string_view inner) {
+model::ModelResult<std::string> rewrite_reference(std::span<const model::FieldDef> fields, std::string_view inner) {
   std::string text = trimmed(inner);
   const bool required = text.ends_with('!');
   if (required) text = trimmed(std::string_view(text).substr(0, text.size() - 1));
@@ -67,7 +66,7 @@ model::ModelResult<std::string> rewrite_reference(std::span<const formula::Field
   return "{" + id + rest + (required ? "!" : "") + "}";
 }
 
-model::ModelResult<std::string> rewrite_template(std::span<const formula::FieldDef> fields, std::string_view text) {
+model::ModelResult<std::string> rewrite_template(std::span<const model::FieldDef> fields, std::string_view text) {
   auto references = model::parse_input_template(text);
   if (!references) return std::unexpected(references.error());
   std::string out;
@@ -83,7 +82,7 @@ model::ModelResult<std::string> rewrite_template(std::span<const formula::FieldD
   return out;
 }
 
-model::ModelResult<InputBinding> normalize_binding(std::span<const formula::FieldDef> fields, InputBinding binding) {
+model::ModelResult<InputBinding> normalize_binding(std::span<const model::FieldDef> fields, InputBinding binding) {
   if (auto* field = std::get_if<InputBinding::Field>(&binding.kind)) {
     auto id = formula::resolve_field_by_name(fields, field->field_id);
     if (!id) return std::unexpected(id.error());
@@ -103,7 +102,7 @@ model::ModelResult<InputBinding> normalize_binding(std::span<const formula::Fiel
 // Keys renamed by the catalogue; where two land on one key, the entry whose
 // old key sorts last stays.
 model::ModelResult<model::InputMap> normalize_input_map(const model::EnrichmentConfig& config,
-                                                        std::span<const formula::FieldDef> fields) {
+                                                        std::span<const model::FieldDef> fields) {
   const ConnectorCatalog* catalog = ProviderDirectory::process().builtin();
   model::InputMap out;
   for (const auto& [key, binding] : config.input_map) {
@@ -278,7 +277,7 @@ std::string method_input_label(std::string_view provider_id, std::string_view me
 }
 
 model::ModelResult<model::EnrichmentConfig> check_custom_http_config(model::EnrichmentConfig config,
-                                                                     std::span<const formula::FieldDef> fields) {
+                                                                     std::span<const model::FieldDef> fields) {
   formula::FieldIdSet field_ids;
   for (const auto& field : fields) field_ids.insert(field.id);
   auto inputs = normalize_input_map(config, fields);

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "formula/field_def.hpp"
 #include "model/enrichment_config.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::connector_kit {
@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxLiteralStructureBytes = 16384;
 inline constexpr std::size_t kMaxListEntryNameBytes = 80;
 
 model::ModelResult<model::EnrichmentConfig> check_custom_http_config(model::EnrichmentConfig config,
-                                                                     std::span<const formula::FieldDef> fields);
+                                                                     std::span<const model::FieldDef> fields);
 
 // Ok when the catalogue offers the method for columns (row_enrich or
 // row_action); InvalidValue "integration method" otherwise.

@@ -20,11 +20,11 @@ bool is_kept_in(std::span<const WaterfallChangeStep> steps, std::string_view id)
 }  // namespace
 
 model::ModelResult<std::vector<WaterfallStepSpec>> kept_step_specs(
-    const StepCredentialChanges& changes, std::span<const formula::FieldDef> fields,
+    const StepCredentialChanges& changes, std::span<const model::FieldDef> fields,
     std::span<const WaterfallChangeStep> steps, const std::optional<std::vector<std::string>>& managed_providers) {
   std::vector<WaterfallStepSpec> out;
   for (const auto& [id, change] : changes) {
-    const formula::FieldDef* field = formula::find_field(fields, id);
+    const model::FieldDef* field = model::find_field(fields, id);
     const auto* enrichment = field == nullptr ? nullptr : field->type.get_if<model::FieldType::Enrichment>();
     if (enrichment == nullptr || !is_kept_in(steps, id)) return refuse("waterfall step");
     if (change.source == StepCredentialSource::Managed && change.credential_id) return refuse("waterfall key");
@@ -56,20 +56,20 @@ std::vector<std::string> removed_step_ids(std::span<const std::string> current_i
   return out;
 }
 
-std::optional<std::string> field_run_condition_text(std::span<const formula::FieldDef> fields,
+std::optional<std::string> field_run_condition_text(std::span<const model::FieldDef> fields,
                                                     std::string_view field_id) {
-  const formula::FieldDef* field = formula::find_field(fields, field_id);
+  const model::FieldDef* field = model::find_field(fields, field_id);
   const auto* enrichment = field == nullptr ? nullptr : field->type.get_if<model::FieldType::Enrichment>();
   if (enrichment == nullptr || !enrichment->config->run_condition) return std::nullopt;
   return enrichment->config->run_condition->expression;
 }
 
-const formula::FieldDef* find_waterfall_field(std::span<const PlacedField> kept,
-                                              std::span<const formula::FieldDef> added, std::string_view field_id) {
+const model::FieldDef* find_waterfall_field(std::span<const PlacedField> kept, std::span<const model::FieldDef> added,
+                                            std::string_view field_id) {
   for (const auto& [field, position] : kept) {
     if (field.id == field_id) return &field;
   }
-  return formula::find_field(added, field_id);
+  return model::find_field(added, field_id);
 }
 
 std::optional<std::pair<std::string, std::string>> enrichment_method_pair(const model::FieldType& kind) {
@@ -78,11 +78,11 @@ std::optional<std::pair<std::string, std::string>> enrichment_method_pair(const 
   return std::make_pair(enrichment->config->provider_id, enrichment->config->method_id);
 }
 
-model::ModelResult<std::vector<PlacedField>> rewrite_kept_waterfall_columns(std::span<const formula::FieldDef> fields,
+model::ModelResult<std::vector<PlacedField>> rewrite_kept_waterfall_columns(std::span<const model::FieldDef> fields,
                                                                             const WaterfallChangeContext& context) {
   std::vector<PlacedField> out;
   for (std::size_t position = 0; position < fields.size(); ++position) {
-    formula::FieldDef field = fields[position];
+    model::FieldDef field = fields[position];
     const auto placed = static_cast<std::int64_t>(position);
     if (field.id == context.merged_field_id) {
       if (context.new_label) field.label = *context.new_label;
@@ -119,7 +119,7 @@ model::ModelResult<std::vector<PlacedField>> rewrite_kept_waterfall_columns(std:
   return out;
 }
 
-std::vector<PlacedField> place_edited_fields(std::vector<PlacedField> kept, std::vector<formula::FieldDef> added,
+std::vector<PlacedField> place_edited_fields(std::vector<PlacedField> kept, std::vector<model::FieldDef> added,
                                              std::int64_t first_position) {
   for (auto& field : added) kept.emplace_back(std::move(field), first_position++);
   return kept;

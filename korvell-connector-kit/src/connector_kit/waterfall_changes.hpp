@@ -38,7 +38,7 @@ using StepCredentialChanges = std::map<std::string, StepCredentialChange>;  // b
 // request, "waterfall key" for a managed change with an id or a provider
 // without the managed credential.
 model::ModelResult<std::vector<WaterfallStepSpec>> kept_step_specs(
-    const StepCredentialChanges& changes, std::span<const formula::FieldDef> fields,
+    const StepCredentialChanges& changes, std::span<const model::FieldDef> fields,
     std::span<const WaterfallChangeStep> steps, const std::optional<std::vector<std::string>>& managed_providers);
 
 // Finds kept steps among the current ones in their current relative order:
@@ -56,10 +56,9 @@ class KeptStepFinder {
 
 std::vector<std::string> removed_step_ids(std::span<const std::string> current_ids,
                                           const std::set<std::string>& new_ids);
-std::optional<std::string> field_run_condition_text(std::span<const formula::FieldDef> fields,
-                                                    std::string_view field_id);
-const formula::FieldDef* find_waterfall_field(std::span<const PlacedField> kept,
-                                              std::span<const formula::FieldDef> added, std::string_view field_id);
+std::optional<std::string> field_run_condition_text(std::span<const model::FieldDef> fields, std::string_view field_id);
+const model::FieldDef* find_waterfall_field(std::span<const PlacedField> kept, std::span<const model::FieldDef> added,
+                                            std::string_view field_id);
 std::optional<std::pair<std::string, std::string>> enrichment_method_pair(const model::FieldType& kind);
 
 struct WaterfallChangeContext {
@@ -77,10 +76,10 @@ struct WaterfallChangeContext {
 // The waterfall's columns (merged, kept, removed) in table order with their
 // positions, kept steps rewritten; "waterfall step" for a kept step that is no
 // enrichment column.
-model::ModelResult<std::vector<PlacedField>> rewrite_kept_waterfall_columns(std::span<const formula::FieldDef> fields,
+model::ModelResult<std::vector<PlacedField>> rewrite_kept_waterfall_columns(std::span<const model::FieldDef> fields,
                                                                             const WaterfallChangeContext& context);
 
-std::vector<PlacedField> place_edited_fields(std::vector<PlacedField> kept, std::vector<formula::FieldDef> added,
+std::vector<PlacedField> place_edited_fields(std::vector<PlacedField> kept, std::vector<model::FieldDef> added,
                                              std::int64_t first_position);
 
 }  // namespace korvell::connector_kit

@@ -152,7 +152,8 @@ std::string provider_method_title(std::string_view provider_id, std::string_view
   const CatalogProvider* provider = find_catalog_provider(provider_id);
   const std::string provider_part =
       provider != nullptr && !provider->display_name.empty() ? provider->display_name : std::string(provider_id);
-  const std::string method_part = catalog_method_label(provider_id, method_id).value_or(std::string(method_id));
+  const auto label = catalog_method_label(provider_id, method_id);
+  const std::string method_part = label && !label->empty() ? *label : std::string(method_id);
   return provider_part + " \u00B7 " + method_part;
 }
 

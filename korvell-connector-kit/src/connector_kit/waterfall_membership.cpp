@@ -16,14 +16,14 @@ bool is_step(const Waterfall& waterfall, std::string_view field_id) {
 
 }  // namespace
 
-std::optional<Waterfall> waterfall_of_field(std::span<const formula::FieldDef> fields, std::string_view field_id) {
+std::optional<Waterfall> waterfall_of_field(std::span<const model::FieldDef> fields, std::string_view field_id) {
   for (auto& waterfall : detect_waterfalls(fields)) {
     if (is_step(waterfall, field_id)) return std::move(waterfall);
   }
   return std::nullopt;
 }
 
-model::ModelResult<void> ensure_not_waterfall_column(std::span<const formula::FieldDef> fields,
+model::ModelResult<void> ensure_not_waterfall_column(std::span<const model::FieldDef> fields,
                                                      std::string_view field_id) {
   for (const auto& waterfall : detect_waterfalls(fields)) {
     if (waterfall.merged_field_id == field_id || is_step(waterfall, field_id)) {
@@ -34,13 +34,13 @@ model::ModelResult<void> ensure_not_waterfall_column(std::span<const formula::Fi
   return {};
 }
 
-std::uint8_t resolve_waterfall_step_flag(std::span<const formula::FieldDef> fields, std::string_view field_id,
+std::uint8_t resolve_waterfall_step_flag(std::span<const model::FieldDef> fields, std::string_view field_id,
                                          std::uint8_t flag) {
   if (flag != kUndecided) return flag;
   return waterfall_of_field(fields, field_id) ? 1 : kUndecided;
 }
 
-std::optional<std::string> waterfall_step_note(std::span<const formula::FieldDef> fields, std::string_view field_id) {
+std::optional<std::string> waterfall_step_note(std::span<const model::FieldDef> fields, std::string_view field_id) {
   const auto waterfall = waterfall_of_field(fields, field_id);
   if (!waterfall) return std::nullopt;
   if (waterfall->step_field_ids.front() != field_id) return "Runs only for rows the earlier steps didn't answer.";

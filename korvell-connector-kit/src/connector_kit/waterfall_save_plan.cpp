@@ -18,11 +18,11 @@ std::unexpected<model::ModelError> refuse(std::string_view label) {
 
 // The table as it will be: its fields, each replaced by a placed namesake,
 // then the placed fields it does not have.
-std::vector<formula::FieldDef> table_as_it_will_be(std::span<const formula::FieldDef> fields,
-                                                   std::span<const PlacedField> placed) {
-  std::map<std::string, const formula::FieldDef*> by_id;
+std::vector<model::FieldDef> table_as_it_will_be(std::span<const model::FieldDef> fields,
+                                                 std::span<const PlacedField> placed) {
+  std::map<std::string, const model::FieldDef*> by_id;
   for (const auto& [field, position] : placed) by_id[field.id] = &field;
-  std::vector<formula::FieldDef> out;
+  std::vector<model::FieldDef> out;
   for (const auto& field : fields) {
     auto it = by_id.find(field.id);
     out.push_back(it == by_id.end() ? field : *it->second);
@@ -51,7 +51,7 @@ std::set<std::string> downstream_formula_fields(const formula::FormulaPlan& plan
 }
 
 model::ModelResult<void> check_waterfall_condition(const std::string& condition,
-                                                   std::span<const formula::FieldDef> future,
+                                                   std::span<const model::FieldDef> future,
                                                    const WaterfallSaveRequest& request) {
   auto parsed = formula::parse_formula(condition);
   if (!parsed) return std::unexpected(model::ModelError::invalid_formula(parsed.error().to_string()));
@@ -81,9 +81,8 @@ model::ModelResult<WaterfallSavePlan> plan_waterfall_save(const WaterfallSaveTab
   const auto conditions = combine_with_waterfall_condition(request.run_condition, texts.step_conditions);
 
   const auto future = table_as_it_will_be(table.fields, request.placed);
-  formula::FieldIdSet known;
-  for (const auto& field : future) known.insert(field.id);
-  std::set<std::string> known_ids(known.begin(), known.end());
+  std::set<std::string> known_ids;
+  for (const auto& field : future) known_ids.insert(field.id);
   if (request.run_condition) {
     if (auto ok = check_waterfall_condition(*request.run_condition, future, request); !ok) {
       return std::unexpected(ok.error());

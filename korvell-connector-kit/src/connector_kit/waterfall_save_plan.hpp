@@ -23,7 +23,7 @@ inline constexpr std::string_view kRunConditionReadsWaterfall =
 struct WaterfallSaveTable {
   std::string id;
   std::string name;
-  std::span<const formula::FieldDef> fields;
+  std::span<const model::FieldDef> fields;
 };
 
 struct WaterfallSaveRequest {

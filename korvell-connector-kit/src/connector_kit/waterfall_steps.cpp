@@ -20,8 +20,8 @@ std::unexpected<model::ModelError> refuse(std::string_view label) {
 
 bool catalogue_installed() { return ProviderDirectory::process().builtin() != nullptr; }
 
-const model::EnrichmentConfig* enrichment_of(std::span<const formula::FieldDef> fields, std::string_view id) {
-  const formula::FieldDef* field = formula::find_field(fields, id);
+const model::EnrichmentConfig* enrichment_of(std::span<const model::FieldDef> fields, std::string_view id) {
+  const model::FieldDef* field = model::find_field(fields, id);
   const auto* enrichment = field == nullptr ? nullptr : field->type.get_if<model::FieldType::Enrichment>();
   return enrichment == nullptr ? nullptr : &enrichment->config.get();
 }
@@ -118,7 +118,7 @@ std::string waterfall_step_label(std::string_view waterfall_label, std::string_v
   return std::string(platform::unicode::trim(waterfall_label)) + " \u00B7 " + name;
 }
 
-model::ModelResult<formula::FieldDef> build_waterfall_step_column(
+model::ModelResult<model::FieldDef> build_waterfall_step_column(
     const WaterfallStepSpec& step, ResultCapability capability, std::string_view waterfall_label,
     const WaterfallInputs& inputs, const std::set<std::string>& known_field_ids, std::vector<std::string>& taken_keys,
     std::uint64_t next_number) {
@@ -147,22 +147,22 @@ model::ModelResult<formula::FieldDef> build_waterfall_step_column(
                          model::FieldType::Enrichment{model::Indirect(std::move(config))});
 }
 
-model::ModelResult<formula::FieldDef> new_table_field(std::string id, std::string key, std::string label,
-                                                      model::FieldType kind) {
+model::ModelResult<model::FieldDef> new_table_field(std::string id, std::string key, std::string label,
+                                                    model::FieldType kind) {
   if (!model::is_valid_identifier(id)) return refuse("field");
   if (!model::is_valid_identifier(key)) return refuse("field key");
   if (label.size() > kMaxWaterfallLabelBytes) return refuse("field label");
   if (auto ok = model::validate_label_text("field label", label); !ok) return std::unexpected(ok.error());
-  return formula::FieldDef{std::move(id), std::move(key), std::move(label), std::move(kind)};
+  return model::FieldDef{std::move(id), std::move(key), std::move(label), std::move(kind)};
 }
 
-std::set<std::string> table_field_id_set(std::span<const formula::FieldDef> fields) {
+std::set<std::string> table_field_id_set(std::span<const model::FieldDef> fields) {
   std::set<std::string> out;
   for (const auto& field : fields) out.insert(field.id);
   return out;
 }
 
-std::vector<PlacedField> place_new_fields(std::vector<formula::FieldDef> fields, std::int64_t first_position) {
+std::vector<PlacedField> place_new_fields(std::vector<model::FieldDef> fields, std::int64_t first_position) {
   std::vector<PlacedField> out;
   for (auto& field : fields) out.emplace_back(std::move(field), first_position++);
   return out;
@@ -174,7 +174,7 @@ model::ModelResult<const WaterfallCapabilityEntry*> waterfall_capability_entry(R
   return entry;
 }
 
-std::optional<std::uint32_t> smallest_step_credit_cap(std::span<const formula::FieldDef> fields,
+std::optional<std::uint32_t> smallest_step_credit_cap(std::span<const model::FieldDef> fields,
                                                       std::span<const std::string> step_ids) {
   std::optional<std::uint32_t> smallest;
   for (const auto& id : step_ids) {
@@ -185,7 +185,7 @@ std::optional<std::uint32_t> smallest_step_credit_cap(std::span<const formula::F
   return smallest;
 }
 
-model::ModelResult<WaterfallInputs> collect_waterfall_inputs(std::span<const formula::FieldDef> fields,
+model::ModelResult<WaterfallInputs> collect_waterfall_inputs(std::span<const model::FieldDef> fields,
                                                              const Waterfall& waterfall) {
   if (!catalogue_installed()) return refuse("provider pack");
   WaterfallInputs out;
@@ -219,7 +219,7 @@ model::ModelResult<std::vector<std::pair<std::string, std::string>>> catalog_met
 }
 
 model::ModelResult<std::vector<std::pair<std::string, std::string>>> waterfall_step_candidates(
-    std::span<const formula::FieldDef> fields, const Waterfall& waterfall) {
+    std::span<const model::FieldDef> fields, const Waterfall& waterfall) {
   auto inputs = collect_waterfall_inputs(fields, waterfall);
   if (!inputs) return std::unexpected(inputs.error());
   std::set<std::pair<std::string, std::string>> used;

@@ -20,8 +20,8 @@
 
 #include "connector_kit/waterfall_capabilities.hpp"
 #include "connector_kit/waterfall_detection.hpp"
-#include "formula/field_def.hpp"
 #include "model/enrichment_config.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::connector_kit {
@@ -39,7 +39,7 @@ struct WaterfallStepSpec {
 
 // Waterfall input key -> the id of the field that feeds it.
 using WaterfallInputs = std::map<std::string, std::string>;
-using PlacedField = std::pair<formula::FieldDef, std::int64_t>;
+using PlacedField = std::pair<model::FieldDef, std::int64_t>;
 
 inline constexpr std::size_t kMaxWaterfallLabelBytes = 80;
 inline constexpr std::uint32_t kStepScopeRows = 10;
@@ -60,28 +60,28 @@ model::ModelResult<model::InputMap> bind_waterfall_step_inputs(const WaterfallSt
                                                                const WaterfallInputs& inputs,
                                                                const std::set<std::string>& known_field_ids);
 
-model::ModelResult<formula::FieldDef> build_waterfall_step_column(
+model::ModelResult<model::FieldDef> build_waterfall_step_column(
     const WaterfallStepSpec& step, ResultCapability capability, std::string_view waterfall_label,
     const WaterfallInputs& inputs, const std::set<std::string>& known_field_ids, std::vector<std::string>& taken_keys,
     std::uint64_t next_number);
 
 // "field", "field key", "field label" (over 80 bytes, or the label check).
-model::ModelResult<formula::FieldDef> new_table_field(std::string id, std::string key, std::string label,
-                                                      model::FieldType kind);
-std::set<std::string> table_field_id_set(std::span<const formula::FieldDef> fields);
-std::vector<PlacedField> place_new_fields(std::vector<formula::FieldDef> fields, std::int64_t first_position);
+model::ModelResult<model::FieldDef> new_table_field(std::string id, std::string key, std::string label,
+                                                    model::FieldType kind);
+std::set<std::string> table_field_id_set(std::span<const model::FieldDef> fields);
+std::vector<PlacedField> place_new_fields(std::vector<model::FieldDef> fields, std::int64_t first_position);
 model::ModelResult<const WaterfallCapabilityEntry*> waterfall_capability_entry(ResultCapability capability);
 
 // "{label} · {provider name}" with the label trimmed.
 std::string waterfall_step_label(std::string_view waterfall_label, std::string_view provider_id);
 
-std::optional<std::uint32_t> smallest_step_credit_cap(std::span<const formula::FieldDef> fields,
+std::optional<std::uint32_t> smallest_step_credit_cap(std::span<const model::FieldDef> fields,
                                                       std::span<const std::string> step_ids);
-model::ModelResult<WaterfallInputs> collect_waterfall_inputs(std::span<const formula::FieldDef> fields,
+model::ModelResult<WaterfallInputs> collect_waterfall_inputs(std::span<const model::FieldDef> fields,
                                                              const Waterfall& waterfall);
 model::ModelResult<std::vector<std::pair<std::string, std::string>>> catalog_methods_with_capability(
     ResultCapability capability);
 model::ModelResult<std::vector<std::pair<std::string, std::string>>> waterfall_step_candidates(
-    std::span<const formula::FieldDef> fields, const Waterfall& waterfall);
+    std::span<const model::FieldDef> fields, const Waterfall& waterfall);
 
 }  // namespace korvell::connector_kit

@@ -89,14 +89,14 @@ bool holds_result(const formula::FormulaRow& row, std::string_view field_id) {
 
 std::string_view outcome_class_label(OutcomeClass c) { return kClassLabels[static_cast<std::size_t>(c)]; }
 
-model::ModelResult<WaterfallRowTrace> trace_waterfall_row(std::span<const formula::FieldDef> fields,
+model::ModelResult<WaterfallRowTrace> trace_waterfall_row(std::span<const model::FieldDef> fields,
                                                           const Waterfall& waterfall, const formula::FormulaRow& row) {
   const std::string_view value_key = capability_value_key(waterfall.capability);
   WaterfallRowTrace trace;
   std::vector<StepCell> cells;
   for (std::size_t i = 0; i < waterfall.step_field_ids.size(); ++i) {
     const std::string& id = waterfall.step_field_ids[i];
-    const formula::FieldDef* field = formula::find_field(fields, id);
+    const model::FieldDef* field = model::find_field(fields, id);
     const auto* enrichment = field == nullptr ? nullptr : field->type.get_if<model::FieldType::Enrichment>();
     if (enrichment == nullptr || i >= waterfall.step_accepts.size()) {
       return std::unexpected(model::ModelError::invalid_value("waterfall step"));
@@ -171,7 +171,7 @@ model::ModelResult<WaterfallRowTrace> trace_waterfall_row(std::span<const formul
   return trace;
 }
 
-bool waterfall_step_should_skip(std::span<const formula::FieldDef> fields, const Waterfall& waterfall,
+bool waterfall_step_should_skip(std::span<const model::FieldDef> fields, const Waterfall& waterfall,
                                 std::string_view step_field_id, const formula::FormulaRow& row) {
   const bool own_result = holds_result(row, step_field_id);
   const auto index = step_index(waterfall, step_field_id);
@@ -182,7 +182,7 @@ bool waterfall_step_should_skip(std::span<const formula::FieldDef> fields, const
   return trace->accepted_index != *index && own_result;
 }
 
-bool earlier_waterfall_step_answered(std::span<const formula::FieldDef> fields, const Waterfall& waterfall,
+bool earlier_waterfall_step_answered(std::span<const model::FieldDef> fields, const Waterfall& waterfall,
                                      std::string_view field_id, const formula::FormulaRow& row) {
   const auto index = step_index(waterfall, field_id);
   if (!index) return false;

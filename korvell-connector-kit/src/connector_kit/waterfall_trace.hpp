@@ -13,8 +13,8 @@
 
 #include "connector_kit/outcome_class.hpp"
 #include "connector_kit/waterfall_detection.hpp"
-#include "formula/field_def.hpp"
 #include "formula/value.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::connector_kit {
@@ -51,12 +51,12 @@ std::string_view outcome_class_label(OutcomeClass c);
 
 // InvalidValue "waterfall step" when a step column is missing or not an
 // enrichment column, or an accepted list is missing.
-model::ModelResult<WaterfallRowTrace> trace_waterfall_row(std::span<const formula::FieldDef> fields,
+model::ModelResult<WaterfallRowTrace> trace_waterfall_row(std::span<const model::FieldDef> fields,
                                                           const Waterfall& waterfall, const formula::FormulaRow& row);
 
-bool waterfall_step_should_skip(std::span<const formula::FieldDef> fields, const Waterfall& waterfall,
+bool waterfall_step_should_skip(std::span<const model::FieldDef> fields, const Waterfall& waterfall,
                                 std::string_view step_field_id, const formula::FormulaRow& row);
-bool earlier_waterfall_step_answered(std::span<const formula::FieldDef> fields, const Waterfall& waterfall,
+bool earlier_waterfall_step_answered(std::span<const model::FieldDef> fields, const Waterfall& waterfall,
                                      std::string_view field_id, const formula::FormulaRow& row);
 
 // "Valid", "Failed", "Failed · {label}", "Condition not met", "Running", "Not run".

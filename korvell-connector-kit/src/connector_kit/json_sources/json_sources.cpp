@@ -286,7 +286,7 @@ std::pair<std::vector<JsonTreeNode>, bool> json_paths_capped(const Value& value,
   return {std::move(nodes), truncated};
 }
 
-std::vector<JsonLookupProposal> json_column_paths(const formula::FieldDef& field,
+std::vector<JsonLookupProposal> json_column_paths(const model::FieldDef& field,
                                                   std::span<const formula::FormulaRow> rows) {
   std::map<std::string, std::set<std::string_view>> collected;
   const std::function<void(const JsonTreeNode&)> visit = [&](const JsonTreeNode& node) {
@@ -324,8 +324,8 @@ std::vector<JsonLookupProposal> json_column_paths(const formula::FieldDef& field
   return out;
 }
 
-std::optional<std::pair<const formula::FieldDef*, std::string>> json_lookup_source(
-    const formula::FieldDef& field, std::span<const formula::FieldDef> fields) {
+std::optional<std::pair<const model::FieldDef*, std::string>> json_lookup_source(
+    const model::FieldDef& field, std::span<const model::FieldDef> fields) {
   const auto* formula_type = field.type.get_if<model::FieldType::Formula>();
   if (formula_type == nullptr) return std::nullopt;
   const auto parsed = formula::parse_formula(formula_type->definition.expression);
@@ -338,7 +338,7 @@ std::optional<std::pair<const formula::FieldDef*, std::string>> json_lookup_sour
   const auto& path = call.children[1];
   if (ref.kind != formula::ExprNodeKind::FieldRef || !path.is_text_literal()) return std::nullopt;
   if (!model::validate_json_path(path.literal.as_text())) return std::nullopt;
-  const formula::FieldDef* source = formula::find_field(fields, ref.name);
+  const model::FieldDef* source = model::find_field(fields, ref.name);
   if (source == nullptr ||
       !(source->type.is<model::FieldType::Json>() || source->type.is<model::FieldType::Enrichment>())) {
     return std::nullopt;
@@ -346,8 +346,8 @@ std::optional<std::pair<const formula::FieldDef*, std::string>> json_lookup_sour
   return std::make_pair(source, path.literal.as_text());
 }
 
-std::optional<JsonLookupColumn> describe_json_lookup_column(const formula::FieldDef& field,
-                                                            std::span<const formula::FieldDef> fields,
+std::optional<JsonLookupColumn> describe_json_lookup_column(const model::FieldDef& field,
+                                                            std::span<const model::FieldDef> fields,
                                                             std::span<const formula::FormulaRow> rows) {
   const auto source = json_lookup_source(field, fields);
   if (!source) return std::nullopt;

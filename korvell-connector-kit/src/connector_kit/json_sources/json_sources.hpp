@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "formula/field_def.hpp"
 #include "formula/value.hpp"
+#include "model/field_def.hpp"
 #include "model/formula_definition.hpp"
 #include "model/model_error.hpp"
 #include "platform/json/value.hpp"
@@ -79,15 +79,15 @@ JsonShape json_column_shape(std::string_view field_id, std::span<const formula::
 // first), and whether the value has more descendants than the budget.
 std::pair<std::vector<JsonTreeNode>, bool> json_paths_capped(const platform::json::Value& value, std::size_t budget);
 
-std::vector<JsonLookupProposal> json_column_paths(const formula::FieldDef& field,
+std::vector<JsonLookupProposal> json_column_paths(const model::FieldDef& field,
                                                   std::span<const formula::FormulaRow> rows);
 
 // The source field and the path a lookup column reads, or none.
-std::optional<std::pair<const formula::FieldDef*, std::string>> json_lookup_source(
-    const formula::FieldDef& field, std::span<const formula::FieldDef> fields);
+std::optional<std::pair<const model::FieldDef*, std::string>> json_lookup_source(
+    const model::FieldDef& field, std::span<const model::FieldDef> fields);
 
-std::optional<JsonLookupColumn> describe_json_lookup_column(const formula::FieldDef& field,
-                                                            std::span<const formula::FieldDef> fields,
+std::optional<JsonLookupColumn> describe_json_lookup_column(const model::FieldDef& field,
+                                                            std::span<const model::FieldDef> fields,
                                                             std::span<const formula::FormulaRow> rows);
 
 model::ModelResult<model::FormulaDefinition> json_lookup_formula(std::string_view source_field_id,

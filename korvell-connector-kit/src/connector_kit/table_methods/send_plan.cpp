@@ -61,10 +61,9 @@ std::vector<std::pair<std::string, CellValue>> changed_cells(const SendCells& it
   return out;
 }
 
-model::ModelResult<SendOutcome> plan_row_sends(const SendPlan& plan, std::span<const formula::FieldDef> target_fields,
+model::ModelResult<SendOutcome> plan_row_sends(const SendPlan& plan, std::span<const model::FieldDef> target_fields,
                                                std::span<const SendSourceRow> rows, const SendContext& context) {
-  const formula::FieldDef* match_field =
-      plan.match_field ? formula::find_field(target_fields, *plan.match_field) : nullptr;
+  const model::FieldDef* match_field = plan.match_field ? model::find_field(target_fields, *plan.match_field) : nullptr;
   SendOutcome outcome;
   outcome.target_table_id = plan.target_table_id;
   outcome.target_fields.assign(target_fields.begin(), target_fields.end());

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "connector_kit/table_methods/method_inputs.hpp"
-#include "formula/field_def.hpp"
 #include "model/cell_value.hpp"
+#include "model/field_def.hpp"
 #include "platform/json/value.hpp"
 
 namespace korvell::connector_kit {
@@ -75,7 +75,7 @@ struct SendOutcome {
   std::uint64_t created = 0;
   std::uint64_t updated = 0;
   std::uint64_t unchanged = 0;
-  std::vector<formula::FieldDef> target_fields;
+  std::vector<model::FieldDef> target_fields;
   std::vector<SendNewRecord> new_records;
   std::vector<SendLink> links;
   std::vector<std::pair<std::string, platform::json::Value>> answers;  // (source record id, answer)
@@ -84,7 +84,7 @@ struct SendOutcome {
 
 // InvalidValue "target row cap" when the batch would grow the target table
 // beyond the cap, "table" for a target table id that is no identifier.
-model::ModelResult<SendOutcome> plan_row_sends(const SendPlan& plan, std::span<const formula::FieldDef> target_fields,
+model::ModelResult<SendOutcome> plan_row_sends(const SendPlan& plan, std::span<const model::FieldDef> target_fields,
                                                std::span<const SendSourceRow> rows, const SendContext& context);
 
 // The cells of an item that must be written to a record holding `current`,

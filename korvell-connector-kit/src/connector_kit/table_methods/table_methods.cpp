@@ -101,8 +101,8 @@ CatalogMethod table_method(std::string id, std::string label, MethodKind kind, s
   return method;
 }
 
-const formula::FieldDef* field_of(const MethodTable& table, std::string_view id) {
-  return formula::find_field(table.fields, id);
+const model::FieldDef* field_of(const MethodTable& table, std::string_view id) {
+  return model::find_field(table.fields, id);
 }
 
 const MethodTable* table_of(std::span<const MethodTable> tables, std::string_view id) {

@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "connector_kit/provider_catalog.hpp"
-#include "formula/field_def.hpp"
 #include "model/enrichment_config.hpp"
+#include "model/field_def.hpp"
 #include "model/model_error.hpp"
 
 namespace korvell::connector_kit {
@@ -52,7 +52,7 @@ bool choice_allows(std::string_view text, std::span<const std::string> choices);
 // A table of the workspace as these checks read it.
 struct MethodTable {
   std::string_view id;
-  std::span<const formula::FieldDef> fields;
+  std::span<const model::FieldDef> fields;
 };
 
 // The check of a table-method column (`config`) held by `source` against
