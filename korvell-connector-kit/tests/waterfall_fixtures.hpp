@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "connector_kit/input_type.hpp"
 #include "connector_kit/provider_catalog.hpp"
+#include "connector_kit/table_methods/table_methods.hpp"
 #include "connector_kit/waterfall_texts.hpp"
 #include "model/enrichment_config.hpp"
 #include "model/field_def.hpp"
@@ -98,17 +100,175 @@ class FakeConnector final : public DeclaredConnector {
   std::map<std::string, std::optional<DeclaredResult>, std::less<>> results_;
 };
 
+// Variables "{{" ... "}}" with the fallback "|", spintax "{" ... "}" with "|".
+inline TemplateSyntax sequencer_syntax() {
+  return TemplateSyntax{"{{", "}}", false, U'|', SpintaxSyntax{"{", "}", U'|'}};
+}
+
+inline CatalogInput catalog_input(std::string key, std::optional<std::string> format = std::nullopt,
+                                  std::vector<CatalogInput> children = {}) {
+  CatalogInput input;
+  input.key = std::move(key);
+  input.format = std::move(format);
+  input.item_properties = std::move(children);
+  return input;
+}
+
+// "sequencer": one method of each kind; create_campaign takes templated
+// steps, add_lead names a campaign from the provider's listed campaigns.
+inline CatalogProvider sequencer_provider() {
+  CatalogProvider provider;
+  provider.id = "sequencer";
+  provider.display_name = "Sequencer";
+  const auto method = [](std::string id, MethodKind kind, std::vector<CatalogInput> inputs) {
+    CatalogMethod m;
+    m.id = std::move(id);
+    m.label = m.id;
+    m.kind = kind;
+    m.inputs = std::move(inputs);
+    return m;
+  };
+  CatalogInput campaign = catalog_input("campaign_id");
+  campaign.object_name = "campaigns";
+  CatalogInput tag = catalog_input("tag_id");
+  tag.object_name = "tags";
+  provider.methods = {
+      method(
+          "create_campaign", MethodKind::ProviderAction,
+          {catalog_input("subject", "email_template"),
+           catalog_input("steps", std::nullopt,
+                         {catalog_input("subject", "email_template"), catalog_input("email_body", "email_template")}),
+           catalog_input("settings", std::nullopt, {catalog_input("signature", "email_template")})}),
+      method("add_lead", MethodKind::RowAction, {campaign, tag}),
+      method("list_campaigns", MethodKind::ListImport, {}),
+      method("find_person", MethodKind::RowEnrich, {}),
+  };
+  return provider;
+}
+
+// "acme": lookup (a required company_domain accepting row values, literals
+// and templates; country; payload object; headers as a name/value list; an
+// output schema), person (one of first and last name, or a LinkedIn URL) and
+// bulk (a list import).
+inline CatalogProvider acme_provider() {
+  const auto input = [](std::string key, InputType type, bool required) {
+    CatalogInput in = catalog_input(std::move(key));
+    in.value_kind = static_cast<std::uint8_t>(type);
+    in.required = required;
+    in.accepts_row_value = true;
+    in.accepts_constant = true;
+    in.accepts_template = true;
+    return in;
+  };
+  CatalogProvider provider;
+  provider.id = "acme";
+  provider.display_name = "Acme";
+  CatalogMethod lookup;
+  lookup.id = "lookup";
+  lookup.label = "Look up company";
+  CatalogInput headers = input("headers", InputType::Array, false);
+  headers.item_properties = {input("name", InputType::String, true), input("value", InputType::String, true)};
+  CatalogInput country = input("country", InputType::Enum, false);
+  country.choices = {"de", "fr"};
+  country.accepts_row_value = false;
+  lookup.inputs = {input("company_domain", InputType::Domain, true), country,
+                   input("payload", InputType::Object, false), headers,
+                   input("schema", InputType::OutputSchema, false)};
+  CatalogMethod person;
+  person.id = "person";
+  person.inputs = {input("first_name", InputType::String, false), input("last_name", InputType::String, false),
+                   input("linkedin_url", InputType::Url, false)};
+  person.one_of = {{"first_name", "last_name"}, {"linkedin_url"}};
+  CatalogMethod bulk;
+  bulk.id = "bulk";
+  bulk.kind = MethodKind::ListImport;
+  provider.methods = {lookup, person, bulk};
+  return provider;
+}
+
+// Providers that the waterfall method table names, with the inputs their
+// step methods require: leadmagic (email_finder, mobile_finder,
+// email_validation), findymail (email_finder, phone_finder), icypeas
+// (email_finder).
+inline std::vector<CatalogProvider> step_providers() {
+  const auto method = [](std::string id, std::vector<std::pair<std::string, bool>> inputs) {
+    CatalogMethod m;
+    m.id = std::move(id);
+    for (auto& [key, required] : inputs) {
+      CatalogInput in = catalog_input(std::move(key));
+      in.required = required;
+      in.accepts_row_value = true;
+      m.inputs.push_back(std::move(in));
+    }
+    return m;
+  };
+  const auto provider = [](std::string id, std::string name, std::vector<CatalogMethod> methods) {
+    CatalogProvider p;
+    p.id = std::move(id);
+    p.display_name = std::move(name);
+    p.methods = std::move(methods);
+    return p;
+  };
+  return {
+      provider("leadmagic", "LeadMagic",
+               {method("email_finder", {{"first_name", true}, {"last_name", true}, {"domain", true}}),
+                method("mobile_finder", {{"profile_url", false}, {"work_email", false}}),
+                method("email_validation", {{"email", true}})}),
+      provider("findymail", "Findymail",
+               {method("email_finder", {{"name", true}, {"domain", true}}),
+                method("phone_finder", {{"linkedin_url", true}})}),
+      provider("icypeas", "Icypeas",
+               {method("email_finder", {{"firstname", true}, {"lastname", true}, {"domain_or_company", true}})}),
+  };
+}
+
 inline void install_test_catalog() {
   static const bool installed = [] {
     auto catalog = std::make_shared<ConnectorCatalog>();
     for (const char* id : {"finder_a", "finder_b", "verifier", "unhooked"}) {
       CatalogProvider provider;
       provider.id = id;
+      if (provider.id == "finder_b") {
+        provider.display_name = "Finder B";
+        CatalogMethod method;
+        method.id = "find_email";
+        method.label = "Find email";
+        provider.methods.push_back(std::move(method));
+      }
       catalog->providers.push_back(std::move(provider));
     }
+    catalog->providers.push_back(sequencer_provider());
+    catalog->providers.push_back(acme_provider());
+    for (auto& provider : step_providers()) catalog->providers.push_back(std::move(provider));
+    catalog->providers.push_back(table_method_provider());
+    for (const auto& method : catalog->providers.back().methods)
+      catalog->method_pairs.emplace_back("korvell", method.id);
+    catalog->input_key_renames = {{"acme", "lookup", "domain", "company_domain"},
+                                  {"acme", "lookup", "website", "company_domain"}};
+    {
+      CatalogProvider custom;
+      custom.id = "custom_http";
+      CatalogMethod request;
+      request.id = "request";
+      custom.methods.push_back(std::move(request));
+      catalog->providers.push_back(std::move(custom));  // stays last, as in the real catalogue
+    }
+    catalog->object_lists.push_back(
+        CatalogObjectList{"sequencer", "campaigns", "list_campaigns", "/data", "/id", "/name", false});
+    catalog->sequencer_profiles.push_back(SequencerProfile{"sequencer", sequencer_syntax()});
     catalog->hook_registry_builder = [] {
       using C = ResultCapability;
       return HookRegistry{
+          {"leadmagic", std::make_shared<FakeConnector>(std::map<std::string, std::optional<C>, std::less<>>{
+                            {"email_finder", C::EmailFinder},
+                            {"mobile_finder", C::PhoneFinder},
+                            {"email_validation", C::EmailValidation}})},
+          {"findymail", std::make_shared<FakeConnector>(std::map<std::string, std::optional<C>, std::less<>>{
+                            {"email_finder", C::EmailFinder}, {"phone_finder", C::PhoneFinder}})},
+          {"icypeas", std::make_shared<FakeConnector>(
+                          std::map<std::string, std::optional<C>, std::less<>>{{"email_finder", C::EmailFinder}})},
+          {"acme", std::make_shared<FakeConnector>(std::map<std::string, std::optional<C>, std::less<>>{
+                       {"lookup", C::Record}, {"person", C::Record}, {"bulk", C::ListImport}})},
           {"verifier", std::make_shared<FakeConnector>(
                            std::map<std::string, std::optional<C>, std::less<>>{{"verify", C::EmailValidation}})},
           {"finder_b", std::make_shared<FakeConnector>(std::map<std::string, std::optional<C>, std::less<>>{

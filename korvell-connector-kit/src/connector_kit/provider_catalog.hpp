@@ -72,6 +72,7 @@ struct PickerOptions {
   bool operator==(const PickerOptions&) const = default;
 };
 struct ListedOptions {
+  std::string type_name;  // the object list the options come from; may be empty
   bool operator==(const ListedOptions&) const = default;
 };
 using OptionsSource = std::variant<std::monostate, PickerOptions, ListedOptions>;
@@ -92,7 +93,9 @@ struct CatalogInput {
   bool accepts_row_value = false;
   bool accepts_constant = false;
   bool accepts_template = false;
-  std::uint8_t value_kind = 0;  // carried, interpreted by the input readers
+  std::uint8_t value_kind = 0;             // carried, interpreted by the input readers
+  std::optional<std::string> format;       // "email_template" marks a provider-filled e-mail text
+  std::optional<std::string> object_name;  // a listed object list of the provider ("campaigns")
   bool operator==(const CatalogInput&) const = default;
 };
 
@@ -183,6 +186,44 @@ struct InputKeyRename {
   bool operator==(const InputKeyRename&) const = default;
 };
 
+// A readable object list of a provider (its campaigns, senders, tags...),
+// read through one of its list methods. Only the provider id, the name and
+// what the item reader needs are read by the kit; the rest is carried for
+// the input option listing.
+struct CatalogObjectList {
+  std::string provider_id;
+  std::string name;
+  std::string list_method_id;
+  std::string items_pointer;
+  std::string key_pointer;      // into one item
+  std::string label_pointer;    // into one item
+  bool property_items = false;  // items describe fields
+  bool operator==(const CatalogObjectList&) const = default;
+};
+
+// A sequencer provider's template syntax: variables the provider fills per
+// recipient and text variation (spintax). Openers begin with "{", closers
+// with "}".
+struct SpintaxSyntax {
+  std::string open;
+  std::string close;
+  char32_t separator = U'|';
+  bool operator==(const SpintaxSyntax&) const = default;
+};
+struct TemplateSyntax {
+  std::string variable_open;
+  std::string variable_close;
+  bool variable_upper = false;  // names may not hold lower-case letters
+  std::optional<char32_t> fallback_separator;
+  std::optional<SpintaxSyntax> spintax;
+  bool operator==(const TemplateSyntax&) const = default;
+};
+struct SequencerProfile {
+  std::string provider_id;
+  std::optional<TemplateSyntax> template_syntax;
+  bool operator==(const SequencerProfile&) const = default;
+};
+
 // (provider id, hooks) pairs, in any order.
 using HookRegistry = std::vector<std::pair<std::string, std::shared_ptr<const DeclaredConnector>>>;
 
@@ -194,6 +235,8 @@ struct ConnectorCatalog {
   std::function<HookRegistry()> hook_registry_builder;
   // The (provider id, method id) pairs the catalogue lists explicitly.
   std::vector<std::pair<std::string, std::string>> method_pairs;
+  std::vector<CatalogObjectList> object_lists;
+  std::vector<SequencerProfile> sequencer_profiles;
 };
 
 struct InputSignature {

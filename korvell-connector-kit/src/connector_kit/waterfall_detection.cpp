@@ -7,6 +7,7 @@
 #include "connector_kit/waterfall_texts.hpp"
 #include "formula/stacked_steps.hpp"
 #include "model/enrichment_config.hpp"
+#include "model/field_semantics/mod.hpp"
 
 namespace korvell::connector_kit {
 
@@ -145,6 +146,41 @@ std::vector<Waterfall> detect_waterfalls(std::span<const model::FieldDef> fields
     if (auto waterfall = detect_one(fields, field)) out.push_back(std::move(*waterfall));
   }
   return out;
+}
+
+std::string provider_method_title(std::string_view provider_id, std::string_view method_id) {
+  const CatalogProvider* provider = find_catalog_provider(provider_id);
+  const std::string provider_part =
+      provider != nullptr && !provider->display_name.empty() ? provider->display_name : std::string(provider_id);
+  const auto label = catalog_method_label(provider_id, method_id);
+  const std::string method_part = label && !label->empty() ? *label : std::string(method_id);
+  return provider_part + " \u00B7 " + method_part;
+}
+
+void suggest_input_bindings(std::span<const WaterfallInputSpec> inputs, std::span<const NamedColumn> columns,
+                            std::vector<std::optional<std::string>>& bindings) {
+  const auto is_bound = [&](const std::string& field_id) {
+    return std::ranges::any_of(bindings, [&](const auto& b) { return b == field_id; });
+  };
+  for (std::size_t i = 0; i < inputs.size() && i < bindings.size(); ++i) {
+    const auto kind = model::match_field_semantic(inputs[i].label);
+    if (!kind || bindings[i]) continue;
+    std::vector<const NamedColumn*> candidates;
+    for (const auto& column : columns) {
+      if (model::match_field_semantic(column.name) == kind && !is_bound(column.field_id)) candidates.push_back(&column);
+    }
+    if (candidates.size() == 1) {
+      bindings[i] = candidates.front()->field_id;
+      continue;
+    }
+    const std::string wanted = model::normalize_match_key(inputs[i].label);
+    for (const NamedColumn* column : candidates) {
+      if (model::normalize_match_key(column->name) == wanted) {
+        bindings[i] = column->field_id;
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace korvell::connector_kit

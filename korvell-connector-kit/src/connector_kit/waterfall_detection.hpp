@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "connector_kit/outcome_class.hpp"
+#include "connector_kit/waterfall_capabilities.hpp"
 #include "model/field_def.hpp"
 
 namespace korvell::connector_kit {
@@ -39,5 +40,21 @@ std::optional<ResultCapability> step_capability(std::span<const model::FieldDef>
 
 // The table's waterfalls, in the table order of their merged columns.
 std::vector<Waterfall> detect_waterfalls(std::span<const model::FieldDef> fields);
+
+// "{provider} · {method}": the catalogue's display name and method label,
+// or the ids where the catalogue has none.
+std::string provider_method_title(std::string_view provider_id, std::string_view method_id);
+
+// A table column offered to a waterfall input: (field id, name).
+struct NamedColumn {
+  std::string field_id;
+  std::string name;
+};
+
+// Fills the empty bindings (one slot per input; inputs beyond the slots are
+// skipped) from the columns of the same semantic kind: the only such column
+// not yet bound, else the one whose normalised name equals the input's label.
+void suggest_input_bindings(std::span<const WaterfallInputSpec> inputs, std::span<const NamedColumn> columns,
+                            std::vector<std::optional<std::string>>& bindings);
 
 }  // namespace korvell::connector_kit

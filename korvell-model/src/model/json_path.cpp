@@ -123,6 +123,13 @@ ModelResult<void> validate_json_path(std::string_view path) {
   return {};
 }
 
+ModelResult<std::string> dotted_path_to_pointer(std::string_view dotted) {
+  auto pointer = dotted_to_pointer(dotted);
+  if (!pointer) return pointer;
+  if (auto valid = validate_json_path(*pointer); !valid) return std::unexpected(valid.error());
+  return pointer;
+}
+
 ModelResult<std::string> normalize_json_path(std::string_view text) {
   const std::string_view trimmed = trim_unicode(text);
   if (trimmed.empty()) return refuse();

@@ -21,6 +21,11 @@ inline constexpr std::size_t kMaxJsonPathBytes = 256;
 // InvalidValue("json path") when the text is not a stored JSON path.
 ModelResult<void> validate_json_path(std::string_view path);
 
+// A dotted path as a stored JSON path: segments split at ".", a backslash
+// makes a following "." or backslash literal, each segment pointer-escaped
+// (company.domain -> /company/domain). InvalidValue("json path") otherwise.
+ModelResult<std::string> dotted_path_to_pointer(std::string_view dotted);
+
 // A typed path (pointer, dotted or bracketed) as a stored JSON path; "*"
 // segments become "0" (the first element).
 ModelResult<std::string> normalize_json_path(std::string_view text);

@@ -19,6 +19,7 @@ InputBinding text_input(const std::string& text) { return InputBinding{InputBind
 InputBinding constant(const std::string& json) {
   return InputBinding{InputBinding::Value{*platform::json::parse(json)}};
 }
+InputBinding name_input(const std::string& id) { return InputBinding{InputBinding::Value{platform::json::Value(id)}}; }
 
 model::EnrichmentConfig config_of(const std::string& provider, const std::string& method, model::InputMap inputs,
                                   const std::string& output_path = "/") {
@@ -164,8 +165,8 @@ TEST_F(EnrichmentStore, TableMethodConfigurationsAreChecked) {
   auto other = testing::make_table(store_, "Other", {testing::field("o_num", "Num", FieldType::Number{})});
   auto bad_target = config_of("korvell", "find_rows",
                               {{"value", text_input("f_domain")},
-                               {"target_table", text_input(other.id)},
-                               {"target_field", text_input("o_num")}});
+                               {"target_table", name_input(other.id)},
+                               {"target_field", name_input("o_num")}});
   auto r = add_enrichment_column(store_, plan_.id, "Found", bad_target, std::nullopt, false);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), ModelError(ModelError::InvalidArgument{"inputs.target_field", "wrong_type"}));
@@ -174,8 +175,8 @@ TEST_F(EnrichmentStore, TableMethodConfigurationsAreChecked) {
             ModelError(ModelError::InvalidArgument{"inputs.nope", "unknown_input"}));
   auto good = config_of("korvell", "find_rows",
                         {{"value", text_input("f_domain")},
-                         {"target_table", text_input(plan_.id)},
-                         {"target_field", text_input("f_domain")}});
+                         {"target_table", name_input(plan_.id)},
+                         {"target_field", name_input("f_domain")}});
   EXPECT_TRUE(add_enrichment_column(store_, plan_.id, "Found", good, std::nullopt, false));
 }
 

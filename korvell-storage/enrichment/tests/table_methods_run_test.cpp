@@ -24,6 +24,8 @@ InputBinding constant(const std::string& json) {
   EXPECT_TRUE(v) << json;
   return InputBinding{InputBinding::Value{*v}};
 }
+// Table and field names are literal texts, not references to the row.
+InputBinding name_input(const std::string& id) { return InputBinding{InputBinding::Value{platform::json::Value(id)}}; }
 
 FieldType method_type(const std::string& method, model::InputMap inputs) {
   model::EnrichmentConfig config;
@@ -63,8 +65,9 @@ class TableMethodStore : public ::testing::Test {
   }
   void send_row_column(model::InputMap extra = {}) {
     model::InputMap inputs = {
-        {"target_table", field_input(accounts_.id)},
-        {"mapping", constant(R"([{"from":"l_site","to":"a_site"},{"from":"l_size","to":"a_size"}])")}};
+        {"target_table", name_input(accounts_.id)},
+        {"mapping",
+         constant(R"([{"from":"l_site","to_field_id":"a_site"},{"from":"l_size","to_field_id":"a_size"}])")}};
     inputs.merge(extra);
     add_column("send", method_type("send_row", inputs));
   }
@@ -135,7 +138,7 @@ TEST_F(TableMethodStore, SendRowCreatesOnceThenUpdatesOrLeavesUnchanged) {
 }
 
 TEST_F(TableMethodStore, MatchFieldFindsSmallestExistingRow) {
-  send_row_column({{"match_field", field_input("a_site")}});
+  send_row_column({{"match_field", name_input("a_site")}});
   add_row(store_, accounts_.id, "acc_b", {{"a_site", text("https://www.acme.com")}});
   add_row(store_, accounts_.id, "acc_a", {{"a_site", text("acme.com/about")}, {"a_size", CellValue::number(9)}});
   add_row(store_, leads_.id, "lead1", {{"l_site", text("ACME.com")}});
@@ -149,10 +152,10 @@ TEST_F(TableMethodStore, MatchFieldFindsSmallestExistingRow) {
 }
 
 TEST_F(TableMethodStore, SendListItemsKeysAndSkips) {
-  add_column("send", method_type("send_list", {{"target_table", field_input(accounts_.id)},
+  add_column("send", method_type("send_list", {{"target_table", name_input(accounts_.id)},
                                                {"list", InputBinding{InputBinding::JsonPath{"l_list", "/people"}}},
                                                {"item_key", constant(R"(["/id", "/name"])")},
-                                               {"mapping", constant(R"([{"from":"name","to":"a_note"}])")}}));
+                                               {"mapping", constant(R"([{"from":"name","to_field_id":"a_note"}])")}}));
   std::string people = R"({"people":[{"id":7,"name":"a"},{"id":true,"name":"b"},{"name":"b"},{"x":1},{"id":"  "}]})";
   add_row(store_, leads_.id, "lead1", {{"l_list", CellValue::json(people)}});
   add_row(store_, leads_.id, "lead2", {{"l_list", CellValue::json(R"({"people":{"not":"array"}})")}});
@@ -173,10 +176,10 @@ TEST_F(TableMethodStore, SendListItemsKeysAndSkips) {
 TEST_F(TableMethodStore, CloudRunSeedsTargetRowsThenPatchesResultCellsInOneChain) {
   testing::bind_cloud(store_);
   add_row(store_, accounts_.id, "acc_old", {});
-  add_column("send", method_type("send_list", {{"target_table", field_input(accounts_.id)},
+  add_column("send", method_type("send_list", {{"target_table", name_input(accounts_.id)},
                                                {"list", field_input("l_list")},
                                                {"item_key", constant(R"(["/k"])")},
-                                               {"mapping", constant(R"([{"from":"k","to":"a_note"}])")}}));
+                                               {"mapping", constant(R"([{"from":"k","to_field_id":"a_note"}])")}}));
   add_row(store_, leads_.id, "lead1", {{"l_list", CellValue::json(R"([{"k":"a"},{"k":"b"}])")}});
   add_row(store_, leads_.id, "lead2", {{"l_list", CellValue::json(R"([{"k":"c"}])")}});
   auto run = run_table_method(store_, leads_.id, "send", {"lead1", "lead2"});
@@ -222,10 +225,10 @@ TEST(SendListKeys, KeysFromPathsIndexesAndDigests) {
 }
 
 TEST_F(TableMethodStore, ListsAreCappedAtOneHundredItems) {
-  add_column("send", method_type("send_list", {{"target_table", field_input(accounts_.id)},
+  add_column("send", method_type("send_list", {{"target_table", name_input(accounts_.id)},
                                                {"list", field_input("l_list")},
                                                {"item_key", constant(R"(["/k"])")},
-                                               {"mapping", constant(R"([{"from":"k","to":"a_note"}])")}}));
+                                               {"mapping", constant(R"([{"from":"k","to_field_id":"a_note"}])")}}));
   std::string list = "[";
   for (int i = 0; i < 101; ++i) list += (i ? "," : "") + std::string("{\"k\":\"") + std::to_string(i) + "\"}";
   add_row(store_, leads_.id, "lead1", {{"l_list", CellValue::json(list + "]")}});
@@ -254,8 +257,9 @@ TEST_F(TableMethodStore, FailureHalfWayLeavesBothTablesAsTheyWere) {
 
 TEST_F(TableMethodStore, RefusalsBeforeAnyWrite) {
   send_row_column();
-  add_column("bad_map", method_type("send_row", {{"target_table", field_input(accounts_.id)},
-                                                 {"mapping", constant(R"([{"from":"l_site","to":"a_size"}])")}}));
+  add_column("bad_map",
+             method_type("send_row", {{"target_table", name_input(accounts_.id)},
+                                      {"mapping", constant(R"([{"from":"l_site","to_field_id":"a_size"}])")}}));
   add_column("other", method_type("unknown", {}));
   add_row(store_, leads_.id, "lead1", {{"l_site", text("not a number")}});
   struct Case {
@@ -286,8 +290,8 @@ TEST_F(TableMethodStore, RefusalsBeforeAnyWrite) {
 TEST_F(TableMethodStore, FindRowsWritesOnlyResultCellsAndSyncsThem) {
   testing::bind_cloud(store_);
   add_column("find", method_type("find_rows", {{"value", field_input("l_site")},
-                                               {"target_table", field_input(accounts_.id)},
-                                               {"target_field", field_input("a_site")},
+                                               {"target_table", name_input(accounts_.id)},
+                                               {"target_field", name_input("a_site")},
                                                {"return_fields", constant(R"(["a_size"])")}}));
   add_row(store_, accounts_.id, "acc1", {{"a_site", text("https://acme.com")}, {"a_size", CellValue::number(12)}});
   add_row(store_, leads_.id, "lead1", {{"l_site", text("acme.com")}});
@@ -315,7 +319,7 @@ TEST(TableMethodInputs, ParsesAndRefusesInputs) {
   config.provider_id = "korvell";
   config.method_id = "find_rows";
   config.input_map = {
-      {"value", field_input("f")}, {"target_table", constant(R"("t")")}, {"target_field", field_input("tf")}};
+      {"value", field_input("f")}, {"target_table", constant(R"("t")")}, {"target_field", name_input("tf")}};
   auto parsed = parse_find_rows_inputs(config);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->limit, 10u);

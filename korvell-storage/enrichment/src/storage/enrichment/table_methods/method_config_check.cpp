@@ -1,15 +1,12 @@
 #include "storage/enrichment/table_methods/method_config_check.hpp"
 
-#include <algorithm>
-
-#include "storage/enrichment/table_methods/method_catalog.hpp"
-#include "storage/enrichment/table_methods/method_inputs.hpp"
+#include "connector_kit/table_methods/table_methods.hpp"
 
 namespace korvell::storage {
 namespace {
 
 std::unexpected<ModelError> refuse(std::string_view input, std::string_view code) {
-  return fail(ModelError::InvalidArgument{"inputs." + std::string(input), std::string(code)});
+  return std::unexpected(connector_kit::input_argument_error(input, code));
 }
 
 const TableSchema* find_table(const std::vector<TableSchema>& tables, std::string_view id) {
@@ -19,50 +16,37 @@ const TableSchema* find_table(const std::vector<TableSchema>& tables, std::strin
   return nullptr;
 }
 
+const std::string* literal_text(const model::EnrichmentConfig& config, std::string_view key) {
+  const auto* value = connector_kit::literal_input(config.input_map, key);
+  return value != nullptr && value->is_string() ? &value->as_string() : nullptr;
+}
+
+bool is_matchable(const model::FieldType& type) {
+  return type.is<model::FieldType::Text>() || type.is<model::FieldType::Url>() || type.is<model::FieldType::Email>();
+}
+
 }  // namespace
 
 Result<void> check_table_method_config(const model::EnrichmentConfig& config, const TableSchema& table,
                                        const std::vector<TableSchema>& tables) {
-  if (!is_table_method(config.provider_id, config.method_id)) return invalid_value("method");
-  auto signature = method_input_signature(config.provider_id, config.method_id);
-  for (const auto& [key, binding] : config.input_map) {
-    bool declared = signature && (std::ranges::find(signature->required, key) != signature->required.end() ||
-                                  std::ranges::find(signature->optional, key) != signature->optional.end());
-    if (!declared) return refuse(key, "unknown_input");
-  }
-  if (config.method_id == kFindRowsMethodId) {
-    auto inputs = parse_find_rows_inputs(config);
-    if (!inputs) return std::unexpected(inputs.error());
-    if (!find_table_field(table.fields, inputs->value)) return refuse("value", "field_not_in_source");
-    const TableSchema* target = find_table(tables, inputs->target_table);
-    if (!target) return invalid_value("inputs.target_table");
-    const FieldDef* field = find_table_field(target->fields, inputs->target_field);
-    if (!field) return refuse("target_field", "field_not_in_target");
-    if (!field->type.is<model::FieldType::Text>() && !field->type.is<model::FieldType::Url>() &&
-        !field->type.is<model::FieldType::Email>()) {
-      return refuse("target_field", "wrong_type");
-    }
-    for (const auto& id : inputs->return_fields) {
-      if (!find_table_field(target->fields, id)) return refuse("return_fields", "field_not_in_target");
-    }
-    if (inputs->limit < 1 || inputs->limit > kMaxFindRowsLimit) return refuse("limit", "limit_out_of_range");
+  std::vector<connector_kit::MethodTable> views;
+  views.reserve(tables.size());
+  for (const auto& t : tables) views.push_back({t.id, t.fields});
+  if (auto ok = connector_kit::check_table_method_inputs(config, {table.id, table.fields}, views); !ok) return ok;
+
+  const std::string* target_id = literal_text(config, "target_table");
+  const TableSchema* target = target_id != nullptr ? find_table(tables, *target_id) : nullptr;
+  if (target == nullptr) return refuse("target_table", "target_table_not_found");
+  if (config.method_id == connector_kit::kFindRowsMethodId) {
+    const std::string* field_id = literal_text(config, "target_field");
+    const FieldDef* field = field_id != nullptr ? find_table_field(target->fields, *field_id) : nullptr;
+    if (field != nullptr && !is_matchable(field->type)) return refuse("target_field", "wrong_type");
     return {};
   }
-  auto inputs = parse_send_inputs(config);
-  if (!inputs) {
-    if (inputs.error() == ModelError(ModelError::InvalidValue{"json path"})) return refuse("mapping", "invalid_path");
-    return std::unexpected(inputs.error());
-  }
-  const TableSchema* target = find_table(tables, inputs->target_table);
-  if (!target) return invalid_value("inputs.target_table");
-  for (const auto& pair : inputs->mapping) {
-    const FieldDef* to = find_table_field(target->fields, pair.to_field_id);
-    if (!to) return refuse("mapping", "field_not_in_target");
+  const auto* mapping = connector_kit::literal_input(config.input_map, "mapping");
+  for (const auto& entry : mapping->as_array()) {
+    const FieldDef* to = find_table_field(target->fields, entry.get("to_field_id")->as_string());
     if (to->type.is_computed()) return refuse("mapping", "wrong_type");
-    if (!inputs->list && !find_table_field(table.fields, pair.from)) return refuse("mapping", "field_not_in_source");
-  }
-  if (inputs->list && !find_table_field(table.fields, inputs->list->field_id)) {
-    return refuse("list", "field_not_in_source");
   }
   return {};
 }

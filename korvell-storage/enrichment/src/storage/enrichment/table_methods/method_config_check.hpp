@@ -1,10 +1,8 @@
 // The check of a built-in table method column's configuration against its
-// table and the workspace's tables. Refusals name the input
-// (InvalidArgument "inputs.<key>") with a code: "unknown_input",
-// "field_not_in_source", "field_not_in_target", "invalid_path", "wrong_type",
-// "limit_out_of_range"; a pair other than the three table methods is
-// InvalidValue "method", and a target table the workspace lacks InvalidValue
-// "inputs.target_table".
+// table and the workspace's tables: the connector kit's check (its codes and
+// the send cycle walk), then what this layer's runner refuses besides: a
+// find_rows target field it cannot match and a mapping into a computed
+// field ("wrong_type").
 #pragma once
 
 #include <vector>

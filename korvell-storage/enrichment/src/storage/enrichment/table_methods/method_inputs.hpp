@@ -1,14 +1,6 @@
-// The inputs of the built-in table methods, read from an enrichment column's
-// input map. A plain string binding and a {"value": "<text>"} constant both
-// count as literal text for names of tables and fields.
-//
-// find_rows:  value (bound to a field of the row), target_table, target_field,
-//             return_fields [text…] (optional), limit (optional, 10)
-// send_row:   target_table, mapping [{"from": source field id, "to": target field id}…],
-//             overwrite "supplied" | "fill_empty", match_field (optional)
-// send_list:  as send_row, plus list (a field, or {"field_id","json_path"}),
-//             item_key [path…]; each mapping's "from" is a path inside an item
-// Paths may be JSON pointers or dotted paths; they are kept as pointers.
+// The inputs of the built-in table methods as the runner here reads them:
+// the connector kit's plans (read_send_inputs, read_find_inputs, its value
+// coercion) in the shapes of this layer. The rules live in the kit only.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "connector_kit/table_methods/method_inputs.hpp"
+#include "connector_kit/table_methods/table_methods.hpp"
 #include "model/cell_value.hpp"
 #include "model/enrichment_config.hpp"
 #include "model/field_type.hpp"
@@ -23,9 +17,9 @@
 
 namespace korvell::storage {
 
-inline constexpr std::uint64_t kDefaultFindRowsLimit = 10;
-inline constexpr std::uint64_t kMaxFindRowsLimit = 10;
-inline constexpr std::size_t kMaxSendMappings = 256;
+inline constexpr std::uint64_t kDefaultFindRowsLimit = connector_kit::kDefaultFindRowsLimit;
+inline constexpr std::uint64_t kMaxFindRowsLimit = connector_kit::kMaxFindRowsLimit;
+inline constexpr std::size_t kMaxSendMappings = connector_kit::kMaxSendMappings;
 
 struct FindRowsInputs {
   std::string value;  // source field id

@@ -1,8 +1,8 @@
-// The per-item decisions of the send methods: each item goes to its linked
-// target row, else to the row its match field found, else to a new row; with
-// fill_empty only empty cells of an existing row are filled, otherwise the
-// item's cells replace the stored ones; a row that would not change counts as
-// unchanged. Links are planned for items whose link is new or moved.
+// The per-item decisions of the send methods, made by the connector kit's
+// send plan (plan_row_sends) and handed over in this layer's shapes: each
+// item goes to its linked target row, else to the row its match field found,
+// else to a row made earlier in the batch with the same match key, else to a
+// new row; with fill_empty only empty cells of an existing row are filled.
 //
 // Answer of one source record (members in this order):
 //   {"status": "created" | "updated" | "unchanged", "target_table_id",
@@ -16,14 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "connector_kit/table_methods/send_plan.hpp"
 #include "storage/enrichment/table_methods/find_rows.hpp"
 #include "storage/enrichment/table_methods/method_inputs.hpp"
 #include "storage/records/record_reading.hpp"
 
 namespace korvell::storage {
 
-inline constexpr std::uint64_t kTargetRowCap = 2'000'000;
-inline constexpr std::size_t kMaxAnswerRecordIds = 10;
+inline constexpr std::uint64_t kTargetRowCap = connector_kit::kTargetRowCap;
+inline constexpr std::size_t kMaxAnswerRecordIds = connector_kit::kMaxAnswerRecordIds;
 
 struct ListItem {
   std::string item_key;
