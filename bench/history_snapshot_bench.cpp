@@ -13,13 +13,13 @@
 #include "platform/compression/zstd_codec.hpp"
 #include "platform/crypto/aes_gcm.hpp"
 #include "platform/json/write.hpp"
+#include "storage/database/sqlite/sql_steps.hpp"
+#include "storage/database/workspace_opener.hpp"
 #include "storage/history/desktop_commit.hpp"
+#include "storage/history/snapshots/chunk_payload.hpp"
 #include "storage/history/snapshots/snapshot_capture.hpp"
 #include "storage/tables/revert/table_version_load.hpp"
-#include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/tables/table_creation.hpp"
-#include "storage/history/snapshots/chunk_payload.hpp"
-#include "storage/database/workspace_opener.hpp"
 
 namespace {
 
@@ -65,8 +65,10 @@ struct BenchTable {
     }
     st::CommitScope scope;
     scope.table_ids = {plan->id};
-    auto commit =
-        st::record_desktop_commit(*store, false, "Create table", st::CommitKind::TableCreated, scope, {}, false);
+    auto commit = st::record_desktop_commit(
+        *store,
+        st::ChangeSpec{
+            "Create table", st::CommitKind::TableCreated, scope, {}, st::ChangeOrigin::User, st::RestorePoint::Skip});
     if (!commit || !st::create_table(*store, store->workspace_id(), *plan, *commit)) {
       throw std::runtime_error("create failed");
     }

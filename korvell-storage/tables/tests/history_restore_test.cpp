@@ -6,6 +6,8 @@
 
 #include "model/validation/cell_checks.hpp"
 #include "platform/json/write.hpp"
+#include "storage/records/field_rows.hpp"
+#include "storage/records/table_schema.hpp"
 #include "storage/tables/fields/column_commands.hpp"
 #include "storage/tables/fields/column_deletion.hpp"
 #include "storage/tables/fields/field_type_change.hpp"
@@ -15,11 +17,9 @@
 #include "storage/tables/revert/table_undo.hpp"
 #include "storage/tables/revert/table_version_load.hpp"
 #include "storage/tables/rows/cell_edits.hpp"
-#include "storage/records/field_rows.hpp"
 #include "storage/tables/rows/record_deletion.hpp"
 #include "storage/tables/rows/row_commands.hpp"
 #include "storage/tables/table_commands.hpp"
-#include "storage/records/table_schema.hpp"
 #include "storage/tables/views/view_query.hpp"
 #include "tables_fixture.hpp"
 
@@ -248,8 +248,8 @@ TEST_F(HistoryRestore, ChangeOverSeveralTablesIsUndoneThroughItsKeptVersion) {
   std::string before = snapshot();
   CommitScope scope;
   scope.table_ids = {table_, *other};
-  auto commit = record_desktop_commit(store(), false, "Edit", CommitKind::ManualEditBatch, scope,
-                                      CommitSummaryRecord{.rows_deleted = 1}, true);
+  auto commit = record_desktop_commit(
+      store(), ChangeSpec{"Edit", CommitKind::ManualEditBatch, scope, CommitSummaryRecord{.rows_deleted = 1}});
   ASSERT_TRUE(commit) << commit.error().message();
   EXPECT_FALSE(commit->snapshot_ref);
   {

@@ -9,22 +9,22 @@
 #include "model/unicode_text.hpp"
 #include "platform/json/write.hpp"
 #include "storage/database/clock.hpp"
-#include "storage/tables/fields/column_deletion.hpp"
+#include "storage/database/ids.hpp"
+#include "storage/database/sqlite/sql_steps.hpp"
+#include "storage/database/workspace_store.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
+#include "storage/records/field_rows.hpp"
+#include "storage/records/record_reading.hpp"
+#include "storage/tables/fields/column_deletion.hpp"
 #include "storage/tables/revert/table_version_load.hpp"
+#include "storage/tables/rows/record_deletion.hpp"
+#include "storage/tables/rows/record_rows.hpp"
 #include "storage/tables/search/search_scope.hpp"
 #include "storage/tables/search/search_upkeep.hpp"
-#include "storage/records/field_rows.hpp"
-#include "storage/database/ids.hpp"
-#include "storage/tables/rows/record_deletion.hpp"
-#include "storage/records/record_reading.hpp"
-#include "storage/tables/rows/record_rows.hpp"
-#include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/tables/views/table_version_merge.hpp"
 #include "storage/tables/views/view_columns.hpp"
 #include "storage/tables/views/view_query.hpp"
-#include "storage/database/workspace_store.hpp"
 
 namespace korvell::storage {
 
@@ -283,7 +283,7 @@ Result<std::string> rewrite_table_to_version(WorkspaceStore& store, std::string_
   summary.fields_updated = diff.scope_field_ids.size();
   summary.cells_updated = diff.changed_cells;
   auto commit =
-      record_desktop_commit(store, false, std::move(message), kind, std::move(scope), std::move(summary), true);
+      record_desktop_commit(store, ChangeSpec{std::move(message), kind, std::move(scope), std::move(summary)});
   if (!commit) return std::unexpected(commit.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
