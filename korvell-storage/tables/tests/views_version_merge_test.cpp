@@ -115,7 +115,7 @@ TEST(TableVersionMergeTest, FieldDefinitionsAndViews) {
   after.fields = {field("f_b", "Employer"), field("f_a", "Name"), field("f_new", "Added")};
   current.fields = {field("f_c", "Later"), field("f_b", "Employer"), field("f_a", "Full name"),
                     field("f_new", "Added")};
-  before.views = {TableViewDef{"view_default_t", "t", "Default", true, "{}", "{}", 1, 1}};
+  before.views = {SnapshotView{"view_default_t", "Default", true, "{}", "{}", std::nullopt}};
   current.views = {};
   auto merged = merge_table_versions(before, after, current);
   std::vector<std::string> labels;

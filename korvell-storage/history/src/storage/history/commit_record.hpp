@@ -5,12 +5,13 @@
 //
 // Stored forms (columns of `commits`):
 //   source_json:  "desktop" | "mcp" | "api" | "cloud_worker" |
-//                 {"agent":{"provider_kind":<text|null>,"session_id":<text|null>}}
+//                 {"agent":{"provider"?:<text>,"session_id"?:<text>}}
 //   summary_json: {"rows_added":n,"rows_updated":n,"rows_deleted":n,"fields_added":n,
 //                  "fields_updated":n,"cells_updated":n,"external_calls":n,
 //                  "outcomes_found":n,"outcomes_empty":n,"outcomes_skipped":n,
-//                  "outcomes_needs_review":n,"outcomes_failed":n,"duplicates_removed":n,
-//                  "note":<text|null>,"run_outcome":<text|null>}
+//                  "outcomes_needs_review":n,"outcomes_failed":n,"run_outcome"?:<text>,
+//                  "duplicates_removed"?:n (only when not 0),"note":<text|null>}
+//   schema_version: 2
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,7 @@ struct CommitRecord {
   std::int64_t created_at_utc_ms = 0;
   std::optional<std::string> snapshot_ref;
   std::string short_id;
+  std::uint32_t schema_version = 2;
   bool operator==(const CommitRecord&) const = default;
 };
 
@@ -83,14 +85,26 @@ inline constexpr std::size_t kMaxScopeRecordSamples = 32;
 std::string commit_source_json(const CommitSource& source);
 std::string commit_summary_json(const CommitSummaryRecord& summary);
 
-// The record checks of a commit, first fault only.
+// The record checks of a commit, first fault only: the id, actor, message,
+// parent and snapshot fields, then the short id, then the contents (message
+// length, changed objects, scope, note, time).
 Result<void> check_commit_record(const CommitRecord& commit);
-// ParentMismatch when the expected parent differs, then the record checks;
-// gives the record the short id derived from its id (the writer replaces it
-// by a random one in the rare case that another commit holds it).
+Result<void> check_commit_fields(const CommitRecord& commit);
+Result<void> check_commit_contents(const CommitRecord& commit);
+bool is_commit_short_id(std::string_view text);
+// A random short id; EntropyUnavailable when the system has no randomness.
+Result<std::string> draw_commit_short_id();
+// ParentMismatch (the prepared parent as expected, the head seen as actual)
+// when the two differ, then a random short id and the record checks.
 Result<CommitRecord> build_commit(CommitRecord prepared, const std::optional<std::string>& expected_parent);
-// Inside the caller's write transaction.
+// Inside the caller's write transaction: blank workspace, record checks, the
+// "ephemeral" tier refused, the head compared with the parent, the commit row
+// (a fresh short id only when the engine reports the short id taken, at most
+// 8 attempts), the list metadata row, the table scope rows in byte order and
+// the head update.
 Result<void> write_commit(Connection& connection, std::string_view workspace_id, const CommitRecord& commit);
+Result<void> write_commit_list_entry(Connection& connection, std::string_view workspace_id, const CommitRecord& commit,
+                                     std::int64_t append_seq, DurabilityTier tier);
 // The workspace's head commit id; EmptyValue "project" for a blank id.
 Result<std::optional<std::string>> project_head_commit(WorkspaceStore& store, std::string_view workspace_id);
 Result<std::optional<std::string>> read_head_commit(Connection& connection, std::string_view workspace_id);

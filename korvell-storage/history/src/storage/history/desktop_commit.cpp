@@ -10,7 +10,7 @@
 #include "storage/database/clock.hpp"
 #include "storage/database/ids.hpp"
 #include "storage/database/workspace_store.hpp"
-#include "storage/history/table_snapshot.hpp"
+#include "storage/history/snapshots/snapshot_capture.hpp"
 
 namespace korvell::storage {
 
@@ -36,7 +36,7 @@ std::string format_desktop_commit_id(std::int64_t utc_ms, std::int64_t pid, std:
   return fmt::format("{}{}_{}_{:020}", kDesktopCommitPrefix, utc_ms, pid, n);
 }
 
-std::string restore_point_manifest_id(std::string_view commit_id) { return "snap_" + std::string(commit_id); }
+std::string restore_point_manifest_id(std::string_view commit_id) { return single_table_manifest_id(commit_id); }
 
 CommitSource agent_session_attribution(const model::AttributionChannel& channel) {
   using C = model::AttributionChannel;
@@ -51,12 +51,8 @@ CommitSource agent_session_attribution(const model::AttributionChannel& channel)
 
 Result<void> capture_restore_points(WorkspaceStore& store, std::string_view workspace_id,
                                     const std::vector<std::string>& table_ids, std::string_view commit_id) {
-  if (!store.database_key()) return {};
-  for (const auto& table_id : table_ids) {
-    std::string manifest = restore_point_manifest_id(commit_id) + "_" + table_id;
-    auto captured = capture_table_snapshot(store, workspace_id, table_id, commit_id, manifest);
-    if (!captured) return std::unexpected(captured.error());
-  }
+  auto captured = capture_commit_snapshots(store, workspace_id, table_ids, commit_id);
+  if (!captured) return std::unexpected(captured.error());
   return {};
 }
 
@@ -101,7 +97,8 @@ Result<CommitRecord> record_desktop_commit(WorkspaceStore& store, ChangeSpec spe
   if (!wants_points || !store.database_key()) return built;
 
   if (built->scope.table_ids.size() == 1) {
-    auto manifest = capture_table_restore_point(store, store.workspace_id(), built->scope.table_ids.front(), built->id);
+    auto manifest =
+        capture_single_table_snapshot(store, store.workspace_id(), built->scope.table_ids.front(), built->id);
     if (!manifest) return std::unexpected(manifest.error());
     built->snapshot_ref = *manifest;
     return built;
@@ -109,6 +106,7 @@ Result<CommitRecord> record_desktop_commit(WorkspaceStore& store, ChangeSpec spe
   auto tx = begin_write_transaction(store.connection());
   if (!tx) return std::unexpected(tx.error());
   if (auto ok = capture_restore_points(store, store.workspace_id(), built->scope.table_ids, built->id); !ok) {
+    tx->rollback();
     return std::unexpected(ok.error());
   }
   if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());

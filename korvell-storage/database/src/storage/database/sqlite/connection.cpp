@@ -265,6 +265,11 @@ std::string Connection::last_error_message() const {
   return db_ == nullptr ? std::string() : std::string(sqlite3_errmsg(db_));
 }
 
+std::optional<std::string> Connection::last_constraint_violation() const {
+  if (db_ == nullptr || (sqlite3_errcode(db_) & 0xFF) != SQLITE_CONSTRAINT) return std::nullopt;
+  return std::string(sqlite3_errmsg(db_));
+}
+
 Result<WriteTransaction> WriteTransaction::begin(Connection& connection) {
   if (connection.in_transaction()) return WriteTransaction(&connection, false);
   auto begun = connection.exec("BEGIN IMMEDIATE");

@@ -135,6 +135,9 @@ class Connection {
   std::int64_t changes() const;
   std::int64_t last_insert_rowid() const;
   std::string last_error_message() const;
+  // The engine's message when the last failure was a constraint violation
+  // (callers that retry on one particular constraint look at its text).
+  std::optional<std::string> last_constraint_violation() const;
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}

@@ -141,6 +141,8 @@ MergedTableVersion merge_table_versions(const TableVersion& before, const TableV
     }
   }
 
+  out.version.table_id = current.table_id;
+  out.version.table_name = current.table_name;
   out.version.views = before.views;
   return out;
 }

@@ -18,19 +18,26 @@
 
 #include "platform/json/value.hpp"
 #include "storage/records/table_schema.hpp"
-#include "storage/tables/views/table_views.hpp"
+#include "storage/history/snapshots/chunk_payload.hpp"
 
 namespace korvell::storage {
 
+// One record of a version: its stored fields object (every member, also
+// those of fields the version does not have) and the text it was read from.
 struct VersionRecord {
   platform::json::Object cells;            // field id -> cell value, in insertion order
   std::optional<std::string> fields_json;  // the stored text the cells were read from
+  std::int64_t position = 0;               // as stored
 };
 
+// One table as a kept version holds it, or as read the same way from the
+// live tables (which carry no views).
 struct TableVersion {
+  std::string table_id;
+  std::string table_name;
   std::vector<FieldDef> fields;  // in field order
   std::vector<std::string> record_order;
-  std::vector<TableViewDef> views;
+  std::vector<SnapshotView> views;
   std::map<std::string, VersionRecord> records;
 };
 
