@@ -86,6 +86,9 @@ struct Fixture {
     s.consent.record = [this](bool granted) { consent = granted; };
     s.track_surface = [this](std::string_view surface) { surfaces.emplace_back(surface); };
     s.make_updater = make_updater;
+    s.list_interfaces = [](WorkspaceSession&) -> std::expected<std::vector<InterfaceListEntry>, std::string> {
+      return std::vector<InterfaceListEntry>{{"if_1", "Pipeline board"}, {"if_2", "  "}};
+    };
     s.star_prompt = star;
     s.write_diagnostic_bundle = write_bundle;
     s.downloads_folder = "/downloads";
@@ -269,6 +272,9 @@ TEST(CommandPalette, OpensRanksAndRunsThroughTheRouter) {
   }
   EXPECT_EQ(palette->input()->placeholderText(), "Search tables, actions, settings\u2026");
   EXPECT_EQ(palette_rows(w.get()).front(), "palette-heading-0|Navigate");
+  // The workspace's interfaces arrive from a background read.
+  for (int i = 0; i < 100 && !palette_rows(w.get()).join(",").contains("Pipeline board"); ++i) QTest::qWait(10);
+  EXPECT_TRUE(palette_rows(w.get()).join(",").contains("Pipeline board"));
 
   // Each keystroke ranks once; the best row comes first with its heading.
   const auto before = palette->model().rank_count();
@@ -396,6 +402,19 @@ TEST(TitleBarAndSidebar, StarPromptAndDiagnosticBundle) {
       "table contents or names.|OK"));
   EXPECT_TRUE(f.platform.prompts.contains(
       "Could not save the diagnostic bundle|Pick another folder and try again.|OK"));
+}
+
+TEST(TitleBarAndSidebar, AClickAwayClosesEveryOpenForm) {
+  Fixture f;
+  auto w = open_window(f, {"People"});
+  w->shell().panel_flags.filter = w->shell().panel_flags.fields = true;
+  w->refresh_now();
+  auto* layer = find(w.get(), "form-click-away");
+  ASSERT_TRUE(layer->isVisible());
+  QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(w->shell().panel_flags.any_popover());
+  w->refresh_now();
+  EXPECT_FALSE(layer->isVisible());
 }
 
 TEST(ConfirmDialog, CallbacksRunInTheirOrder) {

@@ -5,6 +5,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <compare>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -62,16 +64,35 @@ double power(double base, std::size_t n) {
   return r;
 }
 
-// The recursion of the fuzzy score over (haystack position, query position);
-// the memo is a flat table, NaN marking an empty cell.
+// The memo of one scoring: a flat table keyed by the position pair. A cell
+// belongs to the current scoring when its stamp is the current generation,
+// so starting a new scoring clears nothing.
+struct Memo {
+  std::vector<double> values;
+  std::vector<std::uint32_t> stamps;
+  std::uint32_t generation = 0;
+
+  void start(std::size_t cells) {
+    if (stamps.size() < cells) {
+      stamps.resize(cells, 0);
+      values.resize(cells);
+    }
+    if (++generation == 0) {
+      std::fill(stamps.begin(), stamps.end(), 0);
+      generation = 1;
+    }
+  }
+};
+
+// The recursion of the fuzzy score over (haystack position, query position).
 struct Scorer {
   std::u32string_view H, Q, h, q;
-  std::vector<double>& memo;
+  Memo& memo;
 
   double at(std::size_t i, std::size_t j) {
     if (j == Q.size()) return i == H.size() ? 1.0 : 0.99;
-    double& cell = memo[i * (Q.size() + 1) + j];
-    if (!std::isnan(cell)) return cell;
+    const std::size_t key = i * (Q.size() + 1) + j;
+    if (memo.stamps[key] == memo.generation) return memo.values[key];
     double best = 0.0;
     const char32_t c = q[j];
     for (std::size_t k = i; k < H.size(); ++k) {
@@ -112,7 +133,8 @@ struct Scorer {
       }
       best = std::max(best, s);
     }
-    cell = best;
+    memo.stamps[key] = memo.generation;
+    memo.values[key] = best;
     return best;
   }
 };
@@ -175,8 +197,11 @@ PreparedQuery prepare_palette_query(std::string_view query) {
 
 double palette_score(std::u32string_view hay, std::u32string_view query, std::u32string_view hay_form,
                      std::u32string_view query_form) {
-  thread_local std::vector<double> memo;
-  memo.assign((hay.size() + 1) * (query.size() + 1), std::numeric_limits<double>::quiet_NaN());
+  if (query.empty()) return hay.empty() ? 1.0 : 0.99;
+  // Without the query's first character nothing can match.
+  if (hay_form.find(query_form.front()) == std::u32string_view::npos) return 0.0;
+  thread_local Memo memo;
+  memo.start((hay.size() + 1) * (query.size() + 1));
   Scorer scorer{hay, query, hay_form, query_form, memo};
   return scorer.at(0, 0);
 }

@@ -73,6 +73,7 @@ std::expected<std::vector<TableEntry>, WorkspaceOpenFailure> list_tables(Workspa
 }
 
 std::expected<std::vector<InterfaceListEntry>, std::string> list_workspace_interfaces(WorkspaceSession& session) {
+  if (!session.secondary && !session.store) return std::vector<InterfaceListEntry>{};
   auto& lock = session.secondary ? *session.secondary : *session.store;
   auto listed = lock.with([](storage::WorkspaceStore& store) {
     return storage::list_table_interfaces(store, store.workspace_id(), std::nullopt);

@@ -67,6 +67,7 @@ ShellServices services_for(const LaunchData& launch, const MainWindowData& data,
     services.open_workspace = [folder = *launch.data_folder] { return open_active_workspace(folder); };
   }
   services.list_tables = [](WorkspaceSession& session) { return list_tables(session); };
+  services.list_interfaces = [](WorkspaceSession& session) { return list_workspace_interfaces(session); };
   services.star_prompt.evaluate = [] { return rt::evaluate_star_prompt(); };
   services.star_prompt.is_open = [] { return rt::star_prompt_open(); };
   services.star_prompt.starred = [](bool title_bar) {

@@ -399,6 +399,23 @@ void AgentPanel::apply(const AgentPanelView& view) {
   layout_->addWidget(body_, 1);
 }
 
+ClickAwayLayer::ClickAwayLayer(ElementEvent on_event, QWidget* parent)
+    : QWidget(parent), on_event_(std::move(on_event)) {
+  setObjectName("form-click-away");
+  hide();
+}
+
+void ClickAwayLayer::apply(bool shown) {
+  if (parentWidget() != nullptr) setGeometry(parentWidget()->rect());
+  setVisible(shown);
+  if (shown) raise();
+}
+
+void ClickAwayLayer::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  on_event_("form-click-away", {});
+}
+
 QFrame* make_toast(const ToastView& view, const ElementEvent& on_event) {
   auto* toast = new QFrame;
   toast->setObjectName(q(view.id));

@@ -80,6 +80,20 @@ class AgentPanel : public QFrame {
   std::optional<AgentPanelView> shown_;
 };
 
+// The full-window layer under an open form popover: a click anywhere else
+// closes every open form.
+class ClickAwayLayer : public QWidget {
+ public:
+  ClickAwayLayer(ElementEvent on_event, QWidget* parent);
+  void apply(bool shown);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  ElementEvent on_event_;
+};
+
 // A toast card built from its view model: 360 px, icon, title, the detail
 // under "<id>-detail", then the caller's buttons.
 QFrame* make_toast(const ToastView& view, const ElementEvent& on_event);

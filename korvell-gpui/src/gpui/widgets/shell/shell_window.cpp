@@ -117,6 +117,7 @@ ShellWindow::ShellWindow(ShellServices services, QWidget* parent)
   row->addWidget(agent_panel_);
   column->addLayout(row, 1);
   column->addWidget(status_bar_);
+  click_away_ = new ClickAwayLayer(on_event, this);
   toasts_ = new ToastLayer(on_event, this);
   modals_ = new ModalStack(this);
 
@@ -233,6 +234,8 @@ void ShellWindow::refresh_now() {
   agent_panel_->setVisible(view.agent.open);
   agent_panel_->apply(view.agent);
   status_bar_->apply(render_status_bar(shell_));
+  click_away_->apply(view.click_away);
+  if (view.click_away) modals_->raise();  // dialogs stay above the layer
   toasts_->apply(view.toasts);
   emit refreshed();
 }
@@ -397,6 +400,8 @@ void ShellWindow::on_element(const QString& id, const QString& arg) {
     shell_.expired_workspace_notice.reset();
     shell_.kept_copy_notice.reset();
     shell_.sidebar_error_kind.reset();
+  } else if (id == "form-click-away") {
+    shell_.panel_flags.fields = shell_.panel_flags.filter = shell_.panel_flags.sort = false;
   } else if (id == "sidebar-update-later") {
     shell_.update_card_dismissed = true;
   } else if (id == "status-update-download") {
@@ -492,11 +497,11 @@ void ShellWindow::toggle_palette() {
   modals_->push(dialog);
   dialog->input()->setFocus();
   // Interfaces arrive from a background read; a closed palette drops them.
-  if (auto session = shell_.workspace.session()) {
+  if (auto session = shell_.workspace.session(); session && services_.list_interfaces) {
     QPointer<CommandPaletteDialog> target(dialog);
     using Listed = std::expected<std::vector<InterfaceListEntry>, std::string>;
     executor_.spawn<Listed>(
-        this, [session] { return list_workspace_interfaces(*session); },
+        this, [session, list = services_.list_interfaces] { return list(*session); },
         [target](Listed listed) {
           if (!target || !listed) return;
           std::vector<InterfacePaletteInfo> rows;

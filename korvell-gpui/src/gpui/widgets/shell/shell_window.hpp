@@ -36,6 +36,7 @@ class AgentPanel;
 class ToastLayer;
 class MainArea;
 class CommandPaletteDialog;
+class ClickAwayLayer;
 struct PaletteEntry;
 
 // The analytics consent as the privacy prompt needs it.
@@ -67,6 +68,7 @@ struct ShellServices {
   std::function<void(std::string_view surface)> track_surface;
   std::function<std::expected<OpenedWorkspace, WorkspaceOpenFailure>()> open_workspace;
   std::function<std::expected<std::vector<TableEntry>, WorkspaceOpenFailure>(WorkspaceSession&)> list_tables;
+  std::function<std::expected<std::vector<InterfaceListEntry>, std::string>(WorkspaceSession&)> list_interfaces;
   bool start_network_watch = true;
   StarPromptService star_prompt;
   // The updater thread's passes; none: no updater (tests give a fake).
@@ -154,6 +156,7 @@ class ShellWindow : public QWidget {
   MainArea* main_area_;
   AgentPanel* agent_panel_;
   StatusBar* status_bar_;
+  ClickAwayLayer* click_away_;
   ToastLayer* toasts_;
   ModalStack* modals_;
 };
