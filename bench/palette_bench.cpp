@@ -21,9 +21,10 @@ std::vector<PaletteEntry> sample_entries() {
   src.table_open = true;
   static const char* words[] = {"Orders", "Customers", "Leads", "Invoices", "Contacts", "Deals", "Vendors", "Tickets"};
   for (int i = 0; i < 6000; ++i) {
-    src.tables.push_back({"tbl_" + std::to_string(i), std::string(words[i % 8]) + " " + std::to_string(2020 + i % 7) +
-                                                          " region " + std::to_string(i),
-                          src.now_ms - i * 60'000LL});
+    src.tables.push_back(
+        {"tbl_" + std::to_string(i),
+         std::string(words[i % 8]) + " " + std::to_string(2020 + i % 7) + " region " + std::to_string(i),
+         src.now_ms - i * 60'000LL});
   }
   std::vector<PaletteSources::Column> columns;
   static const char* fields[] = {"Email", "Company domain", "First name", "Last name", "LinkedIn URL", "Phone"};

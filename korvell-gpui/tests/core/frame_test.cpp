@@ -51,11 +51,10 @@ TEST(Sidebar, WorkspaceTablesAndErrorCard) {
   auto card = *render_sidebar(shell, "1").error;
   std::vector<std::string> labels;
   for (const auto& b : card.buttons) labels.push_back(b.id + "|" + b.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"sidebar-expired-discard|Discard 1 unsent edit and reopen",
-                                              "sidebar-expired-export|Export unsent edits",
-                                              "sidebar-kept-export|Export unsent changes",
-                                              "sidebar-kept-discard|Discard 2 unsent changes and remove",
-                                              "sidebar-sign-in|Sign in"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{
+                        "sidebar-expired-discard|Discard 1 unsent edit and reopen",
+                        "sidebar-expired-export|Export unsent edits", "sidebar-kept-export|Export unsent changes",
+                        "sidebar-kept-discard|Discard 2 unsent changes and remove", "sidebar-sign-in|Sign in"}));
   shell.account_identity = "me@example.com";
   EXPECT_EQ(render_sidebar(shell, "1").error->buttons.size(), 4u);
 }
@@ -216,10 +215,14 @@ TEST(StatusBar, ItemsAndTheirConditions) {
   EXPECT_FALSE(auto_run_text({"", 1, 0, false, ""}));
 
   const std::pair<CloudMoveStatus, std::string> moves[] = {
-      {{0, 1, 30, 60}, "Syncing to cloud \u00b7 45%"},   {{0, 1, 60, 60}, "Syncing to cloud \u00b7 90%"},
-      {{0, 1, 5, 0}, "Syncing to cloud \u00b7 0%"},      {{0, 1, 90, 60}, "Syncing to cloud \u00b7 90%"},
-      {{0, 2}, "Syncing to cloud \u00b7 95%"},           {{2, 0, 0, 0, 12}, "Sync to cloud paused \u00b7 retrying in 12s"},
-      {{3, 0, 0, 0, 0, 0}, "Kept on this device"},       {{3, 0, 0, 0, 0, 7}, "Sync to cloud stopped"},
+      {{0, 1, 30, 60}, "Syncing to cloud \u00b7 45%"},
+      {{0, 1, 60, 60}, "Syncing to cloud \u00b7 90%"},
+      {{0, 1, 5, 0}, "Syncing to cloud \u00b7 0%"},
+      {{0, 1, 90, 60}, "Syncing to cloud \u00b7 90%"},
+      {{0, 2}, "Syncing to cloud \u00b7 95%"},
+      {{2, 0, 0, 0, 12}, "Sync to cloud paused \u00b7 retrying in 12s"},
+      {{3, 0, 0, 0, 0, 0}, "Kept on this device"},
+      {{3, 0, 0, 0, 0, 7}, "Sync to cloud stopped"},
   };
   for (const auto& [status, text] : moves) EXPECT_EQ(cloud_move_text(status), text);
   EXPECT_EQ(cloud_move_button({3, 0, 0, 0, 0, 4}), "Choose a region");
@@ -235,9 +238,9 @@ TEST(Tabs, DisplayOrderMovesAndClosing) {
   shell.tabs = {TableTab{"t2"}, TableTab{"t0"}};
   shell.page_tabs = {ShellPage::Settings, ShellPage::VersionControl};
   // Nothing saved: tables in workspace order, then pages in the fixed order.
-  EXPECT_EQ(displayed_tabs(shell), (std::vector<ShellTab>{TableTab{"t0"}, TableTab{"t2"},
-                                                          PageTab{ShellPage::VersionControl},
-                                                          PageTab{ShellPage::Settings}}));
+  EXPECT_EQ(displayed_tabs(shell),
+            (std::vector<ShellTab>{TableTab{"t0"}, TableTab{"t2"}, PageTab{ShellPage::VersionControl},
+                                   PageTab{ShellPage::Settings}}));
   EXPECT_FALSE(move_tab(shell, 1, 1));
   EXPECT_FALSE(move_tab(shell, 0, 4));
   EXPECT_TRUE(move_tab(shell, 0, 2));

@@ -36,7 +36,8 @@ double total(const PaletteEntry& e, std::string_view query) {
 
 TEST(PaletteScore, ExactSubstringAndFuzzyScores) {
   const auto zoom = row("nav.zoom-in", "Zoom in", PaletteSection::View, {"magnify", "larger"});
-  const auto import_csv = row("table.import-csv", "Import CSV\u2026", PaletteSection::Table, {"upload", "file", "rows"});
+  const auto import_csv =
+      row("table.import-csv", "Import CSV\u2026", PaletteSection::Table, {"upload", "file", "rows"});
   struct Case {
     PaletteEntry entry;
     std::string query;
@@ -97,7 +98,8 @@ TEST(PaletteBuild, RowsFollowTheWindowState) {
 
   src.table_open = true;
   src.tables = {{"a", "Alpha", src.now_ms - 120'000}, {"b", "   ", 5}, {"c", "Gamma", src.now_ms - 120'000}};
-  src.grid_columns = std::vector<PaletteSources::Column>{{"f1", "Name", false}, {"f2", " ", true}, {"f3", "Email", true}};
+  src.grid_columns =
+      std::vector<PaletteSources::Column>{{"f1", "Name", false}, {"f2", " ", true}, {"f3", "Email", true}};
   src.chats = std::vector<PaletteSources::Chat>{{"c1", "  ", 1, src.now_ms - 7'200'000, {}}};
   src.ready_agent_kinds = std::vector<std::uint8_t>{0};
   src.bots = std::vector<PaletteSources::Bot>{{"b1", "Helper", 1}, {"b2", "Scout", 0, 10, 3}};
@@ -249,9 +251,8 @@ TEST(PaletteRun, RememberAndRepeat) {
   remember_recent_palette_command(shell, "nav.switch-table:5");
   ASSERT_EQ(shell.recent_palette_commands.size(), 8u);
   EXPECT_EQ(shell.recent_palette_commands.front(), "nav.switch-table:5");
-  EXPECT_EQ(std::count(shell.recent_palette_commands.begin(), shell.recent_palette_commands.end(),
-                       "nav.switch-table:5"),
-            1);
+  EXPECT_EQ(
+      std::count(shell.recent_palette_commands.begin(), shell.recent_palette_commands.end(), "nav.switch-table:5"), 1);
 }
 
 TEST(PaletteRun, IdsChangeTheShell) {
@@ -279,9 +280,13 @@ TEST(PaletteRun, IdsChangeTheShell) {
   EXPECT_EQ(shell.settings_section, 5);
   EXPECT_EQ(run_palette_command(shell, "help.check-updates").effect, PaletteEffect::CheckForUpdates);
 
-  const std::pair<std::string, std::optional<std::uint64_t>> indices[] = {
-      {"+3", 3}, {"3", 3}, {"-1", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt},
-      {"18446744073709551616", std::nullopt}, {"1a", std::nullopt}};
+  const std::pair<std::string, std::optional<std::uint64_t>> indices[] = {{"+3", 3},
+                                                                          {"3", 3},
+                                                                          {"-1", std::nullopt},
+                                                                          {"", std::nullopt},
+                                                                          {"+", std::nullopt},
+                                                                          {"18446744073709551616", std::nullopt},
+                                                                          {"1a", std::nullopt}};
   for (const auto& [text, value] : indices) EXPECT_EQ(parse_column_index(text), value) << text;
 }
 

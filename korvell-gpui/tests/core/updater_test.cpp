@@ -134,7 +134,9 @@ TEST(Updater, DelaysAndPrompts) {
   EXPECT_EQ(update_result_prompt(UpdateStatus::unavailable("Updates are managed by your organization."), "1")->title,
             "No update installed");
   EXPECT_EQ(update_result_prompt(UpdateStatus::ready("2.0", "Faster."), "1"),
-            (UpdatePrompt{false, "Korvell 2.0 is ready", "Faster.\n\nRestart Korvell to install it.",
+            (UpdatePrompt{false,
+                          "Korvell 2.0 is ready",
+                          "Faster.\n\nRestart Korvell to install it.",
                           {"Restart", "What's new", "Later"}}));
   EXPECT_EQ(update_result_prompt(UpdateStatus::ready("2.0", ""), "1")->detail, "Restart Korvell to install it.");
   EXPECT_EQ(update_result_prompt(UpdateStatus::download_available("2.0", "u"), "1")->answers,
@@ -174,7 +176,8 @@ TEST(Updater, OnlyACopyInTheInstalledPrefixUpdatesInPlace) {
   auto first = find_update_installation(facts(root / "prefix/Korvell.app/bin/korvell"));
   ASSERT_TRUE(std::holds_alternative<UpdatePassFixed>(first));
   EXPECT_EQ(std::get<UpdatePassFixed>(first).outcome.kind, Kind::Failed);
-  EXPECT_TRUE(std::holds_alternative<UpdateInstalled>(find_update_installation(facts(root / "prefix/Korvell.app/bin/korvell"))));
+  EXPECT_TRUE(std::holds_alternative<UpdateInstalled>(
+      find_update_installation(facts(root / "prefix/Korvell.app/bin/korvell"))));
   auto no_folder = facts(root / "prefix/Korvell.app/bin/korvell");
   no_folder.updates_dir = [] { return std::optional<std::filesystem::path>(); };
   auto fixed = find_update_installation(no_folder);

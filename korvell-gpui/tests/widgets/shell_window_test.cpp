@@ -11,18 +11,18 @@
 #include <QTest>
 #include <filesystem>
 
-#include "gpui/core/commands/binding_table.hpp"
-#include "gpui/widgets/app/application.hpp"
-#include "gpui/widgets/commands/key_router.hpp"
-#include "gpui/widgets/modal/modal_stack.hpp"
-#include "gpui/widgets/platform/platform.hpp"
-#include "gpui/widgets/shell/shell_window.hpp"
-#include "gpui/widgets/atoms/confirm_dialog.hpp"
-#include "gpui/widgets/atoms/dropdown.hpp"
-#include "gpui/widgets/palette/command_palette.hpp"
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include "gpui/core/commands/binding_table.hpp"
+#include "gpui/widgets/app/application.hpp"
+#include "gpui/widgets/atoms/confirm_dialog.hpp"
+#include "gpui/widgets/atoms/dropdown.hpp"
+#include "gpui/widgets/commands/key_router.hpp"
+#include "gpui/widgets/modal/modal_stack.hpp"
+#include "gpui/widgets/palette/command_palette.hpp"
+#include "gpui/widgets/platform/platform.hpp"
+#include "gpui/widgets/shell/shell_window.hpp"
 
 namespace korvell::gpui {
 namespace {
@@ -400,8 +400,8 @@ TEST(TitleBarAndSidebar, StarPromptAndDiagnosticBundle) {
   EXPECT_TRUE(f.platform.prompts.contains(
       "Diagnostic bundle saved|Read it before you attach it to an email to support@korvell.app. It holds no keys, "
       "table contents or names.|OK"));
-  EXPECT_TRUE(f.platform.prompts.contains(
-      "Could not save the diagnostic bundle|Pick another folder and try again.|OK"));
+  EXPECT_TRUE(
+      f.platform.prompts.contains("Could not save the diagnostic bundle|Pick another folder and try again.|OK"));
 }
 
 TEST(TitleBarAndSidebar, AClickAwayClosesEveryOpenForm) {
@@ -430,9 +430,8 @@ TEST(ConfirmDialog, CallbacksRunInTheirOrder) {
     spec.on_confirm = [&] { log << "ok:" + (modals->top() ? modals->top()->objectName() : "-"); };
     spec.on_cancel = [&] { log << "cancel:" + (modals->top() ? modals->top()->objectName() : "-"); };
     if (with_alternative) {
-      spec.alternative = ConfirmAlternative{"Open at this version", [&] {
-                                              log << "alt:" + QString::number(modals->depth());
-                                            }};
+      spec.alternative =
+          ConfirmAlternative{"Open at this version", [&] { log << "alt:" + QString::number(modals->depth()); }};
     }
     open_confirm_dialog(modals, std::move(spec));
   };
@@ -469,8 +468,10 @@ TEST(Dropdown, MenuIsNeverNarrowerThanItsTrigger) {
   wide->setGeometry(0, 40, 300, 24);
   host.show();
   int built = 0;
-  auto* narrow_menu = attach_dropdown(narrow, [&](QMenu* m) { ++built, m->addAction("Red"); }, 160);
-  auto* wide_menu = attach_dropdown(wide, [&](QMenu* m) { ++built, m->addAction("Grid"); }, 160);
+  auto* narrow_menu = attach_dropdown(
+      narrow, [&](QMenu* m) { ++built, m->addAction("Red"); }, 160);
+  auto* wide_menu = attach_dropdown(
+      wide, [&](QMenu* m) { ++built, m->addAction("Grid"); }, 160);
   EXPECT_EQ(narrow_menu->objectName(), "dropdown-menu:swatch");
   EXPECT_NE(narrow->findChild<QObject*>("trigger-width:swatch"), nullptr);
   QTest::mouseClick(narrow, Qt::LeftButton);

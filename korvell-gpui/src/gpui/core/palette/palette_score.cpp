@@ -5,16 +5,19 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <compare>
 #include <cstdint>
-#include <cmath>
 #include <limits>
 
 namespace korvell::gpui {
 
 namespace {
 
-bool is_white(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
+bool is_white(char32_t c) {
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+  return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
 bool is_white_or_dash(char32_t c) { return c == U'-' || is_white(c); }
 bool is_gap(char32_t c) {
   switch (c) {
@@ -36,6 +39,7 @@ bool is_gap(char32_t c) {
   }
 }
 bool is_alnum(char32_t c) {
+  if (c < 0x80) return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
   const auto u = static_cast<UChar32>(c);
   return u_hasBinaryProperty(u, UCHAR_ALPHABETIC) != 0 || u_getIntPropertyValue(u, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }

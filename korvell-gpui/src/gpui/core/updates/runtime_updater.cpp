@@ -59,8 +59,7 @@ UpdateStatus status_of(const rt::UpdateCheckOutcome& outcome) {
 }
 
 UpdateStatus check_pass(const UpdateInstallation& installation, const std::function<bool(UpdateStatus)>& progress) {
-  const UpdateFeed feed =
-      update_feed(update_feed_site(), rt::load_update_channel() == rt::UpdateChannel::beta);
+  const UpdateFeed feed = update_feed(update_feed_site(), rt::load_update_channel() == rt::UpdateChannel::beta);
   std::string key(update_verification_key());
   const auto first = key.find_first_not_of(" \t\r\n");
   key = first == std::string::npos ? std::string() : key.substr(first, key.find_last_not_of(" \t\r\n") - first + 1);
@@ -69,13 +68,12 @@ UpdateStatus check_pass(const UpdateInstallation& installation, const std::funct
   if (const auto* installed = std::get_if<UpdateInstalled>(&installation)) target = installed->updates_dir;
   if (const auto* missing = std::get_if<UpdateNotInstalled>(&installation)) target = missing->reason;
   rt::ServiceHttpClient http;
-  auto outcome = rt::check_and_stage_update(http, config, kProgramVersion, feed.beta_allowed, target,
-                                            rt::update_disabled_by_env(),
-                                            [&](int percent, std::string_view version) {
-                                              progress(UpdateStatus::downloading(
-                                                  static_cast<std::uint8_t>(std::clamp(percent, 0, 100)),
-                                                  std::string(version)));
-                                            });
+  auto outcome =
+      rt::check_and_stage_update(http, config, kProgramVersion, feed.beta_allowed, target, rt::update_disabled_by_env(),
+                                 [&](int percent, std::string_view version) {
+                                   progress(UpdateStatus::downloading(
+                                       static_cast<std::uint8_t>(std::clamp(percent, 0, 100)), std::string(version)));
+                                 });
   return status_of(outcome);
 }
 

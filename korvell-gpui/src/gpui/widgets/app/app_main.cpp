@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "desktop_runtime/identity/data_folder.hpp"
+#include "desktop_runtime/star_prompt/star_prompt_state.hpp"
 #include "gpui/core/app/auth_resolve_helper.hpp"
 #include "gpui/core/app/process_services.hpp"
-#include "desktop_runtime/star_prompt/star_prompt_state.hpp"
 #include "gpui/core/app/process_start.hpp"
 #include "gpui/core/app/quit_watchdog.hpp"
 #include "gpui/core/deep_links/instance_forwarding.hpp"

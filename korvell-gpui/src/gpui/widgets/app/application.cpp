@@ -10,14 +10,14 @@
 #include <QTextEdit>
 
 #include "desktop_runtime/event_log/event_log.hpp"
+#include "desktop_runtime/star_prompt/star_prompt_state.hpp"
 #include "desktop_runtime/telemetry/telemetry_client.hpp"
 #include "desktop_runtime/update/staged_update_install.hpp"
 #include "gpui/core/app/help_links.hpp"
-#include "gpui/core/updates/runtime_updater.hpp"
-#include "desktop_runtime/star_prompt/star_prompt_state.hpp"
 #include "gpui/core/app/program_info.hpp"
 #include "gpui/core/commands/menu_bar.hpp"
 #include "gpui/core/deep_links/instance_message.hpp"
+#include "gpui/core/updates/runtime_updater.hpp"
 #include "gpui/widgets/notifications/dbus_notification_service.hpp"
 
 namespace korvell::gpui {

@@ -7,11 +7,11 @@
 #include <QProcess>
 #include <cstdlib>
 
-#include "desktop_runtime/update/staged_update_install.hpp"
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
+#include "desktop_runtime/update/staged_update_install.hpp"
 
 namespace korvell::gpui {
 

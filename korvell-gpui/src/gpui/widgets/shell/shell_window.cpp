@@ -12,20 +12,20 @@
 
 #include "desktop_runtime/diagnostics/diagnostic_bundle.hpp"
 #include "desktop_runtime/event_log/event_log.hpp"
+#include "gpui/core/app/diagnostic_bundle_flow.hpp"
 #include "gpui/core/app/program_info.hpp"
 #include "gpui/core/commands/binding_table.hpp"
-#include "gpui/core/app/diagnostic_bundle_flow.hpp"
 #include "gpui/core/palette/palette_run.hpp"
 #include "gpui/core/shell/agent_drafts.hpp"
 #include "gpui/core/shell/frame_views.hpp"
 #include "gpui/core/shell/tab_order.hpp"
-#include "gpui/core/updates/restart_to_update.hpp"
-#include "gpui/widgets/palette/command_palette.hpp"
 #include "gpui/core/shell/tables_home.hpp"
 #include "gpui/core/shell/window_layout.hpp"
 #include "gpui/core/shell/workspace_install.hpp"
+#include "gpui/core/updates/restart_to_update.hpp"
 #include "gpui/widgets/commands/key_router.hpp"
 #include "gpui/widgets/modal/modal_stack.hpp"
+#include "gpui/widgets/palette/command_palette.hpp"
 #include "gpui/widgets/platform/platform.hpp"
 #include "gpui/widgets/shell/main_area.hpp"
 #include "gpui/widgets/shell/shell_regions.hpp"
@@ -642,22 +642,24 @@ void ShellWindow::create_diagnostic_bundle() {
   if (services_.platform == nullptr) return;
   auto session = shell_.workspace.session();
   auto write = services_.write_diagnostic_bundle;
-  if (!write) write = [](const std::filesystem::path& path, std::shared_ptr<WorkspaceSession> s) {
-    return write_diagnostic_bundle(path, s);
-  };
+  if (!write)
+    write = [](const std::filesystem::path& path, std::shared_ptr<WorkspaceSession> s) {
+      return write_diagnostic_bundle(path, s);
+    };
   QPointer<ShellWindow> self(this);
   services_.platform->choose_save_path(
       this, services_.downloads_folder, qs(desktop_runtime::kSuggestedBundleName),
       [self, session, write](std::optional<QString> path) {
         if (!self || !path) return;  // cancelled: nothing is shown
         self->executor_.spawn<bool>(
-            self.data(), [write, session, target = std::filesystem::path(path->toStdString())] { return write(target, session); },
+            self.data(),
+            [write, session, target = std::filesystem::path(path->toStdString())] { return write(target, session); },
             [self](bool saved) {
               if (!self || self->services_.platform == nullptr) return;
               if (saved) {
-                self->services_.platform->prompt(self, PromptLevel::Info, qs(kBundleSavedTitle),
-                                                 QString::fromStdString(bundle_saved_detail(help_addresses().support_mailbox)),
-                                                 {"OK"}, {});
+                self->services_.platform->prompt(
+                    self, PromptLevel::Info, qs(kBundleSavedTitle),
+                    QString::fromStdString(bundle_saved_detail(help_addresses().support_mailbox)), {"OK"}, {});
               } else {
                 self->services_.platform->prompt(self, PromptLevel::Warning, qs(kBundleFailedTitle),
                                                  qs(kBundleFailedDetail), {"OK"}, {});

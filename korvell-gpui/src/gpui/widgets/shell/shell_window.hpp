@@ -47,8 +47,8 @@ struct ConsentService {
 
 // The star prompt's stored state (the runtime's process-wide record).
 struct StarPromptService {
-  std::function<bool()> evaluate;  // once per window: show the prompt card
-  std::function<bool()> is_open;   // the title bar's star button
+  std::function<bool()> evaluate;               // once per window: show the prompt card
+  std::function<bool()> is_open;                // the title bar's star button
   std::function<void(bool title_bar)> starred;  // from the title bar or the card
   std::function<void()> later;
   std::function<void()> never;
