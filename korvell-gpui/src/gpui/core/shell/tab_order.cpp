@@ -70,7 +70,6 @@ bool move_tab(Shell& shell, std::size_t from, std::size_t to) {
 void switch_to_table_tab(Shell& shell, std::size_t position) {
   const auto& tables = shell.workspace.tables;
   if (position >= tables.size()) return;
-  shell.inline_edit.reset();  // the pending cell edit is committed by the grid
   shell.commit_status.reset();
   shell.active_table = position;
   shell.table_tab_selected = true;
@@ -96,7 +95,6 @@ void close_table_tab(Shell& shell, const std::string& table_id) {
     }
   }
   // No table left to show.
-  shell.inline_edit.reset();
   shell.table_tab_selected = false;
   shell.history_rail_open = false;
   shell.record_view.reset();

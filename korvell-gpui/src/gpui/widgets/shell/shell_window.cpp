@@ -627,7 +627,6 @@ void ShellWindow::check_for_updates_now() {
 void ShellWindow::restart_to_update() {
   const RestartDecision decision = restart_to_update_decision(shell_);
   if (decision == RestartDecision::Nothing || services_.platform == nullptr) return;
-  shell_.inline_edit.reset();  // the grid commits its pending edit on close
   if (decision == RestartDecision::RestartNow) return services_.platform->restart_application();
   QPointer<ShellWindow> self(this);
   services_.platform->prompt(this, PromptLevel::Warning, qs(kRestartWhileWorkingTitle), qs(kRestartWhileWorkingDetail),
