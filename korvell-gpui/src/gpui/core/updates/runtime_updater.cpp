@@ -59,10 +59,12 @@ UpdateStatus status_of(const rt::UpdateCheckOutcome& outcome) {
 }
 
 UpdateStatus check_pass(const UpdateInstallation& installation, const std::function<bool(UpdateStatus)>& progress) {
-  const UpdateFeed feed = update_feed(update_feed_site(), rt::load_update_channel() == rt::UpdateChannel::beta);
   std::string key(update_verification_key());
   const auto first = key.find_first_not_of(" \t\r\n");
   key = first == std::string::npos ? std::string() : key.substr(first, key.find_last_not_of(" \t\r\n") - first + 1);
+  // A build without a key never reads the feed, so it needs no channel.
+  const bool beta = !key.empty() && rt::load_update_channel() == rt::UpdateChannel::beta;
+  const UpdateFeed feed = update_feed(update_feed_site(), beta);
   rt::UpdateFeedConfig config{key, feed.manifest_url};
   rt::StagingTarget target = std::string(kUpdateReasonNotInstalled);
   if (const auto* installed = std::get_if<UpdateInstalled>(&installation)) target = installed->updates_dir;
