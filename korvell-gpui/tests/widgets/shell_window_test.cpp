@@ -234,8 +234,8 @@ TEST(Application, MenusDispatchThroughTheRouter) {
 
   // A deep link batch from process start reaches the window.
   (void)batch_tx.try_send({"korvell://invite?code=inv_" + std::string(48, 'b')});
-  QTest::qWait(30);
   ASSERT_NE(app.shell_window(), nullptr);
+  for (int i = 0; i < 100 && app.shell_window()->shell().page != ShellPage::Settings; ++i) QTest::qWait(10);
   EXPECT_EQ(app.shell_window()->shell().page, ShellPage::Settings);
   EXPECT_TRUE(app.shell_window()->shell().sidebar_error);  // no data folder: no workspace
   window->close();
