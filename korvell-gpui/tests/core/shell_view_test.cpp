@@ -88,6 +88,7 @@ TEST(ShellCommands, PagesToggleAndClose) {
 TEST(ShellCommands, TableTabsWrapAround) {
   Shell shell = shell_with({"A", "B", "C"});
   shell.tabs = {TableTab{"t0"}, PageTab{ShellPage::Settings}, TableTab{"t2"}};
+  shell.recent_tables = {"t0", "t2"};  // both were opened
   shell.active_table = 2;
   shell.table_tab_selected = true;
   apply_shell_command(shell, Command::NextTableTab);

@@ -3,65 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpui/core/shell/tab_order.hpp"
+
 namespace korvell::gpui {
 
 namespace {
-
-std::vector<std::size_t> table_tab_positions(const Shell& shell) {
-  std::vector<std::size_t> positions;
-  for (std::size_t i = 0; i < shell.tabs.size(); ++i) {
-    if (std::holds_alternative<TableTab>(shell.tabs[i])) positions.push_back(i);
-  }
-  return positions;
-}
-
-// Selects the table of a tab: its index in the workspace's table list.
-void select_table_tab(Shell& shell, const std::string& table_id) {
-  const auto& tables = shell.workspace.tables;
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    if (tables[i].id != table_id) continue;
-    shell.active_table = i;
-    shell.table_tab_selected = true;
-    shell.page = ShellPage::Tables;
-    ++shell.data_generation;
-    shell.commit_status.reset();
-    return;
-  }
-}
-
-void step_table_tab(Shell& shell, int step) {
-  auto positions = table_tab_positions(shell);
-  if (positions.empty()) return;
-  const TableEntry* active = shell.table_tab_selected ? shell.active_table_entry() : nullptr;
-  std::size_t current = positions.size();
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    if (active != nullptr && std::get<TableTab>(shell.tabs[positions[i]]).table_id == active->id) current = i;
-  }
-  std::size_t next = 0;
-  if (current == positions.size()) {
-    next = step > 0 ? 0 : positions.size() - 1;
-  } else {
-    const std::size_t n = positions.size();
-    next = step > 0 ? (current + 1) % n : (current + n - 1) % n;
-  }
-  select_table_tab(shell, std::get<TableTab>(shell.tabs[positions[next]]).table_id);
-}
-
-void close_table_tab(Shell& shell) {
-  const TableEntry* active = shell.table_tab_selected ? shell.active_table_entry() : nullptr;
-  if (active == nullptr) return;
-  const std::string id = active->id;
-  std::erase_if(shell.tabs, [&](const ShellTab& t) {
-    const auto* table = std::get_if<TableTab>(&t);
-    return table != nullptr && table->table_id == id;
-  });
-  auto remaining = table_tab_positions(shell);
-  if (remaining.empty()) {
-    shell.table_tab_selected = false;
-    return;
-  }
-  select_table_tab(shell, std::get<TableTab>(shell.tabs[remaining.back()]).table_id);
-}
 
 void move_agent_tab(Shell& shell, int step) {
   if (!shell.selected_chat) return;
@@ -220,8 +166,8 @@ CommandOutcome apply_shell_command(Shell& shell, Command command) {
     case Command::CloseTab:
       if (shows_page(shell)) {
         close_page(shell, shell.page);
-      } else {
-        close_table_tab(shell);
+      } else if (const TableEntry* active = shell.table_tab_selected ? shell.active_table_entry() : nullptr) {
+        close_table_tab(shell, std::string(active->id));
       }
       break;
     case Command::ClosePanel: {
@@ -231,16 +177,22 @@ CommandOutcome apply_shell_command(Shell& shell, Command command) {
       break;
     }
     case Command::NextTableTab:
-      step_table_tab(shell, 1);
+      cycle_table_tab(shell, 1);
       break;
     case Command::PrevTableTab:
-      step_table_tab(shell, -1);
+      cycle_table_tab(shell, -1);
       break;
     case Command::MoveAgentTabLeft:
       move_agent_tab(shell, -1);
       break;
     case Command::MoveAgentTabRight:
       move_agent_tab(shell, 1);
+      break;
+    case Command::CheckForUpdates:
+      out.check_for_updates = true;
+      break;
+    case Command::CreateDiagnosticBundle:
+      out.diagnostic_bundle = true;
       break;
     case Command::UndoTableChange:
     case Command::RedoTableChange:

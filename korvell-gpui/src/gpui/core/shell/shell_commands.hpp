@@ -18,6 +18,8 @@ struct CommandOutcome {
   bool zoom_changed = false;
   bool focus_table_search = false;
   bool open_palette = false;
+  bool check_for_updates = false;
+  bool diagnostic_bundle = false;
   std::optional<ShellPage> page_viewed;  // for the page-view analytics event
 };
 

@@ -19,6 +19,8 @@ std::shared_ptr<WorkspaceSession> OpenWorkspace::session() const {
       kind);
 }
 
+bool run_phase_active(std::uint8_t phase) { return phase <= 2 || phase == 7 || phase == 8; }
+
 const TableEntry* Shell::active_table_entry() const {
   if (!workspace.is_open() || active_table >= workspace.tables.size()) return nullptr;
   return &workspace.tables[active_table];

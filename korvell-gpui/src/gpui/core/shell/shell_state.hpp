@@ -18,6 +18,7 @@
 
 #include "gpui/core/prefs/window_prefs.hpp"
 #include "gpui/core/shell/shell_page.hpp"
+#include "gpui/core/updates/update_status.hpp"
 #include "gpui/core/workspace/workspace_session.hpp"
 
 namespace korvell::gpui {
@@ -115,6 +116,7 @@ struct AgentChatState {
   std::optional<PendingStartContext> pending_start;
   std::optional<std::string> tab_id;
   bool has_live_session = false;
+  bool turn_running = false;
   std::optional<std::pair<std::string, std::string>> error;  // code, sentence
 };
 
@@ -153,6 +155,70 @@ struct TablePanelFlags {
   bool inspector = true;
   bool views = true;
   bool any_popover() const { return fields || filter || sort; }
+};
+
+// The latest enrichment run of a table, as the status bar and the restart
+// check read it. Phases: 0 starting, 1 running, 2 stopping, 3 stopped,
+// 4 done, 5 failed, 6 needs review, 7 waiting, 8 waiting with a reason,
+// 9 paused.
+struct TableRunSnapshot {
+  std::string table_id;
+  std::string run_id;
+  std::string label;
+  std::uint8_t phase = 0;
+  std::optional<std::string> reason;
+  std::uint32_t processed = 0;
+  std::uint32_t total = 0;
+  bool has_total = false;
+  bool rows_only = false;
+  bool multi_column = false;
+  std::uint32_t column_count = 0;
+  std::uint32_t column_processed = 0;
+  std::uint32_t column_total = 0;
+  bool finished_on_cloud = false;
+  std::uint64_t unsynced_results = 0;
+  bool cloud = false;
+  bool operator==(const TableRunSnapshot&) const = default;
+};
+// The one set of phases in which a run is working: it can be stopped, and a
+// restart would cut it off.
+bool run_phase_active(std::uint8_t phase);
+
+struct AutoRunStatus {
+  std::string table_id;
+  std::uint8_t kind = 1;  // 0 on, 1 off, 2 expired, 3 too many queued, 4 changed, 5 paused, 6 refused
+  std::uint64_t queued = 0;
+  bool queued_known = false;
+  std::string reason_code;  // kind 6
+};
+
+struct CloudMoveStatus {
+  std::uint8_t kind = 0;  // 0 syncing, 1 synced, 2 paused, 3 stopped
+  std::uint8_t step = 0;
+  std::uint16_t done = 0;
+  std::uint16_t total = 0;
+  std::uint32_t retry_seconds = 0;
+  std::uint8_t stop_reason = 0;
+};
+
+enum class NoticeAction : std::uint8_t { Export, Discard };
+struct ExpiredWorkspaceNotice {
+  std::uint64_t unsent_count = 0;
+  std::pair<NoticeAction, NoticeAction> actions{NoticeAction::Export, NoticeAction::Discard};
+  std::optional<std::string> note;
+  bool discard_armed = false;
+};
+struct KeptCopyNotice {
+  std::uint64_t unsent_count = 0;
+  std::optional<std::string> note;
+  bool discard_armed = false;
+};
+
+// A row taken by a dragged list row: the list's key and the row's value.
+struct ReorderHover {
+  std::string list_key;
+  std::string value;
+  bool operator==(const ReorderHover&) const = default;
 };
 
 struct Shell {
@@ -221,6 +287,41 @@ struct Shell {
   std::map<std::string, std::uint64_t> table_freeze;
   std::map<std::string, WorkspaceTabs> workspace_prefs;
   WindowPrefs saved_prefs;
+
+  // Tab arrangement: saved order, possibly with tabs not shown now.
+  std::vector<ShellTab> tab_order;
+  std::optional<ReorderHover> reorder_hover;
+
+  // Command palette memory (not saved).
+  std::optional<std::pair<std::string, std::string>> last_palette_command;  // id, title
+  std::vector<std::string> recent_palette_commands;                         // most recent first, 8 at most
+  std::uint8_t settings_section = 0;
+  std::optional<std::string> pending_connect_provider;
+  std::optional<std::string> pending_key_test_provider;
+  std::optional<std::pair<std::string, std::string>> pending_integration;
+
+  // Updates.
+  UpdateStatus update_status;
+  bool update_card_dismissed = false;
+  bool report_next_update_result = false;
+  bool updater_running = false;  // a wake can be sent
+
+  // Sidebar and status bar inputs kept by their features.
+  std::optional<std::uint8_t> sidebar_error_kind;  // 0 offers sign-in
+  std::optional<ExpiredWorkspaceNotice> expired_workspace_notice;
+  std::optional<KeptCopyNotice> kept_copy_notice;
+  std::optional<std::string> account_identity;
+  bool sign_in_available = false;
+  std::optional<TableRunSnapshot> current_run;
+  std::optional<AutoRunStatus> auto_run;
+  std::optional<CloudMoveStatus> cloud_move;
+  bool cloud_update_required = false;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> status_row_counts;
+  std::optional<std::string> vc_count_text;
+  std::optional<std::string> interface_title;
+  std::optional<std::string> interface_page_title;
+  std::optional<std::string> open_status_popover;
+  bool star_prompt_open = false;  // the title bar's star button
 
   // Status, toasts and messages.
   ExportStatus export_status = ExportNone{};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gpui/core/shell/agent_drafts.hpp"
+#include "gpui/core/shell/tab_order.hpp"
 
 namespace korvell::gpui {
 
@@ -143,7 +144,7 @@ float agent_panel_width_from_drag(float viewport_width, float pointer_x) {
 std::vector<TabView> list_tab_items(const Shell& shell) {
   std::vector<TabView> items;
   const TableEntry* active = shell.active_table_entry();
-  for (const auto& tab : shell.tabs) {
+  for (const auto& tab : displayed_tabs(shell)) {
     TabView item;
     item.tab = tab;
     if (const auto* page = std::get_if<PageTab>(&tab)) {
@@ -197,7 +198,7 @@ WindowPrefs window_prefs_of(const Shell& shell) {
   if (shell.current_workspace_id) {
     WorkspaceTabs& entry = prefs.workspaces[*shell.current_workspace_id];
     entry.tab_order.clear();
-    for (const auto& tab : shell.tabs) {
+    for (const auto& tab : displayed_tabs(shell)) {
       if (std::holds_alternative<TableTab>(tab)) entry.tab_order.push_back(tab);
     }
     const TableEntry* active = shell.active_table_entry();

@@ -18,6 +18,7 @@ void install_open_workspace(Shell& shell, std::shared_ptr<WorkspaceSession> sess
     for (const auto& tab : it->second.tab_order) {
       if (std::holds_alternative<TableTab>(tab)) shell.tabs.push_back(tab);
     }
+    shell.tab_order = it->second.tab_order;
     saved_active = it->second.active_table_id;
   }
   const auto& list = shell.workspace.tables;

@@ -5,6 +5,7 @@
 #include "platform/secrets/secret_store_factory.hpp"
 #include "storage/database/keys/secret_store_keys.hpp"
 #include "storage/tables/table_creation.hpp"
+#include "storage/tables/views/interface_store.hpp"
 #include "storage/workspaces/open_workspace.hpp"
 #include "storage/workspaces/workspace_list.hpp"
 
@@ -69,6 +70,19 @@ std::expected<OpenedWorkspace, WorkspaceOpenFailure> open_active_workspace(const
 
 std::expected<std::vector<TableEntry>, WorkspaceOpenFailure> list_tables(WorkspaceSession& session) {
   return read_tables(session.secondary ? *session.secondary : *session.store);
+}
+
+std::expected<std::vector<InterfaceListEntry>, std::string> list_workspace_interfaces(WorkspaceSession& session) {
+  if (!session.secondary && !session.store) return std::vector<InterfaceListEntry>{};
+  auto& lock = session.secondary ? *session.secondary : *session.store;
+  auto listed = lock.with([](storage::WorkspaceStore& store) {
+    return storage::list_table_interfaces(store, store.workspace_id(), std::nullopt);
+  });
+  if (!listed) return std::unexpected(std::string("Store lock poisoned"));
+  std::vector<InterfaceListEntry> out;
+  if (!*listed) return out;
+  for (auto& i : **listed) out.push_back({i.id, i.name});
+  return out;
 }
 
 }  // namespace korvell::gpui

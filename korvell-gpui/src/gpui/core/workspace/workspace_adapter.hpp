@@ -30,4 +30,13 @@ std::expected<OpenedWorkspace, WorkspaceOpenFailure> open_active_workspace(const
 // The workspace's tables in creation order, read under the store lock.
 std::expected<std::vector<TableEntry>, WorkspaceOpenFailure> list_tables(WorkspaceSession& session);
 
+struct InterfaceListEntry {
+  std::string id;
+  std::string name;
+};
+// Every interface of the workspace ordered by name, then id; read under the
+// store lock. Fails only with "Store lock poisoned"; a storage failure is
+// an empty list.
+std::expected<std::vector<InterfaceListEntry>, std::string> list_workspace_interfaces(WorkspaceSession& session);
+
 }  // namespace korvell::gpui

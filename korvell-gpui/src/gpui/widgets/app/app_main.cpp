@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop_runtime/identity/data_folder.hpp"
+#include "desktop_runtime/star_prompt/star_prompt_state.hpp"
 #include "gpui/core/app/auth_resolve_helper.hpp"
 #include "gpui/core/app/process_services.hpp"
 #include "gpui/core/app/process_start.hpp"
@@ -91,6 +92,7 @@ void app_main(int argc, char** argv) {
   apply_staged_update(data_folder);
   start_crash_capture(data_folder);
   start_process_telemetry(data_folder);
+  if (data_folder) desktop_runtime::load_star_prompt_state(*data_folder);
   (void)load_provider_packs();
 
   auto sign_in_slot = std::make_shared<SignInSlot>();

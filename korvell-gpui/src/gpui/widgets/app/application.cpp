@@ -6,15 +6,18 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextEdit>
 
 #include "desktop_runtime/event_log/event_log.hpp"
+#include "desktop_runtime/star_prompt/star_prompt_state.hpp"
 #include "desktop_runtime/telemetry/telemetry_client.hpp"
 #include "desktop_runtime/update/staged_update_install.hpp"
 #include "gpui/core/app/help_links.hpp"
 #include "gpui/core/app/program_info.hpp"
 #include "gpui/core/commands/menu_bar.hpp"
 #include "gpui/core/deep_links/instance_message.hpp"
+#include "gpui/core/updates/runtime_updater.hpp"
 #include "gpui/widgets/notifications/dbus_notification_service.hpp"
 
 namespace korvell::gpui {
@@ -64,6 +67,16 @@ ShellServices services_for(const LaunchData& launch, const MainWindowData& data,
     services.open_workspace = [folder = *launch.data_folder] { return open_active_workspace(folder); };
   }
   services.list_tables = [](WorkspaceSession& session) { return list_tables(session); };
+  services.list_interfaces = [](WorkspaceSession& session) { return list_workspace_interfaces(session); };
+  services.star_prompt.evaluate = [] { return rt::evaluate_star_prompt(); };
+  services.star_prompt.is_open = [] { return rt::star_prompt_open(); };
+  services.star_prompt.starred = [](bool title_bar) {
+    rt::update_star_prompt(title_bar ? rt::StarClickSurface::title_bar : rt::StarClickSurface::prompt);
+  };
+  services.star_prompt.later = [] { rt::snooze_star_prompt(rt::system_wall_clock()()); };
+  services.star_prompt.never = [] { rt::dismiss_star_prompt(); };
+  services.make_updater = [] { return runtime_updater_loop(); };
+  services.downloads_folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
   return services;
 }
 

@@ -1,10 +1,17 @@
 #include "gpui/widgets/platform/platform.hpp"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QProcess>
+#include <cstdlib>
+
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
+#include "desktop_runtime/update/staged_update_install.hpp"
 
 namespace korvell::gpui {
 
@@ -33,6 +40,34 @@ bool DesktopPlatform::open_file(const QString& path) { return QDesktopServices::
 
 void DesktopPlatform::reveal_file(const QString& path) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+void DesktopPlatform::choose_save_path(QWidget* window, const QString& folder, const QString& suggested_name,
+                                       std::function<void(std::optional<QString>)> chosen) {
+  auto* dialog = new QFileDialog(window, QString(), QDir(folder).filePath(suggested_name));
+  dialog->setObjectName("save-dialog");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+    const QStringList files = dialog->selectedFiles();
+    if (result == QDialog::Accepted && !files.isEmpty()) {
+      chosen(files.front());
+    } else {
+      chosen(std::nullopt);
+    }
+  });
+  dialog->open();
+}
+
+void DesktopPlatform::restart_application() {
+  // The new image starts once this process has quit and let go of its
+  // single-instance lock; started earlier, it would hand over to us and end.
+  static std::string program;
+  if (program.empty()) {
+    program = QCoreApplication::applicationFilePath().toStdString();
+    std::atexit([] { desktop_runtime::relaunch_current_exe(program); });
+  }
+  QCoreApplication::quit();
 }
 
 }  // namespace korvell::gpui

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -23,6 +24,11 @@ class Platform {
   virtual bool open_url(const QString& url) = 0;
   virtual bool open_file(const QString& path) = 0;
   virtual void reveal_file(const QString& path) = 0;
+  // The save dialog, opened without a nested event loop; none when cancelled.
+  virtual void choose_save_path(QWidget* window, const QString& folder, const QString& suggested_name,
+                                std::function<void(std::optional<QString>)> chosen) = 0;
+  // Quits and starts the program again.
+  virtual void restart_application() = 0;
 };
 
 class DesktopPlatform : public Platform {
@@ -32,6 +38,9 @@ class DesktopPlatform : public Platform {
   bool open_url(const QString& url) override;
   bool open_file(const QString& path) override;
   void reveal_file(const QString& path) override;
+  void choose_save_path(QWidget* window, const QString& folder, const QString& suggested_name,
+                        std::function<void(std::optional<QString>)> chosen) override;
+  void restart_application() override;
 };
 
 }  // namespace korvell::gpui

@@ -8,6 +8,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gpui/widgets/atoms/atoms.hpp"
+#include "gpui/widgets/atoms/dropdown.hpp"
+
 namespace korvell::gpui {
 
 namespace {
@@ -46,76 +49,165 @@ class ResizeHandle : public QWidget {
 
 }  // namespace
 
-TitleBar::TitleBar(ElementEvent on_event, QWidget* parent) : QFrame(parent) {
+TitleBar::TitleBar(ElementEvent on_event, QWidget* parent) : QFrame(parent), on_event_(std::move(on_event)) {
   setObjectName("title-bar");
   setFixedHeight(40);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 0, 8, 0);
-  auto* sidebar = element_button("sidebar-toggle", "\u2630", on_event);
-  sidebar->setAccessibleName("Toggle sidebar");
-  row->addWidget(sidebar);
-  auto* name = new QLabel("Korvell");
-  name->setStyleSheet("font-weight: 600;");
-  row->addWidget(name);
-  row->addStretch(1);
-  row->addWidget(element_button("version-control-entry", "Version control", on_event));
-  row->addWidget(element_button("settings-entry", "Settings", on_event));
-  agent_toggle_ = static_cast<QPushButton*>(element_button("agent-toggle", "Show agent panel", on_event));
-  row->addWidget(agent_toggle_);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(8, 0, 8, 0);
+  row_->setSpacing(2);
 }
 
-void TitleBar::apply(const ShellView& view) {
-  agent_toggle_->setText(view.agent.open ? "Hide agent panel" : "Show agent panel");
+void TitleBar::apply(const std::vector<TitleButtonView>& buttons) {
+  if (built_ && buttons == shown_) return;
+  built_ = true;
+  shown_ = buttons;
+  while (row_->count() > 0) {
+    auto* item = row_->takeAt(0);
+    delete item->widget();
+    delete item;
+  }
+  bool spacer = false;
+  const QColor active = palette().color(QPalette::Highlight);
+  const QColor idle = palette().color(QPalette::PlaceholderText);
+  for (const auto& b : buttons) {
+    if (b.tools_group && !spacer) {
+      row_->addStretch(1);
+      spacer = true;
+    }
+    auto* button = icon_button(q(b.id), q(b.icon), q(b.tooltip));
+    button->setIcon(svg_icon(q(b.icon), b.active ? active : idle));
+    button->setProperty("active", b.active);
+    const QString id = q(b.id);
+    connect(button, &QPushButton::clicked, this, [this, id] { on_event_(id, {}); });
+    row_->addWidget(button);
+  }
+  if (!spacer) row_->addStretch(1);
 }
 
 Sidebar::Sidebar(ElementEvent on_event, QWidget* parent) : QFrame(parent), on_event_(std::move(on_event)) {
-  setObjectName("sidebar");
-  setFixedWidth(240);
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(10, 10, 10, 10);
-  error_banner_ = new QFrame;
-  error_banner_->setObjectName("sidebar-error");
-  error_banner_->setProperty("banner", true);
-  auto* banner = new QVBoxLayout(error_banner_);
-  auto* title_row = new QHBoxLayout;
-  auto* title = new QLabel("Something went wrong");
-  title->setStyleSheet("font-weight: 600;");
-  title_row->addWidget(title, 1);
-  auto* dismiss = element_button("sidebar-error-dismiss", "\u2715", on_event_);
-  dismiss->setAccessibleName("Dismiss");
-  title_row->addWidget(dismiss);
-  banner->addLayout(title_row);
-  error_text_ = new QLabel;
-  error_text_->setWordWrap(true);
-  banner->addWidget(error_text_);
-  col->addWidget(error_banner_);
-  workspace_ = new QLabel;
-  workspace_->setObjectName("sidebar-workspace");
-  workspace_->setStyleSheet("font-weight: 600;");
-  col->addWidget(workspace_);
-  tables_ = new QListWidget;
-  tables_->setObjectName("table-sidebar");
-  col->addWidget(tables_, 1);
-  connect(tables_, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* item) { on_event_("table-sidebar", item->data(Qt::UserRole).toString()); });
+  setObjectName("table-sidebar");
+  setFixedWidth(256);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
 }
 
-void Sidebar::apply(const ShellView& view, const Shell& shell) {
-  error_banner_->setVisible(view.sidebar_error.has_value());
-  if (view.sidebar_error) error_text_->setText(q(*view.sidebar_error));
-  workspace_->setText(view.workspace_name.empty() ? (shell.workspace_loading ? "Opening workspace\u2026" : "")
-                                                  : q(view.workspace_name));
-  std::vector<std::string> ids;
-  for (const auto& t : shell.workspace.tables) ids.push_back(t.id + "\n" + t.name);
-  if (ids != shown_ids_) {
-    tables_->clear();
-    for (const auto& t : shell.workspace.tables) {
-      auto* item = new QListWidgetItem(q(t.name));
-      item->setData(Qt::UserRole, q(t.id));
-      tables_->addItem(item);
-    }
-    shown_ids_ = std::move(ids);
+void Sidebar::apply(const SidebarView& view) {
+  if (shown_ && *shown_ == view) return;
+  shown_ = view;
+  if (body_ != nullptr) {
+    column_->removeWidget(body_);
+    delete body_;
   }
+  body_ = new QWidget;
+  column_->addWidget(body_);
+  auto* col = new QVBoxLayout(body_);
+  col->setContentsMargins(10, 10, 10, 10);
+  col->setSpacing(6);
+
+  auto* workspace = new QWidget;
+  workspace->setObjectName("sidebar-workspace");
+  auto* ws_row = new QHBoxLayout(workspace);
+  ws_row->setContentsMargins(0, 0, 0, 0);
+  auto* ws_icon = new QLabel;
+  ws_icon->setPixmap(svg_icon("icons/database.svg").pixmap(16, 16));
+  ws_row->addWidget(ws_icon);
+  auto* ws_label = new QLabel(q(view.workspace_label));
+  ws_label->setObjectName("sidebar-workspace-label");
+  ws_label->setStyleSheet("font-weight: 600;");
+  ws_row->addWidget(ws_label, 1);
+  col->addWidget(workspace);
+
+  auto* heading = new QHBoxLayout;
+  auto* tables_title = new QLabel("Tables");
+  tables_title->setProperty("muted", true);
+  heading->addWidget(tables_title, 1);
+  auto* add = icon_button("add-table", "icons/plus.svg", "Add table");
+  // The create menu's entries belong to table creation.
+  attach_dropdown(add, {}, 200);
+  heading->addWidget(add);
+  col->addLayout(heading);
+
+  auto* list = new QListWidget;
+  list->setObjectName("sidebar-tables");
+  list->setProperty("rowsId", "sidebar-table-rows");
+  for (const auto& row : view.tables) {
+    auto* item = new QListWidgetItem(svg_icon("icons/table-2.svg"), q(row.name));
+    item->setData(Qt::UserRole, q(row.table_id));
+    item->setData(Qt::UserRole + 1, row.forked ? "table-forked" : "");
+    list->addItem(item);
+    if (row.current) item->setSelected(true);
+  }
+  connect(list, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { on_event_("table-sidebar", item->data(Qt::UserRole).toString()); });
+  col->addWidget(list, 1);
+
+  if (view.error) {
+    auto* banner = new QFrame;
+    banner->setObjectName("sidebar-error");
+    banner->setProperty("banner", true);
+    auto* b = new QVBoxLayout(banner);
+    auto* title_row = new QHBoxLayout;
+    auto* title = new QLabel("Something went wrong");
+    title->setStyleSheet("font-weight: 600;");
+    title_row->addWidget(title, 1);
+    auto* dismiss = icon_button("sidebar-error-dismiss", "icons/x.svg", "Dismiss");
+    connect(dismiss, &QPushButton::clicked, this, [this] { on_event_("sidebar-error-dismiss", {}); });
+    title_row->addWidget(dismiss);
+    b->addLayout(title_row);
+    auto* detail = new QLabel(q(view.error->detail));
+    detail->setObjectName("sidebar-error-detail");
+    detail->setWordWrap(true);
+    b->addWidget(detail);
+    for (const auto& button : view.error->buttons) {
+      b->addWidget(element_button(q(button.id), q(button.label), on_event_));
+    }
+    for (const auto& note : view.error->notes) b->addWidget(muted_label(q(note)));
+    col->addWidget(banner);
+  }
+  if (view.update_card) {
+    auto* card = new QFrame;
+    card->setObjectName("sidebar-update");
+    card->setProperty("banner", true);
+    auto* c = new QVBoxLayout(card);
+    auto* version = new QLabel(q(view.update_card->version_text));
+    version->setObjectName("sidebar-update-version");
+    c->addWidget(version);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(element_button("sidebar-update-later", "Later", on_event_));
+    auto* restart = element_button("sidebar-update-restart", "Restart", on_event_);
+    restart->setToolTip(q(view.update_card->restart_tooltip));
+    buttons->addWidget(restart);
+    c->addLayout(buttons);
+    col->addWidget(card);
+  }
+  if (view.version_line) {
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(q(view.version_line->text));
+    text->setObjectName("sidebar-version");
+    text->setProperty("muted", true);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    if (view.version_line->check_button) {
+      auto* check = icon_button("sidebar-version-check", "icons/refresh-cw.svg", "Check for updates");
+      connect(check, &QPushButton::clicked, this, [this] { on_event_("sidebar-version-check", {}); });
+      row->addWidget(check);
+    }
+    col->addWidget(line);
+  }
+  auto* account = new QPushButton;
+  account->setObjectName("account-menu");
+  account->setToolTip("Account menu");
+  auto* face = new QHBoxLayout(account);
+  face->setContentsMargins(8, 2, 8, 2);
+  auto* kind = new QLabel(q(view.account_kind_label));
+  kind->setObjectName("account-workspace-kind");
+  face->addWidget(kind);
+  account->setMinimumHeight(32);
+  // The account menu's entries belong to the account chrome.
+  attach_dropdown(account, {}, 200);
+  col->addWidget(account);
 }
 
 TabStrip::TabStrip(ElementEvent on_event, QWidget* parent) : QFrame(parent), on_event_(std::move(on_event)) {
@@ -164,29 +256,62 @@ void TabStrip::apply(const ShellView& view) {
   }
 }
 
-StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
+StatusBar::StatusBar(ElementEvent on_event, QWidget* parent) : QFrame(parent), on_event_(std::move(on_event)) {
   setObjectName("status-bar");
   setFixedHeight(28);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 0, 12, 0);
-  workspace_ = new QLabel;
-  workspace_->setObjectName("status-workspace");
-  row->addWidget(workspace_);
-  row->addStretch(1);
-  commit_ = new QLabel;
-  commit_->setObjectName("status-commit");
-  row->addWidget(commit_);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(12, 0, 12, 0);
+  row_->setSpacing(10);
 }
 
-void StatusBar::apply(const ShellView& view, const Shell& shell) {
-  QString text = q(view.workspace_name);
-  if (!view.workspace_name.empty()) {
-    const auto n = shell.workspace.tables.size();
-    text += QString(" \u00b7 %1 %2").arg(n).arg(n == 1 ? "table" : "tables");
+void StatusBar::apply(const std::vector<StatusItemView>& items) {
+  if (built_ && items == shown_) return;
+  built_ = true;
+  shown_ = items;
+  while (row_->count() > 0) {
+    auto* item = row_->takeAt(0);
+    delete item->widget();
+    delete item;
   }
-  workspace_->setText(text);
-  commit_->setVisible(shell.commit_status.has_value());
-  if (shell.commit_status) commit_->setText(q(*shell.commit_status));
+  QHBoxLayout* run_section = nullptr;
+  for (const auto& item : items) {
+    QWidget* widget = nullptr;
+    if (item.kind == StatusItemView::Kind::Text) {
+      auto* label = new QLabel(q(item.text));
+      label->setObjectName(q(item.id));
+      if (!item.look.empty()) label->setProperty("look", q(item.look));
+      widget = label;
+    } else {
+      auto* button = new QPushButton(q(item.text));
+      button->setObjectName(q(item.id));
+      button->setFlat(true);
+      if (!item.icon.empty()) button->setIcon(svg_icon(q(item.icon)));
+      const QString id = q(item.id);
+      connect(button, &QPushButton::clicked, this, [this, id] { on_event_(id, {}); });
+      if (item.kind == StatusItemView::Kind::Dropdown) {
+        // The workspace switcher's entries belong to the workspace chrome.
+        attach_dropdown(button, {}, 200);
+      }
+      widget = button;
+    }
+    if (!item.tooltip.empty()) widget->setToolTip(q(item.tooltip));
+    if (item.id == "status-run") {
+      auto* section = new QWidget;
+      section->setObjectName("status-run-section");
+      run_section = new QHBoxLayout(section);
+      run_section->setContentsMargins(0, 0, 0, 0);
+      run_section->addWidget(widget);
+      row_->addWidget(section);
+      continue;
+    }
+    if (run_section != nullptr && item.id.starts_with("status-run-stop")) {
+      run_section->addWidget(widget);
+      continue;
+    }
+    row_->addWidget(widget);
+    if (item.id == "status-workspace" || item.id == "status-table") continue;
+  }
+  row_->addStretch(1);
 }
 
 AgentPanel::AgentPanel(ElementEvent on_event, QWidget* parent) : QFrame(parent), on_event_(std::move(on_event)) {
@@ -274,26 +399,52 @@ void AgentPanel::apply(const AgentPanelView& view) {
   layout_->addWidget(body_, 1);
 }
 
+ClickAwayLayer::ClickAwayLayer(ElementEvent on_event, QWidget* parent)
+    : QWidget(parent), on_event_(std::move(on_event)) {
+  setObjectName("form-click-away");
+  hide();
+}
+
+void ClickAwayLayer::apply(bool shown) {
+  if (parentWidget() != nullptr) setGeometry(parentWidget()->rect());
+  setVisible(shown);
+  if (shown) raise();
+}
+
+void ClickAwayLayer::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  on_event_("form-click-away", {});
+}
+
 QFrame* make_toast(const ToastView& view, const ElementEvent& on_event) {
   auto* toast = new QFrame;
   toast->setObjectName(q(view.id));
   toast->setProperty("toast", true);
-  toast->setFixedWidth(340);
+  toast->setFixedWidth(360);
   auto* col = new QVBoxLayout(toast);
   auto* top = new QHBoxLayout;
+  if (!view.icon.empty()) {
+    auto* icon = new QLabel;
+    const QColor tone = view.tone == ToastTone::Error ? error_red() : toast->palette().color(QPalette::WindowText);
+    icon->setPixmap(svg_icon(q(view.icon), tone).pixmap(16, 16));
+    top->addWidget(icon, 0, Qt::AlignTop);
+  }
+  auto* texts = new QVBoxLayout;
   auto* title = new QLabel(q(view.title));
   title->setObjectName("toast-title");
   title->setStyleSheet("font-weight: 600;");
   title->setWordWrap(true);
-  top->addWidget(title, 1);
+  title->setMaximumWidth(600);
+  texts->addWidget(title);
+  if (view.text) texts->addWidget(muted_label(q(*view.text), "toast-text"));
+  if (view.detail) texts->addWidget(muted_label(q(*view.detail), q(view.id) + "-detail"));
+  top->addLayout(texts, 1);
   if (view.dismiss_id) {
     auto* dismiss = element_button(q(*view.dismiss_id), "\u2715", on_event);
     dismiss->setAccessibleName("Dismiss");
-    top->addWidget(dismiss);
+    top->addWidget(dismiss, 0, Qt::AlignTop);
   }
   col->addLayout(top);
-  if (view.text) col->addWidget(muted_label(q(*view.text), "toast-text"));
-  if (view.detail) col->addWidget(muted_label(q(*view.detail), "toast-detail"));
   if (!view.buttons.empty()) {
     auto* row = new QHBoxLayout;
     for (const auto& b : view.buttons) row->addWidget(element_button(q(b.id), q(b.label), on_event));

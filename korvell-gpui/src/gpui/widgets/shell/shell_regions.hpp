@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "gpui/core/shell/frame_views.hpp"
 #include "gpui/core/shell/window_layout.hpp"
 #include "gpui/widgets/shell/element_events.hpp"
 
@@ -22,24 +23,25 @@ namespace korvell::gpui {
 class TitleBar : public QFrame {
  public:
   TitleBar(ElementEvent on_event, QWidget* parent);
-  void apply(const ShellView& view);
+  void apply(const std::vector<TitleButtonView>& buttons);
 
  private:
-  QPushButton* agent_toggle_;
+  ElementEvent on_event_;
+  QHBoxLayout* row_;
+  std::vector<TitleButtonView> shown_;
+  bool built_ = false;
 };
 
 class Sidebar : public QFrame {
  public:
   Sidebar(ElementEvent on_event, QWidget* parent);
-  void apply(const ShellView& view, const Shell& shell);
+  void apply(const SidebarView& view);
 
  private:
   ElementEvent on_event_;
-  QFrame* error_banner_;
-  QLabel* error_text_;
-  QLabel* workspace_;
-  QListWidget* tables_;
-  std::vector<std::string> shown_ids_;
+  QVBoxLayout* column_;
+  QWidget* body_ = nullptr;
+  std::optional<SidebarView> shown_;
 };
 
 class TabStrip : public QFrame {
@@ -56,12 +58,14 @@ class TabStrip : public QFrame {
 
 class StatusBar : public QFrame {
  public:
-  explicit StatusBar(QWidget* parent);
-  void apply(const ShellView& view, const Shell& shell);
+  StatusBar(ElementEvent on_event, QWidget* parent);
+  void apply(const std::vector<StatusItemView>& items);
 
  private:
-  QLabel* workspace_;
-  QLabel* commit_;
+  ElementEvent on_event_;
+  QHBoxLayout* row_;
+  std::vector<StatusItemView> shown_;
+  bool built_ = false;
 };
 
 class AgentPanel : public QFrame {
@@ -76,7 +80,22 @@ class AgentPanel : public QFrame {
   std::optional<AgentPanelView> shown_;
 };
 
-// A floating toast built from its view model.
+// The full-window layer under an open form popover: a click anywhere else
+// closes every open form.
+class ClickAwayLayer : public QWidget {
+ public:
+  ClickAwayLayer(ElementEvent on_event, QWidget* parent);
+  void apply(bool shown);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  ElementEvent on_event_;
+};
+
+// A toast card built from its view model: 360 px, icon, title, the detail
+// under "<id>-detail", then the caller's buttons.
 QFrame* make_toast(const ToastView& view, const ElementEvent& on_event);
 
 class ToastLayer : public QWidget {

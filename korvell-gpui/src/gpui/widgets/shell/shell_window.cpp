@@ -8,15 +8,24 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <chrono>
+#include <thread>
 
+#include "desktop_runtime/diagnostics/diagnostic_bundle.hpp"
 #include "desktop_runtime/event_log/event_log.hpp"
+#include "gpui/core/app/diagnostic_bundle_flow.hpp"
 #include "gpui/core/app/program_info.hpp"
+#include "gpui/core/commands/binding_table.hpp"
+#include "gpui/core/palette/palette_run.hpp"
 #include "gpui/core/shell/agent_drafts.hpp"
+#include "gpui/core/shell/frame_views.hpp"
+#include "gpui/core/shell/tab_order.hpp"
 #include "gpui/core/shell/tables_home.hpp"
 #include "gpui/core/shell/window_layout.hpp"
 #include "gpui/core/shell/workspace_install.hpp"
+#include "gpui/core/updates/restart_to_update.hpp"
 #include "gpui/widgets/commands/key_router.hpp"
 #include "gpui/widgets/modal/modal_stack.hpp"
+#include "gpui/widgets/palette/command_palette.hpp"
 #include "gpui/widgets/platform/platform.hpp"
 #include "gpui/widgets/shell/main_area.hpp"
 #include "gpui/widgets/shell/shell_regions.hpp"
@@ -68,7 +77,11 @@ constexpr std::array kShellCommands{
     Command::UndoTableChange,
     Command::RedoTableChange,
     Command::SelectAllRows,
+    Command::CheckForUpdates,
+    Command::CreateDiagnosticBundle,
 };
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 std::int64_t now_utc_ms() { return model::now_utc_ms().value_or(0); }
 
@@ -88,7 +101,7 @@ ShellWindow::ShellWindow(ShellServices services, QWidget* parent)
   tab_strip_ = new TabStrip(on_event, this);
   main_area_ = new MainArea(on_event, this);
   agent_panel_ = new AgentPanel(on_event, this);
-  status_bar_ = new StatusBar(this);
+  status_bar_ = new StatusBar(on_event, this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -104,6 +117,7 @@ ShellWindow::ShellWindow(ShellServices services, QWidget* parent)
   row->addWidget(agent_panel_);
   column->addLayout(row, 1);
   column->addWidget(status_bar_);
+  click_away_ = new ClickAwayLayer(on_event, this);
   toasts_ = new ToastLayer(on_event, this);
   modals_ = new ModalStack(this);
 
@@ -140,6 +154,10 @@ ShellWindow::ShellWindow(ShellServices services, QWidget* parent)
     }
   }
 
+  if (services_.star_prompt.evaluate) shell_.star_prompt_offered = services_.star_prompt.evaluate();
+  if (services_.star_prompt.is_open) shell_.star_prompt_open = services_.star_prompt.is_open();
+  if (services_.make_updater) start_updater();
+
   start_workspace_open();
   QTimer::singleShot(0, this, [this] { show_privacy_prompt(); });
   setFocus();
@@ -148,6 +166,8 @@ ShellWindow::ShellWindow(ShellServices services, QWidget* parent)
 
 ShellWindow::~ShellWindow() {
   if (network_stop_) network_stop_->stop.store(true);
+  if (update_wake_) update_wake_->close();
+  if (update_queue_) update_queue_->close_receiver();
   flush_preferences();
   executor_.wait_idle();
 }
@@ -163,6 +183,9 @@ void ShellWindow::build_handlers() {
       CommandOutcome outcome = apply_shell_command(shell_, command);
       if (!outcome.consumed) return false;
       if (outcome.zoom_changed) apply_theme(shell_.appearance, shell_.ui_zoom, shell_.link_color);
+      if (outcome.open_palette) toggle_palette();
+      if (outcome.check_for_updates) check_for_updates_now();
+      if (outcome.diagnostic_bundle) create_diagnostic_bundle();
       on_page_viewed(outcome.page_viewed);
       if (outcome.focus_table_search) {
         refresh_now();
@@ -200,14 +223,19 @@ void ShellWindow::refresh_now() {
   if (book.open_new_draft) open_new_draft_chat(shell_, *book.open_new_draft, now_utc_ms());
 
   const ShellView view = render_shell(shell_, width);
-  title_bar_->apply(view);
+  KeyCapOf key_cap = [this](std::string_view action) {
+    return services_.keys != nullptr ? menu_key_cap(services_.keys->router().bindings(), action) : std::string();
+  };
+  title_bar_->apply(render_title_bar(shell_, key_cap));
   sidebar_->setVisible(view.sidebar_open);
-  sidebar_->apply(view, shell_);
+  sidebar_->apply(render_sidebar(shell_, kProgramVersion));
   tab_strip_->apply(view);
   if (main_area_->apply(view, shell_)) start_tables_refresh();
   agent_panel_->setVisible(view.agent.open);
   agent_panel_->apply(view.agent);
-  status_bar_->apply(view, shell_);
+  status_bar_->apply(render_status_bar(shell_));
+  click_away_->apply(view.click_away);
+  if (view.click_away) modals_->raise();  // dialogs stay above the layer
   toasts_->apply(view.toasts);
   emit refreshed();
 }
@@ -328,10 +356,19 @@ void ShellWindow::on_element(const QString& id, const QString& arg) {
       remember_recent_table(shell_, table_id);
     }
   };
-  if (id == "sidebar-toggle") return run_command(Command::ToggleSidebar);
-  if (id == "agent-toggle") return run_command(Command::ToggleAgent);
-  if (id == "settings-entry") return run_command(Command::ToggleSettings);
-  if (id == "version-control-entry") return run_command(Command::ToggleVersionControl);
+  // Title bar buttons do what their commands do.
+  static const std::map<QString, Command> kTitleCommands{
+      {"sidebar", Command::ToggleSidebar},
+      {"enrichments", Command::ToggleEnrichments},
+      {"integrations", Command::ToggleIntegrations},
+      {"interfaces", Command::ToggleInterfaces},
+      {"version-control", Command::ToggleVersionControl},
+      {"agent", Command::ToggleAgent},
+      {"settings", Command::ToggleSettings},
+  };
+  if (auto it = kTitleCommands.find(id); it != kTitleCommands.end()) return run_command(it->second);
+  if (id == "sidebar-version-check") return check_for_updates_now();
+  if (id == "sidebar-update-restart" || id == "status-update") return restart_to_update();
   if (id == "table-sidebar") {
     select_table(a);
   } else if (id == "tab-label" || id == "tab-close") {
@@ -360,6 +397,31 @@ void ShellWindow::on_element(const QString& id, const QString& arg) {
   } else if (id == "sidebar-error-dismiss") {
     shell_.sidebar_error.reset();
     shell_.keep_sidebar_error = false;
+    shell_.expired_workspace_notice.reset();
+    shell_.kept_copy_notice.reset();
+    shell_.sidebar_error_kind.reset();
+  } else if (id == "form-click-away") {
+    shell_.panel_flags.fields = shell_.panel_flags.filter = shell_.panel_flags.sort = false;
+  } else if (id == "sidebar-update-later") {
+    shell_.update_card_dismissed = true;
+  } else if (id == "status-update-download") {
+    if (services_.platform != nullptr && shell_.update_status.kind == UpdateStatus::Kind::DownloadAvailable) {
+      services_.platform->open_url(QString::fromStdString(shell_.update_status.url));
+    }
+  } else if (id == "status-update-failed") {
+    // A new check when an updater runs, without a result prompt.
+    if (update_wake_) update_wake_->wake();
+  } else if (id == "status-interfaces") {
+    shell_.interface_error.reset();
+    shell_.pending_interface.reset();
+    on_page_viewed(show_page(shell_, ShellPage::Interfaces));
+  } else if (id == "status-commit") {
+    on_page_viewed(show_page(shell_, ShellPage::VersionControl));
+  } else if (id == "star-on-github") {
+    shell_.star_prompt_offered = false;
+    if (services_.star_prompt.starred) services_.star_prompt.starred(true);
+    shell_.star_prompt_open = services_.star_prompt.is_open ? services_.star_prompt.is_open() : false;
+    if (services_.platform != nullptr) services_.platform->open_url(qs(help_addresses().project_page));
   } else if (id == "agent-resize") {
     shell_.agent_panel_width = agent_panel_width_from_drag(static_cast<float>(width()), arg.toFloat());
   } else if (id == "agent-list-retry") {
@@ -383,10 +445,15 @@ void ShellWindow::on_element(const QString& id, const QString& arg) {
     shell_.trash_undo_pending = false;
   } else if (id.startsWith("star-prompt-")) {
     shell_.star_prompt_offered = false;
-    if (id == "star-prompt-star" && services_.platform != nullptr) {
-      services_.platform->open_url(QString::fromUtf8(help_addresses().project_page.data(),
-                                                     static_cast<int>(help_addresses().project_page.size())));
+    if (id == "star-prompt-star") {
+      if (services_.star_prompt.starred) services_.star_prompt.starred(false);
+      if (services_.platform != nullptr) services_.platform->open_url(qs(help_addresses().project_page));
+    } else if (id == "star-prompt-later") {
+      if (services_.star_prompt.later) services_.star_prompt.later();
+    } else if (id == "star-prompt-never") {
+      if (services_.star_prompt.never) services_.star_prompt.never();
     }
+    if (services_.star_prompt.is_open) shell_.star_prompt_open = services_.star_prompt.is_open();
   } else if (id == "export-cancel") {
     if (auto* running = std::get_if<ExportRunning>(&shell_.export_status)) running->job.stop->store(true);
   } else if (id == "export-reveal") {
@@ -405,6 +472,199 @@ void ShellWindow::on_element(const QString& id, const QString& arg) {
     shell_.version_preview.reset();
   }
   refresh();
+}
+
+CommandPaletteDialog* ShellWindow::palette_dialog() const {
+  return modals_->top() != nullptr ? qobject_cast<CommandPaletteDialog*>(modals_->top()) : nullptr;
+}
+
+void ShellWindow::toggle_palette() {
+  if (modals_->contains("command-palette-dialog")) {
+    modals_->close("command-palette-dialog");
+    return;
+  }
+  close_popovers_for_palette(shell_);
+  auto entries = build_palette_entries(palette_sources(shell_, now_utc_ms()));
+  QPointer<ShellWindow> self(this);
+  auto* dialog = new CommandPaletteDialog(
+      std::move(entries),
+      [self](PaletteEntry entry) {
+        if (self) self->run_palette_entry(entry);
+      },
+      [self] {
+        if (self) self->modals_->close("command-palette-dialog");
+      });
+  modals_->push(dialog);
+  dialog->input()->setFocus();
+  // Interfaces arrive from a background read; a closed palette drops them.
+  if (auto session = shell_.workspace.session(); session && services_.list_interfaces) {
+    QPointer<CommandPaletteDialog> target(dialog);
+    using Listed = std::expected<std::vector<InterfaceListEntry>, std::string>;
+    executor_.spawn<Listed>(
+        this, [session, list = services_.list_interfaces] { return list(*session); },
+        [target](Listed listed) {
+          if (!target || !listed) return;
+          std::vector<InterfacePaletteInfo> rows;
+          for (auto& i : *listed) rows.push_back({std::move(i.id), std::move(i.name)});
+          // "New interface" waits for the command that creates one.
+          target->append_loaded(interface_palette_entries(rows, false));
+        });
+  }
+  refresh();
+}
+
+void ShellWindow::dispatch_global(std::string_view action) {
+  if (services_.keys != nullptr) services_.keys->dispatch_action(action, this);
+}
+
+void ShellWindow::run_palette_entry(const PaletteEntry& entry) {
+  auto id = remember_palette_choice(shell_, entry.id, entry.title);
+  if (!id) return refresh();
+  if (auto action = palette_command_action(*id)) {
+    if (services_.keys != nullptr) {
+      services_.keys->dispatch_action(*action, this);
+    } else if (auto command = command_from_name(*action)) {
+      run_command(*command);
+    }
+    return refresh();
+  }
+  PaletteRun run = run_palette_command(shell_, *id);
+  on_page_viewed(run.page_viewed);
+  switch (run.effect) {
+    case PaletteEffect::About:
+      dispatch_global("korvell::About");
+      break;
+    case PaletteEffect::WhatsNew:
+      dispatch_global("korvell::WhatsNew");
+      break;
+    case PaletteEffect::ContactSupport:
+      dispatch_global("korvell::ContactSupport");
+      break;
+    case PaletteEffect::SecurityReport:
+      dispatch_global("korvell::ReportSecurityIssue");
+      break;
+    case PaletteEffect::ThirdPartyNotices:
+      dispatch_global("korvell::ThirdPartyNotices");
+      break;
+    case PaletteEffect::CheckForUpdates:
+      check_for_updates_now();
+      break;
+    case PaletteEffect::DiagnosticBundle:
+      create_diagnostic_bundle();
+      break;
+    case PaletteEffect::NewTable:
+    case PaletteEffect::FocusGrid:
+    case PaletteEffect::None:
+      break;
+  }
+  refresh();
+}
+
+void ShellWindow::start_updater() {
+  if (!services_.make_updater) return;
+  if (update_wake_) update_wake_->close();
+  if (update_queue_) update_queue_->close_receiver();
+  UpdaterLoop loop = services_.make_updater();
+  loop.wake = std::make_shared<UpdateWake>();
+  loop.statuses = std::make_shared<UpdateStatusQueue>();
+  try {
+    std::thread([loop]() mutable {
+      name_current_thread("korvell-updater");
+      run_updater(std::move(loop));
+    }).detach();
+  } catch (const std::system_error&) {
+    return;  // nothing stored; the next request tries again
+  }
+  update_wake_ = loop.wake;
+  update_queue_ = loop.statuses;
+  shell_.updater_running = true;
+  update_queue_->set_waker(main_thread_waker(this, [](ShellWindow* w) { w->drain_update_statuses(); }));
+}
+
+void ShellWindow::drain_update_statuses() {
+  if (!update_queue_) return;
+  while (auto status = update_queue_->try_receive()) apply_update_status(std::move(*status));
+}
+
+void ShellWindow::apply_update_status(UpdateStatus status) {
+  using Kind = UpdateStatus::Kind;
+  if (status.kind == Kind::Failed) desktop_runtime::append_event_log("update failed: " + status.message);
+  shell_.update_status = status;
+  refresh();
+  if (!shell_.report_next_update_result || status.kind == Kind::Idle || status.kind == Kind::Downloading) return;
+  shell_.report_next_update_result = false;
+  auto prompt = update_result_prompt(status, kProgramVersion);
+  if (!prompt || services_.platform == nullptr) return;
+  QStringList answers;
+  for (const auto& a : prompt->answers) answers << QString::fromStdString(a);
+  QPointer<ShellWindow> self(this);
+  services_.platform->prompt(
+      this, prompt->warning ? PromptLevel::Warning : PromptLevel::Info, QString::fromStdString(prompt->title),
+      QString::fromStdString(prompt->detail), answers, [self, status](int answer) {
+        if (!self || self->services_.platform == nullptr) return;
+        if (status.kind == Kind::Ready) {
+          if (answer == 0 && restart_still_wanted(self->shell_)) self->services_.platform->restart_application();
+          if (answer == 1) {
+            self->services_.platform->open_url(qs(help_addresses().web_site) + "/docs/release-notes#v" +
+                                               QString::fromStdString(status.version));
+          }
+        } else if (status.kind == Kind::DownloadAvailable && answer == 0) {
+          self->services_.platform->open_url(QString::fromStdString(status.url));
+        }
+      });
+}
+
+void ShellWindow::check_for_updates_now() {
+  shell_.report_next_update_result = true;
+  if (update_wake_ && !update_wake_->closed()) {
+    update_wake_->wake();  // a pending wake already covers this request
+  } else {
+    start_updater();
+  }
+  refresh();
+}
+
+void ShellWindow::restart_to_update() {
+  const RestartDecision decision = restart_to_update_decision(shell_);
+  if (decision == RestartDecision::Nothing || services_.platform == nullptr) return;
+  if (decision == RestartDecision::RestartNow) return services_.platform->restart_application();
+  QPointer<ShellWindow> self(this);
+  services_.platform->prompt(this, PromptLevel::Warning, qs(kRestartWhileWorkingTitle), qs(kRestartWhileWorkingDetail),
+                             {"Restart", "Cancel"}, [self](int answer) {
+                               if (self && answer == 0 && restart_still_wanted(self->shell_)) {
+                                 self->services_.platform->restart_application();
+                               }
+                             });
+}
+
+void ShellWindow::create_diagnostic_bundle() {
+  if (services_.platform == nullptr) return;
+  auto session = shell_.workspace.session();
+  auto write = services_.write_diagnostic_bundle;
+  if (!write)
+    write = [](const std::filesystem::path& path, std::shared_ptr<WorkspaceSession> s) {
+      return write_diagnostic_bundle(path, s);
+    };
+  QPointer<ShellWindow> self(this);
+  services_.platform->choose_save_path(
+      this, services_.downloads_folder, qs(desktop_runtime::kSuggestedBundleName),
+      [self, session, write](std::optional<QString> path) {
+        if (!self || !path) return;  // cancelled: nothing is shown
+        self->executor_.spawn<bool>(
+            self.data(),
+            [write, session, target = std::filesystem::path(path->toStdString())] { return write(target, session); },
+            [self](bool saved) {
+              if (!self || self->services_.platform == nullptr) return;
+              if (saved) {
+                self->services_.platform->prompt(
+                    self, PromptLevel::Info, qs(kBundleSavedTitle),
+                    QString::fromStdString(bundle_saved_detail(help_addresses().support_mailbox)), {"OK"}, {});
+              } else {
+                self->services_.platform->prompt(self, PromptLevel::Warning, qs(kBundleFailedTitle),
+                                                 qs(kBundleFailedDetail), {"OK"}, {});
+              }
+            });
+      });
 }
 
 void ShellWindow::resizeEvent(QResizeEvent* event) {

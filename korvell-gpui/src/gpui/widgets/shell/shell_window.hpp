@@ -19,6 +19,7 @@
 #include "gpui/core/notifications/agent_notifier.hpp"
 #include "gpui/core/shell/shell_commands.hpp"
 #include "gpui/core/shell/shell_state.hpp"
+#include "gpui/core/updates/updater.hpp"
 #include "gpui/core/workspace/workspace_adapter.hpp"
 #include "gpui/widgets/executor/background_executor.hpp"
 
@@ -34,11 +35,23 @@ class StatusBar;
 class AgentPanel;
 class ToastLayer;
 class MainArea;
+class CommandPaletteDialog;
+class ClickAwayLayer;
+struct PaletteEntry;
 
 // The analytics consent as the privacy prompt needs it.
 struct ConsentService {
   std::function<bool()> prompt_needed;
   std::function<void(bool granted)> record;
+};
+
+// The star prompt's stored state (the runtime's process-wide record).
+struct StarPromptService {
+  std::function<bool()> evaluate;               // once per window: show the prompt card
+  std::function<bool()> is_open;                // the title bar's star button
+  std::function<void(bool title_bar)> starred;  // from the title bar or the card
+  std::function<void()> later;
+  std::function<void()> never;
 };
 
 // What the root view receives from process start and the application.
@@ -55,7 +68,14 @@ struct ShellServices {
   std::function<void(std::string_view surface)> track_surface;
   std::function<std::expected<OpenedWorkspace, WorkspaceOpenFailure>()> open_workspace;
   std::function<std::expected<std::vector<TableEntry>, WorkspaceOpenFailure>(WorkspaceSession&)> list_tables;
+  std::function<std::expected<std::vector<InterfaceListEntry>, std::string>(WorkspaceSession&)> list_interfaces;
   bool start_network_watch = true;
+  StarPromptService star_prompt;
+  // The updater thread's passes; none: no updater (tests give a fake).
+  std::function<UpdaterLoop()> make_updater;
+  // Writes the diagnostic bundle off the main thread; true when written.
+  std::function<bool(const std::filesystem::path&, std::shared_ptr<WorkspaceSession>)> write_diagnostic_bundle;
+  QString downloads_folder;
 };
 
 class ShellWindow : public QWidget {
@@ -84,6 +104,16 @@ class ShellWindow : public QWidget {
   // A click on an element of the window, by id (also the tests' entry).
   void on_element(const QString& id, const QString& arg);
 
+  // The command palette: opened or closed by its command.
+  void toggle_palette();
+  CommandPaletteDialog* palette_dialog() const;
+  void run_palette_entry(const PaletteEntry& entry);
+  // Updates: a check the user asked for, and the restart into a staged release.
+  void check_for_updates_now();
+  void restart_to_update();
+  void apply_update_status(UpdateStatus status);
+  void create_diagnostic_bundle();
+
  signals:
   void refreshed();
 
@@ -101,6 +131,9 @@ class ShellWindow : public QWidget {
   void on_page_viewed(std::optional<ShellPage> page);
   void show_privacy_prompt();
   void schedule_prefs_save(WindowPrefs prefs);
+  void start_updater();
+  void drain_update_statuses();
+  void dispatch_global(std::string_view action);
   std::optional<std::filesystem::path> prefs_path() const;
 
   ShellServices services_;
@@ -114,6 +147,8 @@ class ShellWindow : public QWidget {
   TextChannel::Receiver agent_notices_;
   std::shared_ptr<NetworkWatchStop> network_stop_;
   NetworkNoticeChannel::Receiver network_notices_;
+  std::shared_ptr<UpdateWake> update_wake_;
+  std::shared_ptr<UpdateStatusQueue> update_queue_;
 
   TitleBar* title_bar_;
   Sidebar* sidebar_;
@@ -121,6 +156,7 @@ class ShellWindow : public QWidget {
   MainArea* main_area_;
   AgentPanel* agent_panel_;
   StatusBar* status_bar_;
+  ClickAwayLayer* click_away_;
   ToastLayer* toasts_;
   ModalStack* modals_;
 };
