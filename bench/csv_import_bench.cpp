@@ -97,9 +97,8 @@ Workspace open_workspace(const std::string& name) {
 std::vector<ImportColumnMapping> new_text_columns() {
   std::vector<ImportColumnMapping> mappings;
   for (std::size_t c = 0; c < kColumns; ++c) {
-    mappings.push_back(ImportColumnMapping{
-        ImportColumnMapping::NewField{"column_" + std::to_string(c), "Column " + std::to_string(c),
-                                      model::FieldType::Text{}}});
+    mappings.push_back(ImportColumnMapping{ImportColumnMapping::NewField{
+        "column_" + std::to_string(c), "Column " + std::to_string(c), model::FieldType::Text{}}});
   }
   return mappings;
 }

@@ -45,7 +45,8 @@ TEST_F(CommandFrameTest, SignOutBetweenSnapshotAndCallRevokesWithoutCommit) {
   };
   auto result = add_column("City");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), model::user_error("KORVELL_AUTH_REVOKED", "Access changed before this could run. Try again."));
+  EXPECT_EQ(result.error(),
+            model::user_error("KORVELL_AUTH_REVOKED", "Access changed before this could run. Try again."));
   EXPECT_EQ(commits(), before);
 }
 
@@ -64,7 +65,8 @@ TEST_F(CommandFrameTest, HolderLeavingByExceptionPoisonsTheStoreLock) {
 }
 
 TEST_F(CommandFrameTest, WriterLeavingByExceptionPoisonsTheFence) {
-  EXPECT_THROW(handle_.fence->write([](FenceState&) { throw std::runtime_error("writer failed"); }), std::runtime_error);
+  EXPECT_THROW(handle_.fence->write([](FenceState&) { throw std::runtime_error("writer failed"); }),
+               std::runtime_error);
   EXPECT_TRUE(handle_.fence->is_poisoned());
   auto result = add_column("City");
   ASSERT_FALSE(result.has_value());
@@ -88,7 +90,8 @@ TEST_F(CommandFrameTest, UnreadablePolicyIsForbiddenAndStorageErrorsKeepTheirKin
   };
   auto refused = add_column("City");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), model::user_error("KORVELL_AUTH_FORBIDDEN", "This workspace role cannot make that change."));
+  EXPECT_EQ(refused.error(),
+            model::user_error("KORVELL_AUTH_FORBIDDEN", "This workspace role cannot make that change."));
 
   handle_.agent_policy = {};
   auto taken = add_column("Name");  // the table's first field is "Name"
@@ -116,12 +119,12 @@ TEST(RoleCapabilityTest, BuiltInTableAndPolicyGrants) {
     bool granted;
   };
   const Case cases[] = {
-      {WorkspaceRole::Viewer, &no_keys, 1, false},  {WorkspaceRole::Viewer, &no_keys, 0, true},
-      {WorkspaceRole::Admin, &no_keys, 3, false},   {WorkspaceRole::Admin, &no_keys, 5, false},
-      {WorkspaceRole::Owner, &no_keys, 5, true},    {WorkspaceRole::Admin, &no_keys, 4, true},
+      {WorkspaceRole::Viewer, &no_keys, 1, false},   {WorkspaceRole::Viewer, &no_keys, 0, true},
+      {WorkspaceRole::Admin, &no_keys, 3, false},    {WorkspaceRole::Admin, &no_keys, 5, false},
+      {WorkspaceRole::Owner, &no_keys, 5, true},     {WorkspaceRole::Admin, &no_keys, 4, true},
       {WorkspaceRole::Analyst, &read_only, 0, true}, {WorkspaceRole::Analyst, &read_only, 1, false},
-      {WorkspaceRole::Owner, &read_only, 1, false}, {WorkspaceRole::Agent, &read_only, 0, false},
-      {WorkspaceRole::Client, &full, 9, true},      {WorkspaceRole::Editor, &no_keys, 2, true},
+      {WorkspaceRole::Owner, &read_only, 1, false},  {WorkspaceRole::Agent, &read_only, 0, false},
+      {WorkspaceRole::Client, &full, 9, true},       {WorkspaceRole::Editor, &no_keys, 2, true},
       {WorkspaceRole::Editor, &no_keys, 7, false},
   };
   for (const auto& c : cases) {
@@ -134,7 +137,8 @@ TEST_F(CommandFrameTest, StoreScopeCheckFollowsDataModeAndInstance) {
   const auto workspace = with_store([](storage::WorkspaceStore& s) { return s.workspace_id(); });
   CloudWorkspaceScope scope{workspace, "inst_1", std::nullopt};
   auto verify = [&](bool require_instance) {
-    return with_store([&](storage::WorkspaceStore& s) { return verify_workspace_store_scope(scope, s, require_instance); });
+    return with_store(
+        [&](storage::WorkspaceStore& s) { return verify_workspace_store_scope(scope, s, require_instance); });
   };
   EXPECT_EQ(verify(false).error().code, "KORVELL_AUTH_UNAUTHORIZED");  // no data mode row yet
   with_store([&](storage::WorkspaceStore& s) {

@@ -57,8 +57,8 @@ TEST_F(CsvExportTest, ChangesAfterThePreviewMakeItStale) {
   // Another option than the previewed one.
   auto other = save_export(handle_, request(storage::ExportDelimiter::Semicolon), *preview, target);
   ASSERT_FALSE(other.has_value());
-  EXPECT_EQ(other.error(), model::user_error("KORVELL_EXPORT_STALE_PREVIEW",
-                                             "The export changed. Preview it again before saving."));
+  EXPECT_EQ(other.error(),
+            model::user_error("KORVELL_EXPORT_STALE_PREVIEW", "The export changed. Preview it again before saving."));
   // A new commit since the preview.
   auto added = run_local_command(handle_, kCapabilityEdit, [&](storage::WorkspaceStore& s) {
     return storage::add_column(s, table_id_, std::string("City"), model::FieldType::Text{});
@@ -73,9 +73,8 @@ TEST_F(CsvExportTest, ChangesAfterThePreviewMakeItStale) {
 
 TEST_F(CsvExportTest, CancelledSaveLeavesNoFileAndSaysSo) {
   for (int i = 0; i < 3; ++i) {
-    auto row = run_local_command(handle_, kCapabilityEdit, [&](storage::WorkspaceStore& s) {
-      return storage::add_row(s, table_id_, {});
-    });
+    auto row = run_local_command(handle_, kCapabilityEdit,
+                                 [&](storage::WorkspaceStore& s) { return storage::add_row(s, table_id_, {}); });
     ASSERT_TRUE(row.has_value()) << row.error().code;
   }
   auto preview = preview_export(handle_, request());

@@ -66,9 +66,9 @@ TEST_F(CsvImportTest, UnreadableCsvGivesTheSentenceAndRegistersNothing) {
 TEST_F(CsvImportTest, AppliesRowsWithOriginAndCountsMisfits) {
   const auto path = write_csv("Name,Score,Note\nAda,3,first\nBob,lots,\n,,\n,many,\n");
   const auto job = checked_job(path);
-  auto commit = apply(job, {Mapping{Mapping::ExistingField{name_field()}},
-                            Mapping{Mapping::NewField{"score", "Score", model::FieldType::Number{}}},
-                            Mapping{Mapping::Skip{}}});
+  auto commit =
+      apply(job, {Mapping{Mapping::ExistingField{name_field()}},
+                  Mapping{Mapping::NewField{"score", "Score", model::FieldType::Number{}}}, Mapping{Mapping::Skip{}}});
   ASSERT_TRUE(commit.has_value()) << commit.error().code;
   EXPECT_EQ(commit->message, "Import CSV");
   EXPECT_EQ(commit->actor_id, "user_7");
@@ -80,12 +80,13 @@ TEST_F(CsvImportTest, AppliesRowsWithOriginAndCountsMisfits) {
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[2].key, "list_import_origin");
   EXPECT_EQ(all[2].label, "Source");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM local_record_data WHERE fields ->> '$." + all[2].id + "' = '{\"korvell_source\":\"csv:" +
-                  job + "\"}'"),
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_record_data WHERE fields ->> '$." + all[2].id +
+                  "' = '{\"korvell_source\":\"csv:" + job + "\"}'"),
             3);
   EXPECT_TRUE(runtime_.registry.entries.empty());
   // Committed: a second apply finds nothing.
-  auto again = apply(job, {Mapping{Mapping::ExistingField{name_field()}}, Mapping{Mapping::Skip{}}, Mapping{Mapping::Skip{}}});
+  auto again =
+      apply(job, {Mapping{Mapping::ExistingField{name_field()}}, Mapping{Mapping::Skip{}}, Mapping{Mapping::Skip{}}});
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error(), model::user_error("KORVELL_INVALID_INPUT", "Korvell could not complete that action."));
 }
@@ -158,9 +159,8 @@ TEST(ImportRowsTest, MultiSelectChoicesComeFromTheFileInFirstSpelling) {
 TEST(ImportRowsTest, ARaggedRowFailsTheWholeImport) {
   const std::string text = "A,B\n1,2\n3\n";
   CsvReaderFactory open = [&] { return CsvReader::open(memory_text(text)); };
-  auto plan = build_import_rows("tbl_1", open, 2,
-                                {Mapping{Mapping::NewField{"a", "A", model::FieldType::Text{}}}, Mapping{Mapping::Skip{}}},
-                                {});
+  auto plan = build_import_rows(
+      "tbl_1", open, 2, {Mapping{Mapping::NewField{"a", "A", model::FieldType::Text{}}}, Mapping{Mapping::Skip{}}}, {});
   ASSERT_FALSE(plan.has_value());
   EXPECT_EQ(plan.error(), model::ModelError::invalid_value("csv row"));
 }

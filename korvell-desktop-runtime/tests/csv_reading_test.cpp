@@ -34,18 +34,24 @@ struct ReadCase {
 
 TEST(CsvReadingTest, ReadsTheFixtures) {
   const std::vector<ReadCase> cases = {
-      {"utf8.csv", "utf-8", {"Name", "Email"}, ',', false,
-       {{"Ada", "ada@example.org"}, {"Bob", "bob@example.org"}}},
-      {"utf8_bom.csv", "utf-8-bom", {"Name", "Email"}, ',', false,
+      {"utf8.csv", "utf-8", {"Name", "Email"}, ',', false, {{"Ada", "ada@example.org"}, {"Bob", "bob@example.org"}}},
+      {"utf8_bom.csv",
+       "utf-8-bom",
+       {"Name", "Email"},
+       ',',
+       false,
        {{"Ada", "ada@example.org"}, {"Bob", "bob@example.org"}}},
       {"utf16le_bom.csv", "utf-16le", {"Name", "City"}, ',', false, {{"Jos\xC3\xA9", "Z\xC3\xBCrich"}}},
       {"utf16be_bom.csv", "utf-16be", {"Name", "City"}, ',', false, {{"Jos\xC3\xA9", "Z\xC3\xBCrich"}}},
       {"sep_semicolon.csv", "utf-8", {"Name", "Age"}, ';', true, {{"Ada", "36"}, {"Bob", "41"}}},
-      {"quoted_line_breaks.csv", "utf-8", {"Name", "Note"}, ',', false,
+      {"quoted_line_breaks.csv",
+       "utf-8",
+       {"Name", "Note"},
+       ',',
+       false,
        {{"Ada", "first line\nsecond line"}, {"Bob \"the builder\"", "plain"}}},
       // The rest of the file after an unclosed quote is that record's last field.
-      {"unclosed_quote.csv", "utf-8", {"Name", "Note"}, ',', false,
-       {{"Ada", "ok"}, {"Bob,never closed\nCarl,x\n"}}},
+      {"unclosed_quote.csv", "utf-8", {"Name", "Note"}, ',', false, {{"Ada", "ok"}, {"Bob,never closed\nCarl,x\n"}}},
       {"labels.csv", "utf-8", {"Name", "Column 2", "name 2"}, ',', false, {{"1", "2", "3"}}},
       {"ragged.csv", "utf-8", {"A", "B", "C"}, ',', false, {{"1", "2"}, {"1", "2", "3", "4"}, {"5", "6", "7"}}},
       {"tabs.csv", "utf-8", {"A", "B", "C"}, '\t', false, {{"1", "2", "3"}}},
@@ -69,7 +75,9 @@ TEST(CsvReadingTest, LegacyEncodingIsGuessedAndDecoded) {
   EXPECT_EQ(sample->encoding, "windows-1252");
   EXPECT_EQ(sample->headers, (std::vector<std::string>{"Name", "City", "Note"}));
   ASSERT_EQ(sample->rows.size(), 24u);
-  EXPECT_EQ(sample->rows[0], (CsvRecord{"Jos\xC3\xA9", "Z\xC3\xBCrich", "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e"}));
+  EXPECT_EQ(sample->rows[0], (CsvRecord{"Jos\xC3\xA9", "Z\xC3\xBCrich",
+                                        "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                                        "e"}));
   EXPECT_EQ(sample->rows[2][2], "\xE2\x82\xAC 12 \xE2\x80\x93 tr\xC3\xA8s cher");
 }
 

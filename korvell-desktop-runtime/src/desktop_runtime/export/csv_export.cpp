@@ -68,8 +68,7 @@ bool same_export_request(const storage::ExportRequest& a, const storage::ExportR
 UserError export_error_user_text(const model::ModelError& error) { return model::export_user_error(error); }
 
 CommandResult<void> record_export_audit(storage::WorkspaceStore& store, storage::AuditAction action,
-                                        const std::string& table_id,
-                                        const std::vector<query::ExportColumn>& columns,
+                                        const std::string& table_id, const std::vector<query::ExportColumn>& columns,
                                         const std::string& metadata_json) {
   auto now = model::now_utc_ms();
   if (!now) return std::unexpected(export_error_user_text(now.error()));
@@ -128,51 +127,54 @@ CommandResult<ExportPreview> preview_export(const WorkspaceHandle& handle, const
 CommandResult<SaveExportOutcome> save_export(const WorkspaceHandle& handle, const storage::ExportRequest& request,
                                              const ExportPreview& preview, const std::filesystem::path& target,
                                              const std::function<bool()>& is_cancelled) {
-  return run_local_command(handle, kCapabilityRead, [&](storage::WorkspaceStore& store) -> CommandResult<SaveExportOutcome> {
-    // One transaction from the stale check through the audit event, so the
-    // data cannot change between them.
-    auto tx = store.begin_write();
-    if (!tx) return std::unexpected(export_error_user_text(tx.error()));
-    auto head = from_model(storage::project_head_commit(store, store.workspace_id()));
-    if (!head) return std::unexpected(head.error());
-    auto view = from_model(storage::load_active_view(store, request.table_id));
-    if (!view) return std::unexpected(view.error());
-    if (store.workspace_id() != preview.workspace_id || *head != preview.head_commit_id ||
-        request.table_id != preview.request.table_id || *view != preview.view ||
-        !same_export_request(request, preview.request)) {
-      return std::unexpected(stale_preview());
-    }
-    auto file = storage::begin_export_file(target);
-    if (!file) return std::unexpected(file.error());
-    storage::ExportSink sink;
-    bool write_failed = false;
-    sink.write = [&](std::string_view bytes) {
-      if (storage::write_export_file(*file, bytes)) return true;
-      write_failed = true;
-      return false;
-    };
-    sink.is_cancelled = [&] { return is_cancelled && is_cancelled(); };
-    auto written = storage::write_table_export(store, request, sink);
-    if (!written) {
-      if (write_failed) return std::unexpected(model::user_error(code::kExportFile, text::kExportFile));
-      return std::unexpected(export_error_user_text(written.error()));
-    }
-    if (const auto* stopped = std::get_if<storage::ExportCancelled>(&*written)) {
-      // The part file goes with the writer; the target is never touched.
-      return SaveExportOutcome{ExportStopped{stopped->rows}};
-    }
-    const auto& done = std::get<storage::ExportCompleted>(*written);
-    if (auto finished = storage::finish_export_file(std::move(*file), target); !finished) {
-      return std::unexpected(finished.error());
-    }
-    if (auto ok = record_export_audit(store, storage::AuditAction::ExportCompleted, request.table_id, preview.columns,
-                                      export_metadata(request, static_cast<std::uint64_t>(done.rows), std::nullopt));
-        !ok) {
-      return std::unexpected(ok.error());
-    }
-    if (auto committed = tx->commit(); !committed) return std::unexpected(export_error_user_text(committed.error()));
-    return SaveExportOutcome{ExportWritten{done.rows, done.bytes}};
-  });
+  return run_local_command(
+      handle, kCapabilityRead, [&](storage::WorkspaceStore& store) -> CommandResult<SaveExportOutcome> {
+        // One transaction from the stale check through the audit event, so the
+        // data cannot change between them.
+        auto tx = store.begin_write();
+        if (!tx) return std::unexpected(export_error_user_text(tx.error()));
+        auto head = from_model(storage::project_head_commit(store, store.workspace_id()));
+        if (!head) return std::unexpected(head.error());
+        auto view = from_model(storage::load_active_view(store, request.table_id));
+        if (!view) return std::unexpected(view.error());
+        if (store.workspace_id() != preview.workspace_id || *head != preview.head_commit_id ||
+            request.table_id != preview.request.table_id || *view != preview.view ||
+            !same_export_request(request, preview.request)) {
+          return std::unexpected(stale_preview());
+        }
+        auto file = storage::begin_export_file(target);
+        if (!file) return std::unexpected(file.error());
+        storage::ExportSink sink;
+        bool write_failed = false;
+        sink.write = [&](std::string_view bytes) {
+          if (storage::write_export_file(*file, bytes)) return true;
+          write_failed = true;
+          return false;
+        };
+        sink.is_cancelled = [&] { return is_cancelled && is_cancelled(); };
+        auto written = storage::write_table_export(store, request, sink);
+        if (!written) {
+          if (write_failed) return std::unexpected(model::user_error(code::kExportFile, text::kExportFile));
+          return std::unexpected(export_error_user_text(written.error()));
+        }
+        if (const auto* stopped = std::get_if<storage::ExportCancelled>(&*written)) {
+          // The part file goes with the writer; the target is never touched.
+          return SaveExportOutcome{ExportStopped{stopped->rows}};
+        }
+        const auto& done = std::get<storage::ExportCompleted>(*written);
+        if (auto finished = storage::finish_export_file(std::move(*file), target); !finished) {
+          return std::unexpected(finished.error());
+        }
+        if (auto ok =
+                record_export_audit(store, storage::AuditAction::ExportCompleted, request.table_id, preview.columns,
+                                    export_metadata(request, static_cast<std::uint64_t>(done.rows), std::nullopt));
+            !ok) {
+          return std::unexpected(ok.error());
+        }
+        if (auto committed = tx->commit(); !committed)
+          return std::unexpected(export_error_user_text(committed.error()));
+        return SaveExportOutcome{ExportWritten{done.rows, done.bytes}};
+      });
 }
 
 }  // namespace korvell::desktop_runtime

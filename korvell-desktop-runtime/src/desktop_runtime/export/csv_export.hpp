@@ -42,12 +42,10 @@ bool same_export_request(const storage::ExportRequest& a, const storage::ExportR
 UserError export_error_user_text(const model::ModelError& error);
 
 CommandResult<void> record_export_audit(storage::WorkspaceStore& store, storage::AuditAction action,
-                                        const std::string& table_id,
-                                        const std::vector<query::ExportColumn>& columns,
+                                        const std::string& table_id, const std::vector<query::ExportColumn>& columns,
                                         const std::string& metadata_json);
 
-CommandResult<ExportPreview> read_export_preview(storage::WorkspaceStore& store,
-                                                 const storage::ExportRequest& request);
+CommandResult<ExportPreview> read_export_preview(storage::WorkspaceStore& store, const storage::ExportRequest& request);
 // Capability 0 in the command frame.
 CommandResult<ExportPreview> preview_export(const WorkspaceHandle& handle, const storage::ExportRequest& request);
 

@@ -7,10 +7,10 @@
 #include <unicode/ucsdet.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fmt/format.h>
 
 #include "model/import/aliases.hpp"
 #include "model/labels.hpp"
@@ -39,7 +39,9 @@ std::optional<FileStatus> regular_file_status(int fd) {
 
 class Sha256Stream {
  public:
-  Sha256Stream() : ctx_(EVP_MD_CTX_new()) { ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1; }
+  Sha256Stream() : ctx_(EVP_MD_CTX_new()) {
+    ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1;
+  }
   ~Sha256Stream() { EVP_MD_CTX_free(ctx_); }
   Sha256Stream(const Sha256Stream&) = delete;
   Sha256Stream& operator=(const Sha256Stream&) = delete;
@@ -236,9 +238,8 @@ class FileText final : public TextStream {
     for (;;) {
       char* target = target_buffer.data();
       UErrorCode status = U_ZERO_ERROR;
-      ucnv_convertEx(utf8_, conv_, &target, target_buffer.data() + target_buffer.size(), &source, limit,
-                     pivot_.data(), &pivot_source_, &pivot_target_, pivot_.data() + pivot_.size(), first_convert_,
-                     flush, &status);
+      ucnv_convertEx(utf8_, conv_, &target, target_buffer.data() + target_buffer.size(), &source, limit, pivot_.data(),
+                     &pivot_source_, &pivot_target_, pivot_.data() + pivot_.size(), first_convert_, flush, &status);
       first_convert_ = false;
       out_.append(target_buffer.data(), static_cast<std::size_t>(target - target_buffer.data()));
       if (status == U_BUFFER_OVERFLOW_ERROR) continue;
@@ -451,8 +452,8 @@ std::expected<CsvReader, CsvReadError> CsvReader::open(std::unique_ptr<TextStrea
   if (reader.format_.skip_first_line) {
     // The "sep=" line itself, and the blank lines before it, are no records.
     if (first_line) {
-      const std::size_t end = static_cast<std::size_t>(first_line->data() - reader.pending_.data()) +
-                              first_line->size();
+      const std::size_t end =
+          static_cast<std::size_t>(first_line->data() - reader.pending_.data()) + first_line->size();
       reader.pos_ = end < reader.pending_.size() ? end + 1 : end;
       reader.line_ = 2 + lines_before;
     } else {

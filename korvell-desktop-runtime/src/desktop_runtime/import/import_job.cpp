@@ -49,9 +49,8 @@ std::optional<std::string> random_hex(std::size_t bytes) {
 
 // The canonical key an alias kind proposes, by kind order.
 constexpr std::array<std::string_view, 20> kCanonicalKeys = {
-    "first_name", "last_name", "",        "email",   "phone", "company", "domain",
-    "website",    "linkedin_url", "",     "job_title", "",    "",        "",
-    "",           "city",       "state",  "country", "",      "zip"};
+    "first_name", "last_name", "", "email", "phone", "company", "domain",  "website", "linkedin_url", "", "job_title",
+    "",           "",          "", "",      "city",  "state",   "country", "",        "zip"};
 
 struct AliasMatch {
   std::string_view canonical_key;  // empty: the kind has none
@@ -123,8 +122,7 @@ ImportScan import_scan_failure(std::string file_name, std::string table_id, std:
 }
 
 model::ModelResult<std::vector<ImportColumn>> map_import_columns(storage::WorkspaceStore& store,
-                                                                 const std::string& table_id,
-                                                                 const CsvSample& sample) {
+                                                                 const std::string& table_id, const CsvSample& sample) {
   auto table = storage::load_table_with_fields(store, table_id);
   if (!table) return std::unexpected(table.error());
   if (!*table) return std::unexpected(ModelError::invalid_value("table"));
@@ -144,8 +142,8 @@ model::ModelResult<std::vector<ImportColumn>> map_import_columns(storage::Worksp
   };
   auto guess = [&](const std::string& key, const std::string& header, std::size_t column, bool select_rule) {
     auto values = column_values(column);
-    model::FieldType type = model::infer_import_column_type(key, header, values, regional->date_order,
-                                                            regional->number_format);
+    model::FieldType type =
+        model::infer_import_column_type(key, header, values, regional->date_order, regional->number_format);
     if (type.is<model::FieldType::Text>() && select_rule && select_like(values)) {
       type = model::FieldType::SingleSelect{};
     }
@@ -272,8 +270,8 @@ CommandResult<ImportScan> scan_import_file(const std::optional<std::string>& act
     entry.headers = sample->headers;
     entry.delimiter = sample->delimiter;
     entry.skip_first_line = sample->skip_first_line;
-    entry.preview.assign(sample->rows.begin(),
-                         sample->rows.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(10, sample->rows.size())));
+    entry.preview.assign(sample->rows.begin(), sample->rows.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                                          10, sample->rows.size())));
     const auto now = std::chrono::steady_clock::now();
     entry.expires = now + kPendingImportLifetime;
     {
@@ -351,8 +349,7 @@ ImportLease::~ImportLease() {
 
 CommandResult<std::unique_ptr<ImportLease>> take_pending_import(PendingImportRegistry& registry,
                                                                 const ImportScope& scope, const std::string& job_id,
-                                                                const std::string& table_id,
-                                                                std::size_t column_count) {
+                                                                const std::string& table_id, std::size_t column_count) {
   std::lock_guard lock(registry.mutex);
   if (registry.poisoned) return std::unexpected(internal_action_error());
   const auto now = std::chrono::steady_clock::now();
@@ -409,7 +406,8 @@ model::ModelResult<storage::CommitRecord> run_import_job(storage::WorkspaceStore
     } else if (const auto* existing = std::get_if<ImportColumnMapping::ExistingField>(&mapping.target)) {
       any = true;
       if (!is_identifier(existing->field_id)) return std::unexpected(ModelError::invalid_value("field"));
-      auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.id == existing->field_id; });
+      auto field =
+          std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.id == existing->field_id; });
       if (field == fields.end() || field->type.is_computed() || !existing_ids.insert(existing->field_id).second) {
         return std::unexpected(ModelError::invalid_value("import field"));
       }
@@ -434,7 +432,8 @@ model::ModelResult<storage::CommitRecord> run_import_job(storage::WorkspaceStore
   auto find_origin = [&](const std::vector<storage::FieldDef>& list) -> model::ModelResult<bool> {
     for (const auto& f : list) {
       if (f.key != "list_import_origin") continue;
-      if (!f.type.is<model::FieldType::Json>()) return std::unexpected(ModelError::invalid_value("import source field"));
+      if (!f.type.is<model::FieldType::Json>())
+        return std::unexpected(ModelError::invalid_value("import source field"));
       origin_id = f.id;
       return true;
     }

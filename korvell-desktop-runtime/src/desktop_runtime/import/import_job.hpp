@@ -99,8 +99,7 @@ ImportScan import_scan_failure(std::string file_name, std::string table_id, std:
 // else a new text field named after the header. Writes the audit event of
 // the preview.
 model::ModelResult<std::vector<ImportColumn>> map_import_columns(storage::WorkspaceStore& store,
-                                                                 const std::string& table_id,
-                                                                 const CsvSample& sample);
+                                                                 const std::string& table_id, const CsvSample& sample);
 
 CommandResult<ImportScan> scan_import_file(const std::optional<std::string>& actor, const std::string& table_id,
                                            const std::filesystem::path& path, ImportRuntime& runtime,
@@ -136,8 +135,7 @@ class ImportLease {
 
 CommandResult<std::unique_ptr<ImportLease>> take_pending_import(PendingImportRegistry& registry,
                                                                 const ImportScope& scope, const std::string& job_id,
-                                                                const std::string& table_id,
-                                                                std::size_t column_count);
+                                                                const std::string& table_id, std::size_t column_count);
 CommandResult<void> remove_pending_import(PendingImportRegistry& registry, const std::string& job_id);
 
 std::optional<std::string> misfit_note(std::uint64_t count);

@@ -26,7 +26,7 @@ bool is_identifier(std::string_view text) {
 ModelError csv_row_error() { return ModelError::invalid_value("csv row"); }
 
 model::ModelResult<std::vector<model::SelectChoice>> gather_choices(const CsvReaderFactory& open_reader,
-                                                                     std::size_t column, bool multi) {
+                                                                    std::size_t column, bool multi) {
   auto reader = open_reader();
   if (!reader) return std::unexpected(csv_row_error());
   std::vector<model::SelectChoice> choices;
@@ -40,8 +40,8 @@ model::ModelResult<std::vector<model::SelectChoice>> gather_choices(const CsvRea
     }
     auto id = model::new_prefixed_id("choice");
     if (!id) return std::unexpected(id.error());
-    choices.push_back(model::SelectChoice{static_cast<model::ChoiceColor>(choices.size() % 10), std::move(*id),
-                                          std::string(value)});
+    choices.push_back(
+        model::SelectChoice{static_cast<model::ChoiceColor>(choices.size() % 10), std::move(*id), std::string(value)});
     return {};
   };
   for (;;) {

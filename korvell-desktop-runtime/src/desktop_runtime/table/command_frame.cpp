@@ -123,8 +123,8 @@ CommandResult<IdentitySnapshot> check_auth_fence(const AuthFence& fence) {
   return IdentitySnapshot{s.identity, fence.sign_in_token(), s.sign_in_generation};
 }
 
-CommandResult<std::pair<IdentitySnapshot, std::uint64_t>> confirm_signed_in_identity(
-    const AuthFence& fence, const IdentitySnapshot& snapshot) {
+CommandResult<std::pair<IdentitySnapshot, std::uint64_t>> confirm_signed_in_identity(const AuthFence& fence,
+                                                                                     const IdentitySnapshot& snapshot) {
   auto guard = fence.read();
   if (!guard) return std::unexpected(auth_revoked_error());
   const auto& s = guard->state();

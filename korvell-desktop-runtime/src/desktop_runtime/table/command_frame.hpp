@@ -195,8 +195,8 @@ CommandResult<FenceSnapshot> read_auth_fence(const WorkspaceHandle& handle);
 CommandResult<IdentitySnapshot> check_auth_fence(const AuthFence& fence);
 // A fresh snapshot and the current access generation, when the same sign-in
 // still holds an identity.
-CommandResult<std::pair<IdentitySnapshot, std::uint64_t>> confirm_signed_in_identity(
-    const AuthFence& fence, const IdentitySnapshot& snapshot);
+CommandResult<std::pair<IdentitySnapshot, std::uint64_t>> confirm_signed_in_identity(const AuthFence& fence,
+                                                                                     const IdentitySnapshot& snapshot);
 
 CommandResult<void> require_local_capability(RoleCapability capability, storage::WorkspaceStore& store,
                                              const AgentPolicyReader& policy = {});
@@ -204,10 +204,9 @@ CommandResult<void> require_local_capability(RoleCapability capability, storage:
 // Builds the desktop attribution for the actor and runs op under it.
 template <typename Op>
 decltype(auto) with_attribution(const std::optional<std::string>& actor, Op&& op) {
-  return model::with_attribution(
-      model::new_attribution(actor ? std::optional<std::string_view>(*actor) : std::nullopt,
-                             model::AttributionChannel::Desktop{}),
-      std::forward<Op>(op));
+  return model::with_attribution(model::new_attribution(actor ? std::optional<std::string_view>(*actor) : std::nullopt,
+                                                        model::AttributionChannel::Desktop{}),
+                                 std::forward<Op>(op));
 }
 
 CommandResult<void> verify_workspace_store_scope(const CloudWorkspaceScope& expected, storage::WorkspaceStore& store,
