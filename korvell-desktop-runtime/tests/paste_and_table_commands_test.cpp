@@ -142,8 +142,9 @@ TEST_F(TableCommandsTest, ThinCommandsAddTheirOwnLimitsOnly) {
   std::vector<std::string> ids(5001, "record_x");
   auto refused = delete_rows_command(handle_, table_id_, ids);
   EXPECT_EQ(refused.error().code, "KORVELL_INVALID_INPUT");
-  EXPECT_EQ(create_webhook_table_command(handle_).error(),
-            model::user_error("KORVELL_WEBHOOK_NEEDS_CLOUD", "Sync this workspace to Cloud to add rows from a webhook."));
+  EXPECT_EQ(
+      create_webhook_table_command(handle_).error(),
+      model::user_error("KORVELL_WEBHOOK_NEEDS_CLOUD", "Sync this workspace to Cloud to add rows from a webhook."));
   auto settings = read_regional_settings_command(handle_);
   ASSERT_TRUE(settings.has_value());
   auto cell = set_cell_command(handle_, "record_missing", "field_missing", "x");
