@@ -151,5 +151,37 @@ TEST_F(TableCommandsTest, ThinCommandsAddTheirOwnLimitsOnly) {
   EXPECT_FALSE(cell.has_value());
 }
 
+TEST_F(TableCommandsTest, AddedRowIsVisibleWhenItJoinsTheFilter) {
+  const auto name =
+      with_store([&](storage::WorkspaceStore& s) { return storage::load_table_fields(s, table_id_).value().at(0).id; });
+  auto add = [&](const model::FilterSpec& filter) {
+    return run_local_command(handle_, kCapabilityEdit, [&](storage::WorkspaceStore& s) {
+      return add_filtered_row_command(s, std::nullopt, table_id_, filter);
+    });
+  };
+  auto unfiltered = add(model::FilterSpec{});
+  ASSERT_TRUE(unfiltered.has_value()) << unfiltered.error().code;
+  EXPECT_TRUE(unfiltered->visible);
+
+  model::FilterSpec pinned;
+  pinned.root.items.push_back(
+      model::FilterCondition{name, model::FilterOperator::Is, model::FilterValue::Text{"Ada"}, {}});
+  auto seeded = add(pinned);
+  ASSERT_TRUE(seeded.has_value()) << seeded.error().code;
+  EXPECT_TRUE(seeded->visible);
+  EXPECT_EQ(
+      text("SELECT fields ->> '$." + name + "' FROM local_record_data WHERE record_id = '" + seeded->record_id + "'"),
+      "Ada");
+
+  model::FilterSpec either = pinned;
+  either.root.combinator = model::FilterCombinator::Or;
+  either.root.items.push_back(
+      model::FilterCondition{name, model::FilterOperator::Is, model::FilterValue::Text{"Bob"}, {}});
+  auto hidden = add(either);
+  ASSERT_TRUE(hidden.has_value()) << hidden.error().code;
+  EXPECT_FALSE(hidden->visible);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM local_records WHERE table_id = '" + table_id_ + "'"), 3);
+}
+
 }  // namespace
 }  // namespace korvell::desktop_runtime

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop_runtime/table/command_frame.hpp"
+#include "model/filter_spec.hpp"
 #include "storage/tables/cell_edits.hpp"
 #include "storage/tables/table_creation.hpp"
 
@@ -37,5 +38,24 @@ model::ModelResult<TableListAnswer<bool>> rename_table_command(storage::Workspac
 // change callback after success.
 CommandResult<storage::CellEditResult> set_cell_command(const WorkspaceHandle& handle, const std::string& record_id,
                                                         const std::string& field_id, const std::string& text);
+
+// The cells a new row needs so that the filter's top-level conditions that
+// pin one value of a field hold: "is", "=", "is exactly", "is true" and "is
+// false" on a stored field. None for an any-of filter of more than one
+// condition, an empty filter or a table without fields; a pinned value that
+// does not fit its field is left out.
+std::vector<std::pair<std::string, model::CellValue>> filter_seed_values(const model::FilterSpec& filter,
+                                                                         const std::vector<storage::FieldDef>& fields);
+
+struct FilteredRowAdded {
+  std::string record_id;
+  bool visible = false;  // the filter's count grew with the row
+};
+
+// Under the caller's frame.
+model::ModelResult<FilteredRowAdded> add_filtered_row_command(storage::WorkspaceStore& store,
+                                                              const std::optional<std::string>& actor,
+                                                              const std::string& table_id,
+                                                              const model::FilterSpec& filter);
 
 }  // namespace korvell::desktop_runtime
