@@ -94,7 +94,10 @@ TEST_F(CommandFrameTest, UnreadablePolicyIsForbiddenAndStorageErrorsKeepTheirKin
             model::user_error("KORVELL_AUTH_FORBIDDEN", "This workspace role cannot make that change."));
 
   handle_.agent_policy = {};
-  auto taken = add_column("Name");  // the table's first field is "Name"
+  // A model error of the storage operation: its kind's code and the generic sentence.
+  auto taken = run_local_command(handle_, kCapabilityEdit, [&](storage::WorkspaceStore& store) {
+    return storage::rename_column(store, table_id_, "field_unknown", "City");
+  });
   ASSERT_FALSE(taken.has_value());
   EXPECT_EQ(taken.error(), model::user_error("KORVELL_INVALID_INPUT", "Korvell could not complete that action."));
 }

@@ -45,8 +45,8 @@ TEST_F(CsvExportTest, EmptyTableExportsTheMarkAndHeader) {
   auto saved = save_export(handle_, request(), *preview, target);
   ASSERT_TRUE(saved.has_value()) << saved.error().code;
   EXPECT_EQ(read(target), "\xEF\xBB\xBF\"Name\"\r\n");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_events WHERE action = '\"ExportPreviewed\"'"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_events WHERE action = '\"ExportCompleted\"'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_events WHERE action_json = '\"ExportPreviewed\"'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_events WHERE action_json = '\"ExportCompleted\"'"), 1);
 }
 
 TEST_F(CsvExportTest, ChangesAfterThePreviewMakeItStale) {
@@ -87,7 +87,7 @@ TEST_F(CsvExportTest, CancelledSaveLeavesNoFileAndSaysSo) {
   EXPECT_TRUE(std::holds_alternative<ExportStopped>(*saved));
   EXPECT_EQ(read(target), "old");
   EXPECT_EQ(folder_files(), std::vector<std::string>{"people.csv"});
-  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_events WHERE action = '\"ExportCompleted\"'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_events WHERE action_json = '\"ExportCompleted\"'"), 0);
 }
 
 TEST_F(CsvExportTest, UnusableTargetIsAFileError) {

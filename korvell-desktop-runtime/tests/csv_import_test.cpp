@@ -53,7 +53,7 @@ TEST_F(CsvImportTest, ScanProposesTargetsAndRegistersThePendingImport) {
   EXPECT_EQ(std::get<Mapping::NewField>(s.columns[2].target.target).key, "score");
   EXPECT_EQ(s.encoding, "utf-8");
   EXPECT_EQ(runtime_.registry.entries.size(), 1u);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_events WHERE action = '\"ImportPreviewed\"'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_events WHERE action_json = '\"ImportPreviewed\"'"), 1);
 }
 
 TEST_F(CsvImportTest, UnreadableCsvGivesTheSentenceAndRegistersNothing) {
