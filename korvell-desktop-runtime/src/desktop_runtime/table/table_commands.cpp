@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "contract/interface/filter_walk.hpp"
 #include "desktop_runtime/telemetry/telemetry_client.hpp"
 #include "model/validation/cell_checks.hpp"
 #include "storage/counts/count_cache.hpp"
@@ -117,7 +116,7 @@ model::ModelResult<FilteredRowAdded> add_filtered_row_command(storage::Workspace
     const auto& fields = (*table)->fields;
     auto seeds = filter_seed_values(filter, fields);
     auto count_rows = [&]() -> model::ModelResult<std::uint64_t> {
-      if (contract::filter_is_empty(filter)) return storage::table_record_count(store, table_id);
+      if (model::filter_is_empty(filter)) return storage::table_record_count(store, table_id);
       auto counted = storage::cached_filtered_count(store, table_id, filter.root, fields);
       if (!counted) return std::unexpected(counted.error());
       if (*counted < 0) return std::unexpected(model::ModelError::invalid_value("record count"));
