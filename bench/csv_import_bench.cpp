@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,7 +32,11 @@ namespace {
 using namespace korvell;
 using desktop_runtime::ImportColumnMapping;
 
-constexpr std::size_t kRows = 1'000'000;
+// KORVELL_BENCH_ROWS shrinks the import for a quick look.
+const std::size_t kRows = [] {
+  const char* rows = std::getenv("KORVELL_BENCH_ROWS");
+  return rows != nullptr ? static_cast<std::size_t>(std::strtoull(rows, nullptr, 10)) : std::size_t{1'000'000};
+}();
 constexpr std::size_t kColumns = 20;
 
 double peak_rss_mb() {
@@ -149,6 +154,9 @@ void BM_StorageImportSameRows(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     auto done = ws.handle.store->with([&](storage::WorkspaceStore& store) -> storage::Result<storage::ImportOutcome> {
       storage::CommitScope scope = storage::commit_scope_for_table(ws.table_id);
+      scope.job_id = "import_job_bench";
+      for (std::size_t c = 0; c < kColumns; ++c) scope.field_ids.push_back(request.fields[c].id);
+      for (std::size_t r = 0; r < 32; ++r) scope.record_sample_ids.push_back(request.rows[r].id);
       storage::CommitSummaryRecord summary;
       summary.rows_added = kRows;
       summary.fields_added = kColumns;
@@ -168,7 +176,9 @@ void BM_StorageImportSameRows(benchmark::State& state) {
       return storage::import_rows(store, store.workspace_id(), request, *commit, audit, {}, true);
     });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!done || !*done) state.SkipWithError("storage import failed");
+    if (!done || !*done) {
+      state.SkipWithError(done ? ("storage import failed: " + done->error().message()).c_str() : "store lock poisoned");
+    }
     state.counters["rows_per_s"] = static_cast<double>(kRows) / seconds;
     if (g_command_seconds > 0) state.counters["ratio_to_storage"] = g_command_seconds / seconds;
   }
