@@ -39,6 +39,10 @@ inline constexpr std::string_view kAuthStoreLockPoisoned = "KORVELL_AUTH_STORE_L
 inline constexpr std::string_view kExportFile = "KORVELL_EXPORT_FILE";
 inline constexpr std::string_view kExportTooLarge = "KORVELL_EXPORT_TOO_LARGE";
 inline constexpr std::string_view kExportStalePreview = "KORVELL_EXPORT_STALE_PREVIEW";
+inline constexpr std::string_view kAuthRevoked = "KORVELL_AUTH_REVOKED";
+inline constexpr std::string_view kAuthForbidden = "KORVELL_AUTH_FORBIDDEN";
+inline constexpr std::string_view kAuthUnsigned = "KORVELL_AUTH_UNSIGNED";
+inline constexpr std::string_view kWebhookNeedsCloud = "KORVELL_WEBHOOK_NEEDS_CLOUD";
 }  // namespace user_error_code
 
 namespace user_error_text {
@@ -50,6 +54,11 @@ inline constexpr std::string_view kWorkspaceAccessUnavailable = "Workspace acces
 inline constexpr std::string_view kExportFile = "Korvell could not write the export file.";
 inline constexpr std::string_view kExportTooLarge = "This export is over 100,000 rows or 50 MB.";
 inline constexpr std::string_view kExportStalePreview = "The export changed. Preview it again before saving.";
+inline constexpr std::string_view kAccessChanged = "Access changed before this could run. Try again.";
+inline constexpr std::string_view kRoleCannotChange = "This workspace role cannot make that change.";
+inline constexpr std::string_view kSignInRequired = "Sign in required.";
+inline constexpr std::string_view kInvalidRequest = "Something about that request was invalid. Try again.";
+inline constexpr std::string_view kWebhookNeedsCloud = "Sync this workspace to Cloud to add rows from a webhook.";
 }  // namespace user_error_text
 
 // The InvalidValue subjects of an export over its row or byte limit.
@@ -64,6 +73,9 @@ std::string_view user_error_code_of(ModelError::Kind kind);
 // A storage failure as the user sees it: the kind's code, with the recovery
 // sentence for StorageRecoveryRequired and the generic sentence otherwise.
 UserError user_error_from_storage(const ModelError& error);
+// The catalogue's name for the same conversion: every layer that answers with
+// a pair converts record-model errors through this one table.
+inline UserError model_error_to_user_error(const ModelError& error) { return user_error_from_storage(error); }
 
 // The same for exports, where the row and size limits ("export rows",
 // "export size") are the too-large export.
