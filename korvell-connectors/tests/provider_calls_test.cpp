@@ -217,6 +217,23 @@ TEST_F(ProviderCalls, AiProvidersOverTheWire) {
   EXPECT_EQ(record("parallel", "search", parallel), R"([{"url":"https://a.test","excerpts":["x"]}])");
 }
 
+TEST_F(ProviderCalls, SerperReviewsPageByTheirTokenOverTheWire) {
+  answer("/reviews", FakeAnswer::json(200, R"({"reviews": [{"rating": 5, "snippet": "good", "user": {"name": "Zoz"}}],
+      "nextPageToken": "n2"})"));
+  const auto first = call("serper", "reviews", R"({"placeId": "p1", "limit": 900})");
+  EXPECT_EQ(last_request().header("x-api-key"), "key-1");
+  EXPECT_EQ(last_request().body, R"({"placeId":"p1","limit":500})");
+  EXPECT_EQ(
+      record("serper", "reviews", first),
+      R"({"provider":"serper","operation":"reviews","reviews":[{"rating":5,"snippet":"good","author":"Zoz"}],"nextPageToken":"n2"})");
+  EXPECT_EQ(next("serper", kit::Pagination::Cursor, kit::PageNumber{1}, first), "cursor n2");
+
+  answer("/reviews", FakeAnswer::json(200, R"({"reviews": []})"));
+  const auto second = call("serper", "reviews", R"({"placeId": "p1", "cursor": "n2"})");
+  EXPECT_EQ(last_request().body, R"({"placeId":"p1","nextPageToken":"n2"})");
+  EXPECT_EQ(next("serper", kit::Pagination::Cursor, kit::PageCursor{"n2"}, second), "end");
+}
+
 TEST_F(ProviderCalls, TheConnectionTestSendsTheConnectionFieldsInItsBody) {
   const std::string blob = R"({"v":2,"provider":"adyntel","fields":{"api_key":"k-9","email":"me@acme.test"}})";
   const auto slashes = build_connector_registry(fake_.url("//"));
