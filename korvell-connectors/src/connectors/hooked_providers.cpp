@@ -3,6 +3,7 @@
 #include "connectors/aiark/aiark.hpp"
 #include "connectors/anthropic/anthropic.hpp"
 #include "connectors/apify/apify.hpp"
+#include "connectors/blitz/blitz.hpp"
 #include "connectors/exa/exa_provider.hpp"
 #include "connectors/icypeas/icypeas.hpp"
 #include "connectors/leadmagic/leadmagic.hpp"
@@ -39,6 +40,7 @@ std::shared_ptr<const connector_kit::DeclaredConnector> make_hooked_provider(
   if (provider == "anthropic") return make<AnthropicProvider>(provider, std::move(declaration), base_url_override);
   if (provider == "parallel") return make<ParallelProvider>(provider, std::move(declaration), base_url_override);
   if (provider == "serper") return make<SerperProvider>(provider, std::move(declaration), base_url_override);
+  if (provider == "blitz") return make<BlitzProvider>(provider, std::move(declaration), base_url_override);
   return nullptr;
 }
 
