@@ -191,6 +191,49 @@ TEST_F(ProviderCalls, HookedProvidersOverTheWire) {
   EXPECT_EQ(lm->error_message_from_answer(leadmagic.status, *leadmagic.body), "Not an email.");
 }
 
+TEST_F(ProviderCalls, AiProvidersOverTheWire) {
+  answer("/v1/messages", FakeAnswer::json(200, R"({"stop_reason": "end_turn", "model": "claude-haiku-4-5",
+      "content": [{"type": "text", "text": "{\"a\": 1}"}], "usage": {"input_tokens": 1000, "output_tokens": 100}})"));
+  const auto anthropic = call("anthropic", "generate", R"({"model": "claude-haiku-4-5", "input": "hi"})");
+  EXPECT_EQ(last_request().header("x-api-key"), "key-1");
+  EXPECT_EQ(last_request().header("anthropic-version"), "2023-06-01");
+  EXPECT_EQ(last_request().body,
+            R"({"model":"claude-haiku-4-5","max_tokens":4096,"messages":[{"role":"user","content":"hi"}]})");
+  const std::string read = record("anthropic", "generate", anthropic);
+  EXPECT_TRUE(read.starts_with(R"({"json":{"a":1},"text":"{\"a\": 1}")")) << read;
+  EXPECT_TRUE(read.ends_with(R"("cost_usd":0.0015,"cost_estimate":true})")) << read;
+
+  answer("/v1/responses", FakeAnswer::json(200, R"({"status": "incomplete",
+      "incomplete_details": {"reason": "max_output_tokens"}})"));
+  const auto openai = call("openai", "generate", R"({"model": "gpt-5", "input": "hi"})");
+  EXPECT_EQ(last_request().header("authorization"), "Bearer key-1");
+  EXPECT_EQ(last_request().body, R"({"model":"gpt-5","input":"hi"})");
+  EXPECT_EQ(record("openai", "generate", openai), "invalid tool argument");
+
+  answer("/v1/search", FakeAnswer::json(200, R"({"results": [{"url": "https://a.test", "excerpts": ["x"]}]})"));
+  const auto parallel = call("parallel", "search", R"({"query": "q"})");
+  EXPECT_EQ(last_request().header("x-api-key"), "key-1");
+  EXPECT_EQ(last_request().body, R"({"search_queries":["q"],"advanced_settings":{"max_results":10}})");
+  EXPECT_EQ(record("parallel", "search", parallel), R"([{"url":"https://a.test","excerpts":["x"]}])");
+}
+
+TEST_F(ProviderCalls, SerperReviewsPageByTheirTokenOverTheWire) {
+  answer("/reviews", FakeAnswer::json(200, R"({"reviews": [{"rating": 5, "snippet": "good", "user": {"name": "Zoz"}}],
+      "nextPageToken": "n2"})"));
+  const auto first = call("serper", "reviews", R"({"placeId": "p1", "limit": 900})");
+  EXPECT_EQ(last_request().header("x-api-key"), "key-1");
+  EXPECT_EQ(last_request().body, R"({"placeId":"p1","limit":500})");
+  EXPECT_EQ(
+      record("serper", "reviews", first),
+      R"({"provider":"serper","operation":"reviews","reviews":[{"rating":5,"snippet":"good","author":"Zoz"}],"nextPageToken":"n2"})");
+  EXPECT_EQ(next("serper", kit::Pagination::Cursor, kit::PageNumber{1}, first), "cursor n2");
+
+  answer("/reviews", FakeAnswer::json(200, R"({"reviews": []})"));
+  const auto second = call("serper", "reviews", R"({"placeId": "p1", "cursor": "n2"})");
+  EXPECT_EQ(last_request().body, R"({"placeId":"p1","nextPageToken":"n2"})");
+  EXPECT_EQ(next("serper", kit::Pagination::Cursor, kit::PageCursor{"n2"}, second), "end");
+}
+
 TEST_F(ProviderCalls, TheConnectionTestSendsTheConnectionFieldsInItsBody) {
   const std::string blob = R"({"v":2,"provider":"adyntel","fields":{"api_key":"k-9","email":"me@acme.test"}})";
   const auto slashes = build_connector_registry(fake_.url("//"));

@@ -1,11 +1,16 @@
 #include "connectors/hooked_providers.hpp"
 
 #include "connectors/aiark/aiark.hpp"
+#include "connectors/anthropic/anthropic.hpp"
 #include "connectors/apify/apify.hpp"
+#include "connectors/blitz/blitz.hpp"
 #include "connectors/exa/exa_provider.hpp"
 #include "connectors/icypeas/icypeas.hpp"
 #include "connectors/leadmagic/leadmagic.hpp"
+#include "connectors/openai/openai.hpp"
+#include "connectors/parallel/parallel.hpp"
 #include "connectors/prospeo/prospeo.hpp"
+#include "connectors/serper/serper.hpp"
 #include "connectors/spider/spider.hpp"
 #include "connectors/zenrows/zenrows.hpp"
 
@@ -31,6 +36,11 @@ std::shared_ptr<const connector_kit::DeclaredConnector> make_hooked_provider(
   if (provider == "apify") return make<ApifyProvider>(provider, std::move(declaration), base_url_override);
   if (provider == "exa") return make<ExaProvider>(provider, std::move(declaration), base_url_override);
   if (provider == "aiark") return make<AiArkProvider>(provider, std::move(declaration), base_url_override);
+  if (provider == "openai") return make<OpenAiProvider>(provider, std::move(declaration), base_url_override);
+  if (provider == "anthropic") return make<AnthropicProvider>(provider, std::move(declaration), base_url_override);
+  if (provider == "parallel") return make<ParallelProvider>(provider, std::move(declaration), base_url_override);
+  if (provider == "serper") return make<SerperProvider>(provider, std::move(declaration), base_url_override);
+  if (provider == "blitz") return make<BlitzProvider>(provider, std::move(declaration), base_url_override);
   return nullptr;
 }
 
