@@ -44,7 +44,7 @@ std::string csv_read_error_text(const CsvReadError& error);
 
 // The open file behind one scan, shared by the scan and its pending import.
 struct ImportFile {
-  explicit ImportFile(int fd) : fd(fd) {}
+  explicit ImportFile(int descriptor) : fd(descriptor) {}
   ~ImportFile();
   ImportFile(const ImportFile&) = delete;
   ImportFile& operator=(const ImportFile&) = delete;

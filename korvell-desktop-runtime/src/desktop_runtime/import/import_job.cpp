@@ -470,8 +470,11 @@ model::ModelResult<storage::CommitRecord> run_import_job(storage::WorkspaceStore
   summary.rows_added = plan->rows.size();
   summary.fields_added = plan->new_fields.size();
   summary.note = misfit_note(misfits);
-  auto commit = storage::record_desktop_commit(store, false, "Import CSV", storage::CommitKind::ImportApplied, scope,
-                                               summary, true);
+  auto commit = storage::record_desktop_commit(store, {.message = "Import CSV",
+                                                      .kind = storage::CommitKind::ImportApplied,
+                                                      .scope = scope,
+                                                      .summary = summary,
+                                                      .restore_point = storage::RestorePoint::Take});
   if (!commit) return std::unexpected(commit.error());
 
   auto now = model::now_utc_ms();

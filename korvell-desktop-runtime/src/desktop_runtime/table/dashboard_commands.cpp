@@ -12,7 +12,10 @@ model::ModelResult<storage::CommitRecord> prepare_dashboard_commit(storage::Work
                                                                    const std::optional<std::string>& table_id) {
   storage::CommitScope scope;
   if (table_id) scope.table_ids.push_back(*table_id);
-  return storage::record_desktop_commit(store, false, message, storage::CommitKind::ViewChanged, scope, {}, false);
+  return storage::record_desktop_commit(store, {.message = message,
+                                               .kind = storage::CommitKind::ViewChanged,
+                                               .scope = scope,
+                                               .restore_point = storage::RestorePoint::Skip});
 }
 
 std::string dashboard_copy_name(const std::string& name) {

@@ -127,11 +127,15 @@ model::ModelResult<PasteOutcome> paste_cells(storage::WorkspaceStore& store, con
   summary.rows_updated = records.size();
   summary.cells_updated = writes.size();
   summary.outcomes_skipped = outcome.unfit_values;
-  auto commit = storage::record_desktop_commit(store, false, "Paste", storage::CommitKind::ManualEditBatch, scope,
-                                               summary, false);
+  auto commit = storage::record_desktop_commit(store, {.message = "Paste",
+                                                      .kind = storage::CommitKind::ManualEditBatch,
+                                                      .scope = scope,
+                                                      .summary = summary,
+                                                      .restore_point = storage::RestorePoint::Skip});
   if (!commit) return std::unexpected(commit.error());
   if (auto written =
-          storage::write_cells(store, store.workspace_id(), request.table_id, writes, *commit, std::nullopt, false);
+          storage::write_cells(store, store.workspace_id(), request.table_id, writes, *commit, std::nullopt,
+                               storage::ComputedCells::Refuse);
       !written) {
     return std::unexpected(written.error());
   }

@@ -8,7 +8,10 @@
 #include "storage/history/desktop_commit.hpp"
 #include "storage/tables/commit_scopes.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
+#include "storage/history/change.hpp"
 #include "storage/records/table_schema.hpp"
+#include "storage/tables/table_creation.hpp"
+#include "storage/tables/table_in_workspace.hpp"
 #include "storage/tables/views/active_view.hpp"
 #include "storage/tables/views/view_columns.hpp"
 
@@ -20,8 +23,11 @@ using model::ModelError;
 
 model::ModelResult<storage::CommitRecord> view_commit(storage::WorkspaceStore& store, const std::string& table_id,
                                                       const char* message) {
-  return storage::record_desktop_commit(store, false, message, storage::CommitKind::ViewChanged,
-                                        storage::commit_scope_for_table(table_id), {}, false);
+  return storage::record_desktop_commit(
+      store, {.message = message,
+              .kind = storage::CommitKind::ViewChanged,
+              .scope = storage::commit_scope_for_table(table_id),
+              .restore_point = storage::RestorePoint::Skip});
 }
 
 // "Copy of " and the first 61 characters of the name.
@@ -41,32 +47,38 @@ model::ModelResult<storage::TableViewDef> duplicate_view(storage::WorkspaceStore
                                                          const storage::CommitRecord& commit) {
   auto now = model::now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  auto tx = storage::begin_view_change(store, store.workspace_id(), table_id, *now);
-  if (!tx) return std::unexpected(tx.error());
-  auto& db = store.connection();
-  auto source = storage::load_view_row(db, table_id, view_id);
-  if (!source) return std::unexpected(source.error());
-  const std::string base = copy_base_name(source->name);
-  std::optional<std::string> name;
-  for (int n = 1; n <= 20 && !name; ++n) {
-    std::string candidate = n == 1 ? base : base + " " + std::to_string(n);
-    if (storage::ensure_view_name_free(db, table_id, candidate)) name = std::move(candidate);
-  }
-  if (!name) return std::unexpected(ModelError::invalid_value("view name"));
-  auto view = storage::insert_view_row(db, table_id, *name, source->filter_json, source->sort_json, *now);
-  if (!view) return std::unexpected(view.error());
-  if (auto ok = storage::insert_view_columns(db, table_id, source->id, view->id, *now); !ok) {
+  if (auto ok = storage::ensure_table_in_workspace(store.connection(), store.workspace_id(), table_id); !ok) {
     return std::unexpected(ok.error());
   }
-  if (auto ok = storage::set_active_view_in_tx(db, table_id, view->id); !ok) return std::unexpected(ok.error());
-  if (auto ok = storage::write_commit(db, store.workspace_id(), commit); !ok) return std::unexpected(ok.error());
-  if (auto ok = storage::queue_view_upsert_op(store, commit, table_id, view->id, view->name, view->filter_json,
-                                              view->sort_json);
-      !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
-  return std::move(*view);
+  std::optional<storage::TableViewDef> made;
+  auto written = storage::write_change(
+      store, store.workspace_id(), commit, [&](storage::Change& change) -> storage::Result<void> {
+        auto& db = change.connection();
+        if (auto ok = storage::ensure_default_view(db, table_id, *now); !ok) return std::unexpected(ok.error());
+        auto source = storage::load_view_row(db, table_id, view_id);
+        if (!source) return std::unexpected(source.error());
+        const std::string base = copy_base_name(source->name);
+        std::optional<std::string> name;
+        for (int n = 1; n <= 20 && !name; ++n) {
+          std::string candidate = n == 1 ? base : base + " " + std::to_string(n);
+          if (storage::ensure_view_name_free(db, table_id, candidate)) name = std::move(candidate);
+        }
+        if (!name) return std::unexpected(ModelError::invalid_value("view name"));
+        auto view = storage::insert_view_row(db, table_id, *name, source->filter_json, source->sort_json, *now);
+        if (!view) return std::unexpected(view.error());
+        if (auto ok = storage::insert_view_columns(db, table_id, source->id, view->id, *now); !ok) {
+          return std::unexpected(ok.error());
+        }
+        if (auto ok = storage::set_active_view_in_tx(db, table_id, view->id); !ok) return std::unexpected(ok.error());
+        made = std::move(*view);
+        change.queue_sync([&store, &commit, &table_id, &made] {
+          return storage::queue_view_upsert_op(store, commit, table_id, made->id, made->name, made->filter_json,
+                                               made->sort_json);
+        });
+        return {};
+      });
+  if (!written) return std::unexpected(written.error());
+  return std::move(*made);
 }
 
 model::ModelResult<void> reorder_views(storage::WorkspaceStore& store, const std::string& table_id,
