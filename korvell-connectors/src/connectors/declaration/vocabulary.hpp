@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "connector_kit/declared_connector.hpp"
+#include "connector_kit/input_type.hpp"
 #include "connector_kit/outcome_class.hpp"
 #include "connector_kit/provider_catalog.hpp"
 #include "connector_kit/provider_error_class.hpp"
@@ -24,20 +25,7 @@ using connector_kit::MethodKind;
 using HttpVerb = connector_kit::ProviderHttpMethod;
 using connector_kit::Pagination;
 enum class WirePlace : std::uint8_t { Body, Query, Path };
-enum class InputType : std::uint8_t {
-  String,
-  Email,
-  Domain,
-  Url,
-  Integer,
-  Number,
-  Boolean,
-  Enum,
-  Array,
-  Object,
-  Template,
-  OutputSchema,
-};
+using connector_kit::InputType;
 enum class Accepts : std::uint8_t { FieldOrValue, ValueOnly, Template };
 
 using AnswerClass = connector_kit::OutcomeClass;

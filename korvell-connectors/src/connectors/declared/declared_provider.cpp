@@ -408,21 +408,7 @@ connector_kit::ProviderErrorClass DeclaredProvider::declared_error_class(std::op
       }
     }
   }
-  switch (*status) {
-    case 401:
-      return ProviderErrorClass::AuthFailed;
-    case 402:
-      return ProviderErrorClass::PaymentRequired;
-    case 403:
-      return ProviderErrorClass::Forbidden;
-    case 429:
-      return ProviderErrorClass::RateLimited;
-    case 408:
-      return ProviderErrorClass::ProviderUnavailable;
-    default:
-      return *status >= 400 && *status <= 499 ? ProviderErrorClass::InvalidInput
-                                              : ProviderErrorClass::ProviderUnavailable;
-  }
+  return connector_kit::error_class_for_status(status);
 }
 
 model::ModelResult<NextPage> DeclaredProvider::next_page_token(Pagination style, const ListPageToken& current,
