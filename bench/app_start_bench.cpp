@@ -47,12 +47,12 @@ struct BenchHome {
       if (!plan) return;
       storage::CommitScope scope;
       scope.table_ids = {plan->id};
-      auto commit = storage::record_desktop_commit(store, storage::ChangeSpec{"Create table",
-                                                                              storage::CommitKind::TableCreated,
-                                                                              scope,
-                                                                              {},
-                                                                              storage::ChangeOrigin::User,
-                                                                              storage::RestorePoint::Skip});
+      auto commit = storage::prepare_change(store, storage::ChangeSpec{"Create table",
+                                                                       storage::CommitKind::TableCreated,
+                                                                       scope,
+                                                                       {},
+                                                                       storage::ChangeOrigin::User,
+                                                                       storage::RestorePoint::Skip});
       if (!commit || !storage::create_table(store, store.workspace_id(), *plan, *commit)) return;
     }
   }

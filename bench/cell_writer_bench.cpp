@@ -82,7 +82,7 @@ NewTablePlan make_table(WorkspaceStore& store) {
   CommitScope scope;
   scope.table_ids = {plan.id};
   auto commit =
-      must(record_desktop_commit(
+      must(prepare_change(
                store,
                ChangeSpec{"Create table", CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip}),
            "commit");
@@ -110,7 +110,7 @@ void BM_CellWriterAgainstBareStatement(benchmark::State& state) {
     CommitScope scope;
     scope.table_ids = {plan.id};
     auto commit = must(
-        record_desktop_commit(
+        prepare_change(
             store, ChangeSpec{"Paste", CommitKind::ManualEditBatch, scope, {}, ChangeOrigin::User, RestorePoint::Skip}),
         "commit");
     auto start = Clock::now();
@@ -168,7 +168,7 @@ void BM_AddRows(benchmark::State& state) {
     CommitScope scope;
     scope.table_ids = {plan.id};
     auto commit = must(
-        record_desktop_commit(
+        prepare_change(
             store,
             ChangeSpec{"Create table", CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip}),
         "commit");

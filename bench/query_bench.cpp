@@ -112,7 +112,7 @@ BenchTable& table() {
     plan->fields.push_back(*make_field_def("amount", "amount", "Amount", model::FieldType::Number{}));
     CommitScope scope;
     scope.table_ids = {plan->id};
-    auto commit = record_desktop_commit(
+    auto commit = prepare_change(
         store, ChangeSpec{"Create table", CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
     check(commit.has_value(), "commit");
     check(create_table(store, store.workspace_id(), *plan, *commit).has_value(), "create table");

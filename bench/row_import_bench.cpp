@@ -94,7 +94,7 @@ void BM_RowImportAgainstBareStatement(benchmark::State& state) {
     scope.table_ids = {plan.id};
     must(create_table(
              store, store.workspace_id(), plan,
-             must(record_desktop_commit(
+             must(prepare_change(
                       store,
                       ChangeSpec{
                           "Create table", CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip}),
@@ -105,8 +105,8 @@ void BM_RowImportAgainstBareStatement(benchmark::State& state) {
     CommitSummaryRecord summary;
     summary.rows_added = kRows;
     summary.fields_added = kFields;
-    auto commit = must(record_desktop_commit(store, ChangeSpec{"Import rows", CommitKind::ImportApplied, scope, summary,
-                                                               ChangeOrigin::User, RestorePoint::Skip}),
+    auto commit = must(prepare_change(store, ChangeSpec{"Import rows", CommitKind::ImportApplied, scope, summary,
+                                                        ChangeOrigin::User, RestorePoint::Skip}),
                        "commit");
     AuditEvent audit;
     audit.actor_id = "local";

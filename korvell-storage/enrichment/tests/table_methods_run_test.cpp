@@ -51,12 +51,12 @@ class TableMethodStore : public ::testing::Test {
   void add_column(const std::string& id, FieldType type) {
     FieldDef column{id, id, id, std::move(type)};
     auto count = table_field_count(store_, leads_.id);
-    auto commit = record_desktop_commit(store_, ChangeSpec{"Add column",
-                                                           CommitKind::FieldAdded,
-                                                           commit_scope_for_field(leads_.id, id),
-                                                           {},
-                                                           ChangeOrigin::User,
-                                                           RestorePoint::Skip});
+    auto commit = prepare_change(store_, ChangeSpec{"Add column",
+                                                    CommitKind::FieldAdded,
+                                                    commit_scope_for_field(leads_.id, id),
+                                                    {},
+                                                    ChangeOrigin::User,
+                                                    RestorePoint::Skip});
     ASSERT_TRUE(commit);
     auto tx = store_.begin_write();
     ASSERT_TRUE(insert_field(store_, leads_.id, column, *count, 1));

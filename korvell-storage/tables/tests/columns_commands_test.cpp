@@ -77,7 +77,7 @@ TEST_F(ColumnCommandsTest, RenameFieldChecksTheCommit) {
   scope.table_ids = {table_id_};
   scope.field_ids = {name_id_};
   auto added =
-      record_desktop_commit(
+      prepare_change(
           store(),
           ChangeSpec{"Rename column", CommitKind::FieldAdded, scope, {}, ChangeOrigin::User, RestorePoint::Skip})
           .value();
@@ -85,7 +85,7 @@ TEST_F(ColumnCommandsTest, RenameFieldChecksTheCommit) {
             ModelError::InvalidValue{"commit kind"});
   scope.field_ids = {"field_other"};
   auto narrow =
-      record_desktop_commit(
+      prepare_change(
           store(),
           ChangeSpec{"Rename column", CommitKind::FieldRenamed, scope, {}, ChangeOrigin::User, RestorePoint::Skip})
           .value();

@@ -18,9 +18,9 @@ class RowDeletionTest : public testing::WorkspaceFixture {
     if (auto ok = validate_record_ids(record_ids); !ok) return std::unexpected(ok.error());
     CommitSummaryRecord summary;
     summary.rows_deleted = record_ids.size();
-    auto c = record_desktop_commit(
-        store(), ChangeSpec{"Delete rows", CommitKind::ManualEditBatch, commit_scope_for_table(table), summary,
-                            ChangeOrigin::User, RestorePoint::Skip});
+    auto c =
+        prepare_change(store(), ChangeSpec{"Delete rows", CommitKind::ManualEditBatch, commit_scope_for_table(table),
+                                           summary, ChangeOrigin::User, RestorePoint::Skip});
     if (!c) return std::unexpected(c.error());
     auto audit = delete_rows_audit_event(workspace(), table, record_ids, c->id, 1700000000000);
     auto n = delete_rows_in_commit(store(), workspace(), table, record_ids, *c, audit);
@@ -107,31 +107,31 @@ TEST_F(RowDeletionTest, CloudWorkspacesGetChunksOfAHundred) {
 
 TEST_F(RowDeletionTest, CoreChecksTheCommitAndJoinsAnOpenTransaction) {
   add_rows(2);
-  auto wrong = record_desktop_commit(store(), ChangeSpec{"Delete rows",
-                                                         CommitKind::FieldDeleted,
-                                                         commit_scope_for_table(table_id_),
-                                                         {},
-                                                         ChangeOrigin::User,
-                                                         RestorePoint::Skip})
+  auto wrong = prepare_change(store(), ChangeSpec{"Delete rows",
+                                                  CommitKind::FieldDeleted,
+                                                  commit_scope_for_table(table_id_),
+                                                  {},
+                                                  ChangeOrigin::User,
+                                                  RestorePoint::Skip})
                    .value();
   EXPECT_EQ(delete_rows_in_commit(store(), workspace(), table_id_, {id(0)}, wrong, std::nullopt).error(),
             ModelError::InvalidValue{"commit kind"});
-  auto narrow = record_desktop_commit(store(), ChangeSpec{"Delete rows",
-                                                          CommitKind::ManualEditBatch,
-                                                          commit_scope_for_table("table_other"),
-                                                          {},
-                                                          ChangeOrigin::User,
-                                                          RestorePoint::Skip})
+  auto narrow = prepare_change(store(), ChangeSpec{"Delete rows",
+                                                   CommitKind::ManualEditBatch,
+                                                   commit_scope_for_table("table_other"),
+                                                   {},
+                                                   ChangeOrigin::User,
+                                                   RestorePoint::Skip})
                     .value();
   EXPECT_EQ(delete_rows_in_commit(store(), workspace(), table_id_, {id(0)}, narrow, std::nullopt).error(),
             ModelError::InvalidValue{"commit scope"});
 
-  auto good = record_desktop_commit(store(), ChangeSpec{"Delete rows",
-                                                        CommitKind::ManualEditBatch,
-                                                        commit_scope_for_table(table_id_),
-                                                        {},
-                                                        ChangeOrigin::User,
-                                                        RestorePoint::Skip})
+  auto good = prepare_change(store(), ChangeSpec{"Delete rows",
+                                                 CommitKind::ManualEditBatch,
+                                                 commit_scope_for_table(table_id_),
+                                                 {},
+                                                 ChangeOrigin::User,
+                                                 RestorePoint::Skip})
                   .value();
   ASSERT_TRUE(db().exec("BEGIN IMMEDIATE"));
   auto one = delete_rows_in_commit(store(), workspace(), table_id_, {id(0)}, good, std::nullopt);

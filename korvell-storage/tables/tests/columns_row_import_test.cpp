@@ -32,8 +32,8 @@ class RowImportTest : public testing::WorkspaceFixture {
     CommitSummaryRecord summary;
     summary.rows_added = rows;
     summary.fields_added = fields;
-    return record_desktop_commit(store(), ChangeSpec{"Import rows", CommitKind::ImportApplied, scope, summary,
-                                                     ChangeOrigin::User, RestorePoint::Skip})
+    return prepare_change(store(), ChangeSpec{"Import rows", CommitKind::ImportApplied, scope, summary,
+                                              ChangeOrigin::User, RestorePoint::Skip})
         .value();
   }
   AuditEvent audit() {

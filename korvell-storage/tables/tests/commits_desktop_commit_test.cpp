@@ -25,13 +25,13 @@ CommitScope scope_of(std::vector<std::string> tables, std::vector<std::string> f
 
 Result<CommitRecord> prepare(WorkspaceStore& store, std::string message, CommitScope scope,
                              CommitKind kind = CommitKind::ManualEditBatch, bool agent = false) {
-  return record_desktop_commit(
+  return prepare_change(
       store,
       ChangeSpec{std::move(message), kind, std::move(scope), {}, agent ? ChangeOrigin::AgentTool : ChangeOrigin::User});
 }
 
 Result<void> write(WorkspaceStore& store, const CommitRecord& commit) {
-  auto tx = begin_write_transaction(store.connection());
+  auto tx = WriteTransaction::begin(store.connection());
   if (!tx) return std::unexpected(tx.error());
   if (auto ok = write_commit(store.connection(), store.workspace_id(), commit); !ok) return ok;
   return tx->commit();

@@ -118,12 +118,12 @@ TEST_F(PromotionStore, RefusalsLeaveNothingBehind) {
 }
 
 TEST_F(PromotionStore, PositionAndSyncOperations) {
-  auto commit = record_desktop_commit(store_, ChangeSpec{"Add columns",
-                                                         CommitKind::FieldAdded,
-                                                         CommitScope{{plan_.id}, {"p_a"}, {}, {}, {}},
-                                                         {},
-                                                         ChangeOrigin::User,
-                                                         RestorePoint::Skip});
+  auto commit = prepare_change(store_, ChangeSpec{"Add columns",
+                                                  CommitKind::FieldAdded,
+                                                  CommitScope{{plan_.id}, {"p_a"}, {}, {}, {}},
+                                                  {},
+                                                  ChangeOrigin::User,
+                                                  RestorePoint::Skip});
   ASSERT_TRUE(commit);
   auto audit = promotion_audit_event(store_.workspace_id(), {"p_a"}, "ref", {"/s"});
   ASSERT_TRUE(audit);

@@ -16,12 +16,12 @@ class FieldStore : public ::testing::Test {
     table_ = *load_table_with_fields(store_, plan_.id).value();
   }
   CommitRecord commit(const std::string& message = "Change column") {
-    auto c = record_desktop_commit(store_, ChangeSpec{message,
-                                                      CommitKind::FieldTypeChanged,
-                                                      commit_scope_for_field_ids(),
-                                                      {},
-                                                      ChangeOrigin::User,
-                                                      RestorePoint::Skip});
+    auto c = prepare_change(store_, ChangeSpec{message,
+                                               CommitKind::FieldTypeChanged,
+                                               commit_scope_for_field_ids(),
+                                               {},
+                                               ChangeOrigin::User,
+                                               RestorePoint::Skip});
     EXPECT_TRUE(c);
     return *c;
   }

@@ -39,8 +39,7 @@ class SearchCellWriterUpkeep : public ::testing::Test {
   CommitRecord commit_for(const char* message, CommitKind kind) {
     CommitScope scope;
     scope.table_ids = {table_id};
-    auto commit =
-        record_desktop_commit(store, ChangeSpec{message, kind, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
+    auto commit = prepare_change(store, ChangeSpec{message, kind, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
     if (!commit) throw std::runtime_error("commit: " + commit.error().message());
     return *commit;
   }

@@ -49,7 +49,7 @@ class CellTable : public ::testing::Test {
   Result<CommitRecord> edit_commit(const std::string& table = "") {
     CommitScope scope;
     scope.table_ids = {table.empty() ? plan_.id : table};
-    return record_desktop_commit(store_, ChangeSpec{"Agent updated cells", CommitKind::ManualEditBatch, scope, {}});
+    return prepare_change(store_, ChangeSpec{"Agent updated cells", CommitKind::ManualEditBatch, scope, {}});
   }
   Result<std::size_t> write(const std::vector<CellWrite>& cells, bool allow_computed = false) {
     auto commit = edit_commit();
@@ -139,7 +139,7 @@ TEST_F(CellTable, CommitChecksComeBeforeCells) {
       ModelError(ModelError::InvalidValue{"commit scope"}));
   CommitScope scope;
   scope.table_ids = {plan_.id};
-  auto renamed = record_desktop_commit(
+  auto renamed = prepare_change(
       store_, ChangeSpec{"Rename table", CommitKind::TableRenamed, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
   EXPECT_EQ(write_cells(store_, store_.workspace_id(), plan_.id, cells, *renamed, std::nullopt, ComputedCells::Refuse)
                 .error(),

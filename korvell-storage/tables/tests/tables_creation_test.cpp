@@ -83,7 +83,7 @@ TEST(TableCreation, IdOfAnotherWorkspaceIsRefused) {
   ASSERT_TRUE(run_sql(store.connection(), "UPDATE local_tables SET workspace_id = 'elsewhere'"));
   CommitScope scope;
   scope.table_ids = {plan.id};
-  auto commit = record_desktop_commit(
+  auto commit = prepare_change(
       store, ChangeSpec{"Create table", CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
   ASSERT_TRUE(commit);
   auto r = create_table(store, store.workspace_id(), plan, *commit);
@@ -98,7 +98,7 @@ TEST(TableCreation, FailingCommitRollsBackTableAndFields) {
   ASSERT_TRUE(plan);
   CommitScope scope;
   scope.table_ids = {plan->id};
-  auto stale = record_desktop_commit(
+  auto stale = prepare_change(
       store, ChangeSpec{"Create table", CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
   ASSERT_TRUE(stale);
   testing::make_table(store, "Other");  // moves the head

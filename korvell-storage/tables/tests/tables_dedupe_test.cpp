@@ -157,12 +157,12 @@ TEST_F(DedupeTable, AddRowHonoursKeepOldest) {
   EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM commits"), commits);
   EXPECT_EQ(count_rows(store_, "SELECT COUNT(*) FROM local_records"), 1);
   // Dirty records are keyed before the lookup: after an edit the new value matches.
-  auto commit = record_desktop_commit(store_, ChangeSpec{"Edit",
-                                                         CommitKind::ManualEditBatch,
-                                                         CommitScope{{plan_.id}, {}, {}, {}, {}},
-                                                         {},
-                                                         ChangeOrigin::User,
-                                                         RestorePoint::Skip});
+  auto commit = prepare_change(store_, ChangeSpec{"Edit",
+                                                  CommitKind::ManualEditBatch,
+                                                  CommitScope{{plan_.id}, {}, {}, {}, {}},
+                                                  {},
+                                                  ChangeOrigin::User,
+                                                  RestorePoint::Skip});
   ASSERT_TRUE(write_cells(store_, store_.workspace_id(), plan_.id,
                           {{first, "f_email", CellValue::text("grace@example.com")}}, *commit, std::nullopt,
                           ComputedCells::Refuse));

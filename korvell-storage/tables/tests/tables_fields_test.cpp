@@ -22,7 +22,7 @@ class FieldTable : public ::testing::Test {
     CommitScope scope;
     scope.table_ids = {plan_.id};
     if (scope_field) scope.field_ids = {field.id};
-    auto commit = record_desktop_commit(store_, ChangeSpec{"Add column", kind, scope, {}});
+    auto commit = prepare_change(store_, ChangeSpec{"Add column", kind, scope, {}});
     if (!commit) return std::unexpected(commit.error());
     return create_field(store_, store_.workspace_id(), plan_.id, field, position, *commit);
   }

@@ -47,7 +47,7 @@ inline NewTablePlan make_table(WorkspaceStore& store, const std::string& name,
   for (auto& f : extra_fields) plan->fields.push_back(std::move(f));
   CommitScope scope;
   scope.table_ids = {plan->id};
-  auto commit = record_desktop_commit(
+  auto commit = prepare_change(
       store, ChangeSpec{"Create table", CommitKind::TableCreated, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
   if (!commit) throw std::runtime_error("commit failed: " + commit.error().message());
   auto created = create_table(store, store.workspace_id(), *plan, *commit);

@@ -102,7 +102,7 @@ class StoredBlockChangeTest : public testing::WorkspaceFixture {};
 TEST_F(StoredBlockChangeTest, BlockChangesNeedTheRevisionRead) {
   auto document = new_interface_document(workspace(), table_id_, std::string("Board"), std::nullopt).value();
   auto commit = [&] {
-    return record_desktop_commit(
+    return prepare_change(
                store(),
                ChangeSpec{"Save dashboard", CommitKind::ViewChanged, {}, {}, ChangeOrigin::User, RestorePoint::Skip})
         .value();

@@ -28,8 +28,8 @@ class InterfaceStoreTest : public testing::WorkspaceFixture {
     return doc;
   }
   CommitRecord iface_commit(const std::string& message = "Save dashboard") {
-    return record_desktop_commit(
-               store(), ChangeSpec{message, CommitKind::ViewChanged, {}, {}, ChangeOrigin::User, RestorePoint::Skip})
+    return prepare_change(store(),
+                          ChangeSpec{message, CommitKind::ViewChanged, {}, {}, ChangeOrigin::User, RestorePoint::Skip})
         .value();
   }
   Result<LoadedInterface> save(const contract::Interface& doc, std::optional<std::string> revision) {

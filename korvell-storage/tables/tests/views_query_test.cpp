@@ -110,7 +110,7 @@ TEST_F(ViewQueryTest, RemovingAFieldRewritesOnlyTheViewsThatNamedIt) {
   ASSERT_TRUE(run_sql(db(), "UPDATE local_table_views SET filter_json = ?1, updated_at_utc_ms = 7 WHERE id = ?2",
                       other_text, other.id));
 
-  auto tx = begin_write_transaction(db());
+  auto tx = WriteTransaction::begin(db());
   auto rewritten = rewrite_view_filters(db(), table_id_, "f_city", 99).value();
   ASSERT_TRUE(tx->commit());
   std::sort(rewritten.begin(), rewritten.end());

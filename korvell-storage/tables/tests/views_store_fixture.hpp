@@ -39,8 +39,7 @@ class WorkspaceFixture : public ::testing::Test {
   CommitRecord commit(const std::string& message, CommitKind kind = CommitKind::ViewChanged) {
     CommitScope scope;
     scope.table_ids = {table_id_};
-    auto c =
-        record_desktop_commit(store(), ChangeSpec{message, kind, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
+    auto c = prepare_change(store(), ChangeSpec{message, kind, scope, {}, ChangeOrigin::User, RestorePoint::Skip});
     EXPECT_TRUE(c.has_value());
     return c.value_or(CommitRecord{});
   }

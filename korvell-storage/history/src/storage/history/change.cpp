@@ -22,7 +22,7 @@ Result<void> finish_change(Change& change, std::string_view workspace_id) {
 
 Result<void> write_change(WorkspaceStore& store, std::string_view workspace_id, const CommitRecord& commit,
                           const ChangeWrite& write) {
-  auto tx = begin_write_transaction(store.connection());
+  auto tx = WriteTransaction::begin(store.connection());
   if (!tx) return std::unexpected(tx.error());
   Change change(store, commit);
   if (auto ok = write(change); !ok) return ok;

@@ -93,7 +93,7 @@ Result<CommitRecord> prepare_change(WorkspaceStore& store, ChangeSpec spec,
 // Steps 1 to 9 for the store's own workspace; the written commit comes back.
 Result<CommitRecord> run_change(WorkspaceStore& store, ChangeSpec spec, const ChangeSteps& steps);
 
-// Steps 4 to 9 for a commit prepared before (`record_desktop_commit`), written
+// Steps 4 to 9 for a commit prepared before (`prepare_change`), written
 // under `workspace_id`.
 Result<void> write_change(WorkspaceStore& store, std::string_view workspace_id, const CommitRecord& commit,
                           const ChangeWrite& write);

@@ -1,5 +1,6 @@
 #include "storage/history/desktop_commit.hpp"
 
+
 #include <unistd.h>
 
 #include <atomic>
@@ -103,7 +104,7 @@ Result<CommitRecord> record_desktop_commit(WorkspaceStore& store, ChangeSpec spe
     built->snapshot_ref = *manifest;
     return built;
   }
-  auto tx = begin_write_transaction(store.connection());
+  auto tx = WriteTransaction::begin(store.connection());
   if (!tx) return std::unexpected(tx.error());
   if (auto ok = capture_restore_points(store, store.workspace_id(), built->scope.table_ids, built->id); !ok) {
     tx->rollback();

@@ -1,15 +1,17 @@
 // The desktop commit: every change a storage command makes to a local
 // workspace is prepared here as one commit (who, when, id, parent, restore
-// points) before the change is written, and written by the command with
-// `write_commit` inside its own write transaction.
+// points) before the change is written; the change protocol
+// (storage/history/change.hpp) writes it with `write_commit` inside the
+// change's write transaction.
 //
 // Commit ids: "desktop_" + milliseconds + "_" + process id + "_" + a
 // process-wide counter zero-padded to 20 digits. The counter is taken with one
 // atomic fetch-and-add, so two commits prepared in one process never share
 // it; the milliseconds and the process id keep ids unique across restarts.
 //
-// Storage commands do not call these steps by hand: they run through the
-// change protocol (storage/history/change.hpp), which owns their order.
+// Storage commands do not prepare or write commits by hand: they run through
+// the change protocol, which owns the order of the steps. Maintenance writes
+// that record no commit open a plain `WriteTransaction`.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,7 @@ std::string format_desktop_commit_id(std::int64_t utc_ms, std::int64_t pid, std:
 CommitSource agent_session_attribution(const model::AttributionChannel& channel);
 
 // Prepares (builds and checks, does not write) the commit of one change.
+// Commands call `prepare_change`, which runs their argument checks first.
 Result<CommitRecord> record_desktop_commit(WorkspaceStore& store, ChangeSpec spec);
 
 // The restore points of a commit over several tables, one per table under

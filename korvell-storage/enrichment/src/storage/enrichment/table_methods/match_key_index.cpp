@@ -129,7 +129,7 @@ Result<void> ensure_match_index(WorkspaceStore& store, std::string_view table_id
   auto type_json = field_type_json_text(field_type);
   if (!type_json) return invalid_value("field type");
   auto& connection = store.connection();
-  auto tx = begin_write_transaction(connection);
+  auto tx = WriteTransaction::begin(connection);
   if (!tx) return std::unexpected(tx.error());
   auto rebuild = field_needs_rebuild(connection, table_id, field_id, *type_json);
   if (!rebuild) return std::unexpected(rebuild.error());

@@ -9,6 +9,7 @@
 #include "storage/enrichment/table_methods/method_catalog.hpp"
 #include "storage/enrichment/table_methods/sent_rows.hpp"
 #include "storage/history/audit_event.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/cell_json.hpp"
@@ -134,31 +135,32 @@ Result<TableMethodRun> run_table_method(WorkspaceStore& store, std::string_view 
       {"unchanged", optional_count(plan, &SentRowsSummary::unchanged)},
   });
 
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
   std::int64_t first_new_position = 0;
-  if (plan) {
-    auto first = write_sent_rows(store, store.workspace_id(), table_id, field_id, *plan, *now);
-    if (!first) return std::unexpected(first.error());
-    first_new_position = *first;
-  }
-  const search::TableFieldSet field_set = search::table_field_set(table_id, *fields);
-  for (const auto& cell : *cells) {
-    auto text = cell_value_text(cell.value);
-    if (!text) return std::unexpected(text.error());
-    if (!*text) continue;
-    if (auto ok = search::write_cell_values(store, field_set, table_id, cell.record_id, field_id, **text, *now); !ok) {
-      return std::unexpected(ok.error());
+  auto written = write_change(store, store.workspace_id(), *commit, [&](Change& change) -> Result<void> {
+    if (plan) {
+      auto first = write_sent_rows(store, store.workspace_id(), table_id, field_id, *plan, *now);
+      if (!first) return std::unexpected(first.error());
+      first_new_position = *first;
     }
-  }
-  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = append_scoped_audit_event(store.connection(), audit); !ok) return std::unexpected(ok.error());
-  TableMethodRunContext context{plan ? &*plan : nullptr, first_new_position, std::string(table_id),
-                                std::string(field_id), &*cells};
-  if (auto ok = queue_table_method_sync_ops(store, *commit, context); !ok) return std::unexpected(ok.error());
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+    const search::TableFieldSet field_set = search::table_field_set(table_id, *fields);
+    for (const auto& cell : *cells) {
+      auto text = cell_value_text(cell.value);
+      if (!text) return std::unexpected(text.error());
+      if (!*text) continue;
+      if (auto ok = search::write_cell_values(store, field_set, table_id, cell.record_id, field_id, **text, *now);
+          !ok) {
+        return std::unexpected(ok.error());
+      }
+    }
+    change.queue_sync([&] {
+      TableMethodRunContext context{plan ? &*plan : nullptr, first_new_position, std::string(table_id),
+                                    std::string(field_id), &*cells};
+      return queue_table_method_sync_ops(store, *commit, context);
+    });
+    change.record_audit(audit);
+    return {};
+  });
+  if (!written) return std::unexpected(written.error());
   run.commit_id = commit->id;
   return run;
 }

@@ -9,6 +9,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/field_rows.hpp"
@@ -177,21 +178,22 @@ Result<void> rename_field(WorkspaceStore& store, std::string_view workspace_id, 
   renamed.label = unique_field_label(label, *fields, std::string(field_id));
   auto positions = field_positions(store, table_id, field_id);
   if (!positions) return std::unexpected(positions.error());
-  Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
-  if (!tx) return std::unexpected(tx.error());
-  if (auto ok = check_table_field_limits(store, table_id, {renamed}); !ok) return ok;
-  auto now = now_utc_ms();
-  if (!now) return std::unexpected(now.error());
-  if (auto ok = run_sql(c, "UPDATE local_fields SET label = ?1, updated_at_utc_ms = ?2 WHERE table_id = ?3 AND id = ?4",
-                        renamed.label, *now, table_id, field_id);
-      !ok) {
-    return ok;
-  }
-  if (changed_rows(c) != 1) return invalid_value("field");
-  if (auto ok = write_commit(c, workspace_id, commit); !ok) return ok;
-  if (auto ok = queue_commit_sync_op(store, commit, table_id, renamed, positions->field_position); !ok) return ok;
-  return tx->commit();
+  return write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    Connection& c = change.connection();
+    if (auto ok = check_table_field_limits(store, table_id, {renamed}); !ok) return ok;
+    auto now = now_utc_ms();
+    if (!now) return std::unexpected(now.error());
+    if (auto ok =
+            run_sql(c, "UPDATE local_fields SET label = ?1, updated_at_utc_ms = ?2 WHERE table_id = ?3 AND id = ?4",
+                    renamed.label, *now, table_id, field_id);
+        !ok) {
+      return ok;
+    }
+    if (changed_rows(c) != 1) return invalid_value("field");
+    change.queue_sync(
+        [&] { return queue_commit_sync_op(store, commit, table_id, renamed, positions->field_position); });
+    return {};
+  });
 }
 
 }  // namespace korvell::storage

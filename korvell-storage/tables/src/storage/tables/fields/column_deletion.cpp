@@ -12,6 +12,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/field_type_json.hpp"
@@ -186,18 +187,19 @@ Result<void> remove_field(WorkspaceStore& store, std::string_view workspace_id, 
   if (!positions) return std::unexpected(positions.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  auto changed_views = drop_field(store, table_id, field_id, *positions, *now);
-  if (!changed_views) return std::unexpected(changed_views.error());
-  if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return ok;
-  std::vector<SyncOperationPayload> payloads;
-  payloads.push_back(delete_field_payload(table_id, field_id));
-  if (auto ok = queue_sync_payloads(store, commit, std::string(table_id), std::move(payloads)); !ok) {
-    return ok;
-  }
-  if (auto ok = queue_changed_view_sync_ops(store, table_id, *changed_views); !ok) return ok;
-  return tx->commit();
+  return write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    auto changed_views = drop_field(store, table_id, field_id, *positions, *now);
+    if (!changed_views) return std::unexpected(changed_views.error());
+    change.queue_sync([&store, &commit, table_id, field_id] {
+      std::vector<SyncOperationPayload> payloads;
+      payloads.push_back(delete_field_payload(table_id, field_id));
+      return queue_sync_payloads(store, commit, std::string(table_id), std::move(payloads));
+    });
+    change.queue_sync([&store, table_id, views = std::move(*changed_views)] {
+      return queue_changed_view_sync_ops(store, table_id, views);
+    });
+    return {};
+  });
 }
 
 Result<std::string> delete_columns(WorkspaceStore& store, std::string_view table_id,
@@ -235,33 +237,33 @@ Result<std::string> delete_columns(WorkspaceStore& store, std::string_view table
 
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  std::vector<std::pair<std::string, FieldPositions>> entries;
-  for (const auto& id : field_ids) {
-    auto positions = field_positions(store, table_id, id);
-    if (!positions) return std::unexpected(positions.error());
-    entries.emplace_back(id, *positions);
-  }
-  // Highest first, so that closing one gap leaves the positions still to use valid.
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return a.second.field_position > b.second.field_position; });
   std::set<std::string> changed_views;
-  for (const auto& [id, positions] : entries) {
-    auto views = drop_field(store, table_id, id, positions, *now);
-    if (!views) return std::unexpected(views.error());
-    changed_views.insert(views->begin(), views->end());
-  }
-  if (auto ok = write_commit(store.connection(), workspace_id, *commit); !ok) return std::unexpected(ok.error());
-  std::vector<SyncOperationPayload> payloads;
-  for (const auto& id : field_ids) payloads.push_back(delete_field_payload(table_id, id));
-  if (auto ok = queue_sync_payloads(store, *commit, std::string(table_id), std::move(payloads)); !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = queue_changed_view_sync_ops(store, table_id, {changed_views.begin(), changed_views.end()}); !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  auto written = write_change(store, workspace_id, *commit, [&](Change& change) -> Result<void> {
+    std::vector<std::pair<std::string, FieldPositions>> entries;
+    for (const auto& id : field_ids) {
+      auto positions = field_positions(store, table_id, id);
+      if (!positions) return std::unexpected(positions.error());
+      entries.emplace_back(id, *positions);
+    }
+    // Highest first, so that closing one gap leaves the positions still to use valid.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.second.field_position > b.second.field_position; });
+    for (const auto& [id, positions] : entries) {
+      auto views = drop_field(store, table_id, id, positions, *now);
+      if (!views) return std::unexpected(views.error());
+      changed_views.insert(views->begin(), views->end());
+    }
+    change.queue_sync([&] {
+      std::vector<SyncOperationPayload> payloads;
+      for (const auto& id : field_ids) payloads.push_back(delete_field_payload(table_id, id));
+      return queue_sync_payloads(store, *commit, std::string(table_id), std::move(payloads));
+    });
+    change.queue_sync([&] {
+      return queue_changed_view_sync_ops(store, table_id, {changed_views.begin(), changed_views.end()});
+    });
+    return {};
+  });
+  if (!written) return std::unexpected(written.error());
   return commit->id;
 }
 

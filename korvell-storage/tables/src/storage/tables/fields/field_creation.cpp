@@ -7,6 +7,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/field_rows.hpp"
@@ -64,14 +65,13 @@ Result<void> create_field(WorkspaceStore& store, std::string_view workspace_id, 
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
 
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  if (auto ok = shift_field_positions(store, table_id, position, 1, *now); !ok) return ok;
-  if (auto ok = shift_view_column_positions(store, table_id, position, 1, *now); !ok) return ok;
-  if (auto ok = insert_field(store, table_id, written, position, *now); !ok) return ok;
-  if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return ok;
-  if (auto ok = queue_commit_sync_op(store, commit, table_id, written, position); !ok) return ok;
-  return tx->commit();
+  return write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    if (auto ok = shift_field_positions(store, table_id, position, 1, *now); !ok) return ok;
+    if (auto ok = shift_view_column_positions(store, table_id, position, 1, *now); !ok) return ok;
+    if (auto ok = insert_field(store, table_id, written, position, *now); !ok) return ok;
+    change.queue_sync([&] { return queue_commit_sync_op(store, commit, table_id, written, position); });
+    return {};
+  });
 }
 
 }  // namespace korvell::storage

@@ -11,6 +11,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/cell_json.hpp"
@@ -285,42 +286,41 @@ Result<FieldTypeChangeResult> apply_field_type_change(WorkspaceStore& store, std
   if (!positions) return std::unexpected(positions.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
-  if (!tx) return std::unexpected(tx.error());
-  if (auto ok = insert_field(store, table_id, changed, positions->field_position, *now); !ok) {
-    return std::unexpected(ok.error());
-  }
-  auto fields = load_table_fields(store, table_id);
-  if (!fields) return std::unexpected(fields.error());
-
-  std::vector<RecordCellPatch> patches;
   std::map<std::string, CellValue> written;
-  for (const auto& entry : entries) {
-    const auto* value = std::get_if<CellValue>(&entry.after.outcome);
-    if (value != nullptr && !value->is_null()) {
-      auto value_json = cell_value_json(*value);
-      if (!value_json) return std::unexpected(value_json.error());
-      if (*value_json) {
-        patches.push_back({entry.record_id, {CellChange{CellChange::Set{field.id, json::write(**value_json)}}}});
-        written[entry.record_id] = *value;
-        continue;
+  auto changed_ok = write_change(store, store.workspace_id(), *commit, [&](Change& change) -> Result<void> {
+    if (auto ok = insert_field(store, table_id, changed, positions->field_position, *now); !ok) return ok;
+    auto fields = load_table_fields(store, table_id);
+    if (!fields) return std::unexpected(fields.error());
+
+    std::vector<RecordCellPatch> patches;
+    for (const auto& entry : entries) {
+      const auto* value = std::get_if<CellValue>(&entry.after.outcome);
+      if (value != nullptr && !value->is_null()) {
+        auto value_json = cell_value_json(*value);
+        if (!value_json) return std::unexpected(value_json.error());
+        if (*value_json) {
+          patches.push_back({entry.record_id, {CellChange{CellChange::Set{field.id, json::write(**value_json)}}}});
+          written[entry.record_id] = *value;
+          continue;
+        }
+      }
+      patches.push_back({entry.record_id, {CellChange{CellChange::Clear{field.id}}}});
+      written[entry.record_id] = CellValue::null();
+    }
+    if (!patches.empty()) {
+      if (auto ok = apply_cell_patches(store, table_field_id_set(table_id, *fields), table_id, patches, *now); !ok) {
+        return ok;
       }
     }
-    patches.push_back({entry.record_id, {CellChange{CellChange::Clear{field.id}}}});
-    written[entry.record_id] = CellValue::null();
-  }
-  if (!patches.empty()) {
-    if (auto ok = apply_cell_patches(store, table_field_id_set(table_id, *fields), table_id, patches, *now); !ok) {
-      return std::unexpected(ok.error());
-    }
-  }
-  if (auto ok = write_commit(c, store.workspace_id(), *commit); !ok) return std::unexpected(ok.error());
-  auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) {
-    return type_change_operations(ws, *commit, table_id, changed, positions->field_position, values_converted, written);
+    change.queue_sync([&] {
+      return queue_sync_batch(store, *commit, [&](const std::string& ws) {
+        return type_change_operations(ws, *commit, table_id, changed, positions->field_position, values_converted,
+                                      written);
+      });
+    });
+    return {};
   });
-  if (!queued) return std::unexpected(queued.error());
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  if (!changed_ok) return std::unexpected(changed_ok.error());
   return FieldTypeChangeResult{field.id, commit->id};
 }
 

@@ -3,6 +3,7 @@
 #include "storage/database/clock.hpp"
 #include "storage/database/ids.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/field_rows.hpp"
@@ -26,13 +27,12 @@ Result<void> update_field(WorkspaceStore& store, std::string_view workspace_id, 
   written.label = unique_field_label(field.label, *fields, field.id);
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
   auto at = static_cast<std::int64_t>(position);
-  if (auto ok = insert_field(store, table_id, written, at, *now); !ok) return ok;
-  if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return ok;
-  if (auto ok = queue_commit_sync_op(store, commit, table_id, written, at); !ok) return ok;
-  return tx->commit();
+  return write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    if (auto ok = insert_field(store, table_id, written, at, *now); !ok) return ok;
+    change.queue_sync([&] { return queue_commit_sync_op(store, commit, table_id, written, at); });
+    return {};
+  });
 }
 
 }  // namespace korvell::storage

@@ -9,6 +9,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/tables/commit_scopes.hpp"
@@ -99,21 +100,21 @@ Result<TableSchema> load_table_repairing_labels(WorkspaceStore& store, std::stri
   if (!changes.empty()) {
     auto now = now_utc_ms();
     if (!now) return std::unexpected(now.error());
-    Connection& c = store.connection();
-    auto tx = begin_write_transaction(c);
-    if (!tx) return std::unexpected(tx.error());
-    for (const auto& [field, position] : changes) {
-      if (auto ok =
-              run_sql(c, "UPDATE local_fields SET label = ?1, updated_at_utc_ms = ?2 WHERE table_id = ?3 AND id = ?4",
-                      field.label, *now, table_id, field.id);
-          !ok) {
-        return std::unexpected(ok.error());
+    auto written = write_change(store, workspace_id, *commit, [&](Change& change) -> Result<void> {
+      Connection& c = change.connection();
+      for (const auto& [field, position] : changes) {
+        if (auto ok =
+                run_sql(c, "UPDATE local_fields SET label = ?1, updated_at_utc_ms = ?2 WHERE table_id = ?3 AND id = ?4",
+                        field.label, *now, table_id, field.id);
+            !ok) {
+          return ok;
+        }
+        if (changed_rows(c) != 1) return invalid_value("field");
       }
-      if (changed_rows(c) != 1) return invalid_value("field");
-    }
-    if (auto ok = write_commit(c, workspace_id, *commit); !ok) return std::unexpected(ok.error());
-    if (auto ok = queue_field_sync_ops(store, *commit, changes, table_id); !ok) return std::unexpected(ok.error());
-    if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+      change.queue_sync([&] { return queue_field_sync_ops(store, *commit, changes, table_id); });
+      return {};
+    });
+    if (!written) return std::unexpected(written.error());
   }
   auto repaired = load_table_with_fields(store, table_id);
   if (!repaired) return std::unexpected(repaired.error());

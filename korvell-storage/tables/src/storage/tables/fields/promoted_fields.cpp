@@ -11,6 +11,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/field_rows.hpp"
@@ -217,33 +218,32 @@ Result<std::int64_t> write_promoted_fields(WorkspaceStore& store, std::string_vi
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
 
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  auto added = static_cast<std::int64_t>(fields.size());
-  if (auto ok = shift_field_positions(store, table_id, position, added, *now); !ok) return std::unexpected(ok.error());
-  if (auto ok = shift_view_column_positions(store, table_id, position, added, *now); !ok) {
-    return std::unexpected(ok.error());
-  }
   std::int64_t rows = 0;
-  for (std::size_t k = 0; k < fields.size(); ++k) {
-    const auto& promoted = fields[k];
-    if (auto ok = insert_field(store, table_id, promoted.field, position + static_cast<std::int64_t>(k), *now); !ok) {
+  auto written = write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    auto added = static_cast<std::int64_t>(fields.size());
+    if (auto ok = shift_field_positions(store, table_id, position, added, *now); !ok)
+      return std::unexpected(ok.error());
+    if (auto ok = shift_view_column_positions(store, table_id, position, added, *now); !ok) {
       return std::unexpected(ok.error());
     }
-    if (!statements[k]) continue;
-    auto new_path = field_json_path(promoted.field.id);
-    if (!new_path) return std::unexpected(new_path.error());
-    auto changed = run_with_search_upkeep(store, table_id, promoted.field.id, *statements[k], *new_path, *now,
-                                          *source_path, promoted.path);
-    if (!changed) return std::unexpected(changed.error());
-    rows += *changed;
-  }
-  if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return std::unexpected(ok.error());
-  if (auto ok = append_scoped_audit_event(store.connection(), audit); !ok) return std::unexpected(ok.error());
-  if (auto ok = queue_promoted_field_sync_ops(store, commit, table_id, fields, position); !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      const auto& promoted = fields[k];
+      if (auto ok = insert_field(store, table_id, promoted.field, position + static_cast<std::int64_t>(k), *now); !ok) {
+        return std::unexpected(ok.error());
+      }
+      if (!statements[k]) continue;
+      auto new_path = field_json_path(promoted.field.id);
+      if (!new_path) return std::unexpected(new_path.error());
+      auto changed = run_with_search_upkeep(store, table_id, promoted.field.id, *statements[k], *new_path, *now,
+                                            *source_path, promoted.path);
+      if (!changed) return std::unexpected(changed.error());
+      rows += *changed;
+    }
+    change.queue_sync([&] { return queue_promoted_field_sync_ops(store, commit, table_id, fields, position); });
+    change.record_audit(audit);
+    return {};
+  });
+  if (!written) return std::unexpected(written.error());
   return rows;
 }
 

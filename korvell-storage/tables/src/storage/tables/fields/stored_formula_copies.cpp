@@ -7,6 +7,7 @@
 #include "storage/database/clock.hpp"
 #include "storage/database/ids.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/cell_json.hpp"
@@ -254,53 +255,54 @@ Result<ColumnChange> duplicate_as_stored_field(WorkspaceStore& store, std::strin
   if (!commit) return std::unexpected(commit.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
-  if (!tx) return std::unexpected(tx.error());
-  if (auto ok = shift_field_positions(store, table_id, *position, 1, *now); !ok) return std::unexpected(ok.error());
-  if (auto ok = shift_view_column_positions(store, table_id, *position, 1, *now); !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = insert_field(store, table_id, copy, *position, *now); !ok) return std::unexpected(ok.error());
-  auto fields = load_table_fields(store, table_id);
-  if (!fields) return std::unexpected(fields.error());
-
-  std::vector<RecordCellPatch> patches;
+  // Kept outside the write step: the queued sync step reads them after it.
   std::map<std::string, CellValue> written;
-  for (const auto& entry : *entries) {
-    const auto* value = std::get_if<CellValue>(&entry.after.outcome);
-    if (value == nullptr || value->is_null()) continue;
-    auto value_json = cell_value_json(*value);
-    if (!value_json) return std::unexpected(value_json.error());
-    if (!*value_json) continue;
-    patches.push_back({entry.record_id, {CellChange{CellChange::Set{copy.id, json::write(**value_json)}}}});
-    written[entry.record_id] = *value;
-  }
-  if (!patches.empty()) {
-    if (auto ok = apply_cell_patches(store, table_field_id_set(table_id, *fields), table_id, patches, *now); !ok) {
+  std::vector<std::pair<FieldDef, std::int64_t>> shifted;
+  auto written_ok = write_change(store, store.workspace_id(), *commit, [&](Change& change) -> Result<void> {
+    if (auto ok = shift_field_positions(store, table_id, *position, 1, *now); !ok) return std::unexpected(ok.error());
+    if (auto ok = shift_view_column_positions(store, table_id, *position, 1, *now); !ok) {
       return std::unexpected(ok.error());
     }
-  }
-  std::vector<std::pair<FieldDef, std::int64_t>> shifted;
-  for (const auto& f : *fields) {
-    if (f.id == copy.id) continue;
-    auto positions = field_positions(store, table_id, f.id);
-    if (!positions) return std::unexpected(positions.error());
-    if (positions->field_position > *position) shifted.emplace_back(f, positions->field_position);
-  }
-  if (auto ok = write_commit(c, store.workspace_id(), *commit); !ok) return std::unexpected(ok.error());
-  auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
-    std::vector<SyncOperation> ops{sync_operation_for_commit(ws, *commit, table_id, copy, *position)};
-    for (const auto& [f, p] : shifted) ops.push_back(sync_operation_for_commit(ws, *commit, table_id, f, p));
-    for (const auto& [record_id, value] : written) {
-      auto cell_ops = cell_sync_operations(ws, *commit, table_id, record_id, {{copy.id, value}});
-      if (!cell_ops) return std::unexpected(cell_ops.error());
-      for (auto& op : *cell_ops) ops.push_back(std::move(op));
+    if (auto ok = insert_field(store, table_id, copy, *position, *now); !ok) return std::unexpected(ok.error());
+    auto fields = load_table_fields(store, table_id);
+    if (!fields) return std::unexpected(fields.error());
+
+    std::vector<RecordCellPatch> patches;
+    for (const auto& entry : *entries) {
+      const auto* value = std::get_if<CellValue>(&entry.after.outcome);
+      if (value == nullptr || value->is_null()) continue;
+      auto value_json = cell_value_json(*value);
+      if (!value_json) return std::unexpected(value_json.error());
+      if (!*value_json) continue;
+      patches.push_back({entry.record_id, {CellChange{CellChange::Set{copy.id, json::write(**value_json)}}}});
+      written[entry.record_id] = *value;
     }
-    return ops;
+    if (!patches.empty()) {
+      if (auto ok = apply_cell_patches(store, table_field_id_set(table_id, *fields), table_id, patches, *now); !ok) {
+        return std::unexpected(ok.error());
+      }
+    }
+    for (const auto& f : *fields) {
+      if (f.id == copy.id) continue;
+      auto positions = field_positions(store, table_id, f.id);
+      if (!positions) return std::unexpected(positions.error());
+      if (positions->field_position > *position) shifted.emplace_back(f, positions->field_position);
+    }
+    change.queue_sync([&] {
+      return queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
+        std::vector<SyncOperation> ops{sync_operation_for_commit(ws, *commit, table_id, copy, *position)};
+        for (const auto& [f, p] : shifted) ops.push_back(sync_operation_for_commit(ws, *commit, table_id, f, p));
+        for (const auto& [record_id, value] : written) {
+          auto cell_ops = cell_sync_operations(ws, *commit, table_id, record_id, {{copy.id, value}});
+          if (!cell_ops) return std::unexpected(cell_ops.error());
+          for (auto& op : *cell_ops) ops.push_back(std::move(op));
+        }
+        return ops;
+      });
+    });
+    return {};
   });
-  if (!queued) return std::unexpected(queued.error());
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  if (!written_ok) return std::unexpected(written_ok.error());
   return ColumnChange{copy.id, commit->id};
 }
 

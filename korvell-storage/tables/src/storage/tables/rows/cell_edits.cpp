@@ -14,6 +14,7 @@
 #include "storage/database/regional_settings.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/cell_json.hpp"
@@ -155,19 +156,19 @@ Result<void> write_cell_value(WorkspaceStore& store, std::string_view workspace_
   }
   auto text = cell_value_text(value);
   if (!text) return std::unexpected(text.error());
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  auto written = *text ? search::write_cell_values(store, search::table_field_set(table_id, fields), table_id,
-                                                   record_id, field_id, **text, *now)
-                       : search::clear_cell_value(store, record_id, field_id);
-  if (!written) return written;
-  if (auto ok = write_commit(store.connection(), workspace_id, commit); !ok) return ok;
   std::map<std::string, CellValue> cells{{std::string(field_id), value}};
-  auto queued = queue_sync_batch(store, commit, [&](const std::string& ws) {
-    return cell_sync_operations(ws, commit, table_id, record_id, cells);
+  return write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    auto written = *text ? search::write_cell_values(store, search::table_field_set(table_id, fields), table_id,
+                                                     record_id, field_id, **text, *now)
+                         : search::clear_cell_value(store, record_id, field_id);
+    if (!written) return written;
+    change.queue_sync([&] {
+      return queue_sync_batch(store, commit, [&](const std::string& ws) {
+        return cell_sync_operations(ws, commit, table_id, record_id, cells);
+      });
+    });
+    return {};
   });
-  if (!queued) return queued;
-  return tx->commit();
 }
 
 Result<CellEditResult> set_cell_value(WorkspaceStore& store, std::string_view record_id, std::string_view field_id,
@@ -360,30 +361,29 @@ Result<CellEditResult> update_cell(WorkspaceStore& store, std::string_view recor
   if (!position) return std::unexpected(position.error());
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  if (auto ok = insert_field(store, *table_id, field, *position, *now); !ok) return std::unexpected(ok.error());
-  auto reread = load_table_fields(store, *table_id);
-  if (!reread) return std::unexpected(reread.error());
-  FieldIdSet field_set = table_field_id_set(*table_id, *reread);
-  if (auto ok = record_ref(*table_id, record_id); !ok) return std::unexpected(ok.error());
-  auto change = cell_change_for(std::string(field_id), value);
-  if (!change) return std::unexpected(change.error());
-  RecordCellPatch patch{std::string(record_id), {std::move(*change)}};
-  if (auto ok = apply_cell_patches(store, field_set, *table_id, {patch}, *now); !ok) return std::unexpected(ok.error());
-  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok) {
-    return std::unexpected(ok.error());
-  }
   std::map<std::string, CellValue> cells{{std::string(field_id), value}};
-  auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
-    std::vector<SyncOperation> ops{sync_operation_for_commit(ws, *commit, *table_id, field, *position)};
-    auto cell_ops = cell_sync_operations(ws, *commit, *table_id, record_id, cells);
-    if (!cell_ops) return std::unexpected(cell_ops.error());
-    for (auto& op : *cell_ops) ops.push_back(std::move(op));
-    return ops;
+  auto written = write_change(store, store.workspace_id(), *commit, [&](Change& change) -> Result<void> {
+    if (auto ok = insert_field(store, *table_id, field, *position, *now); !ok) return ok;
+    auto reread = load_table_fields(store, *table_id);
+    if (!reread) return std::unexpected(reread.error());
+    FieldIdSet field_set = table_field_id_set(*table_id, *reread);
+    if (auto ok = record_ref(*table_id, record_id); !ok) return std::unexpected(ok.error());
+    auto cell_change = cell_change_for(std::string(field_id), value);
+    if (!cell_change) return std::unexpected(cell_change.error());
+    RecordCellPatch patch{std::string(record_id), {std::move(*cell_change)}};
+    if (auto ok = apply_cell_patches(store, field_set, *table_id, {patch}, *now); !ok) return ok;
+    change.queue_sync([&] {
+      return queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
+        std::vector<SyncOperation> ops{sync_operation_for_commit(ws, *commit, *table_id, field, *position)};
+        auto cell_ops = cell_sync_operations(ws, *commit, *table_id, record_id, cells);
+        if (!cell_ops) return std::unexpected(cell_ops.error());
+        for (auto& op : *cell_ops) ops.push_back(std::move(op));
+        return ops;
+      });
+    });
+    return {};
   });
-  if (!queued) return std::unexpected(queued.error());
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  if (!written) return std::unexpected(written.error());
   return CellEditResult{*table_id, commit->id, std::move(value)};
 }
 

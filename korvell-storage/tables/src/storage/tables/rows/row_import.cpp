@@ -12,6 +12,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/records/cell_json.hpp"
 #include "storage/records/field_rows.hpp"
@@ -207,64 +208,68 @@ Result<ImportOutcome> import_rows(WorkspaceStore& store, std::string_view worksp
     }
   }
 
-  Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
-  if (!tx) return std::unexpected(tx.error());
-  if (!plan->deleted_record_ids.empty()) {
-    auto deleted = delete_records(c, table_id, plan->deleted_record_ids);
-    if (!deleted) return std::unexpected(deleted.error());
-    if (*deleted != plan->deleted_record_ids.size()) return storage_failed();
-  }
-  auto field_count = table_field_count(store, table_id);
-  if (!field_count) return std::unexpected(field_count.error());
-  for (std::size_t i = 0; i < request.fields.size(); ++i) {
-    if (auto ok = insert_field(store, table_id, request.fields[i], *field_count + static_cast<std::int64_t>(i), *now);
-        !ok) {
-      return std::unexpected(ok.error());
+  // Read inside the write step, used by the queued sync step after it.
+  std::int64_t field_count = 0;
+  std::int64_t first_position = 0;
+  auto written = write_change(store, workspace_id, outcome.commit, [&](Change& change) -> Result<void> {
+    Connection& c = change.connection();
+    if (!plan->deleted_record_ids.empty()) {
+      auto deleted = delete_records(c, table_id, plan->deleted_record_ids);
+      if (!deleted) return std::unexpected(deleted.error());
+      if (*deleted != plan->deleted_record_ids.size()) return storage_failed();
     }
-  }
-  auto first_position = read_next_record_position(c, table_id);
-  if (!first_position) return std::unexpected(first_position.error());
-  std::string record_ids_json = json_text_array(rows);
-  if (skip_grant_events) {
-    if (auto ok = append_new_records(c, table_id, record_ids_json, rows.size(), *first_position, *now); !ok) {
-      return std::unexpected(ok.error());
-    }
-  } else {
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-      if (auto ok = ensure_record_row(store, rows[k].id, table_id, *first_position + static_cast<std::int64_t>(k), *now,
-                                      skip_grant_events);
+    auto counted = table_field_count(store, table_id);
+    if (!counted) return std::unexpected(counted.error());
+    field_count = *counted;
+    for (std::size_t i = 0; i < request.fields.size(); ++i) {
+      if (auto ok = insert_field(store, table_id, request.fields[i], field_count + static_cast<std::int64_t>(i), *now);
           !ok) {
         return std::unexpected(ok.error());
       }
     }
-  }
-  if (auto ok = write_imported_cells(store, record_ids_json, cells, *now, &filled); !ok) {
-    return std::unexpected(ok.error());
-  }
-  std::vector<std::pair<std::string, std::vector<std::string>>> key_pairs;
-  std::size_t keyed = std::min(request.rows.size(), plan->row_keys.size());
-  for (std::size_t i = 0; i < keyed; ++i) {
-    if (!left_out.contains(i)) key_pairs.emplace_back(request.rows[i].id, plan->row_keys[i]);
-  }
-  if (!key_pairs.empty()) {
-    if (auto ok = write_dedupe_keys(c, table_id, key_pairs); !ok) return std::unexpected(ok.error());
-  }
-  if (!run_after_field_ids.empty()) {
-    if (auto ok = queue_import_auto_run_events(store, table_id, *commit.scope.job_id, run_after_field_ids,
-                                               record_ids_json, *now);
-        !ok) {
+    auto next_position = read_next_record_position(c, table_id);
+    if (!next_position) return std::unexpected(next_position.error());
+    first_position = *next_position;
+    std::string record_ids_json = json_text_array(rows);
+    if (skip_grant_events) {
+      if (auto ok = append_new_records(c, table_id, record_ids_json, rows.size(), first_position, *now); !ok) {
+        return std::unexpected(ok.error());
+      }
+    } else {
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (auto ok = ensure_record_row(store, rows[k].id, table_id, first_position + static_cast<std::int64_t>(k),
+                                        *now, skip_grant_events);
+            !ok) {
+          return std::unexpected(ok.error());
+        }
+      }
+    }
+    if (auto ok = write_imported_cells(store, record_ids_json, cells, *now, &filled); !ok) {
       return std::unexpected(ok.error());
     }
-  }
-  if (auto ok = write_commit(c, workspace_id, outcome.commit); !ok) return std::unexpected(ok.error());
-  if (auto ok = append_scoped_audit_event(c, audit); !ok) return std::unexpected(ok.error());
-  if (auto ok = queue_import_sync_ops(store, outcome.commit, table_id, request.fields, plan->deleted_record_ids,
-                                      *field_count, rows, *first_position);
-      !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+    std::vector<std::pair<std::string, std::vector<std::string>>> key_pairs;
+    std::size_t keyed = std::min(request.rows.size(), plan->row_keys.size());
+    for (std::size_t i = 0; i < keyed; ++i) {
+      if (!left_out.contains(i)) key_pairs.emplace_back(request.rows[i].id, plan->row_keys[i]);
+    }
+    if (!key_pairs.empty()) {
+      if (auto ok = write_dedupe_keys(c, table_id, key_pairs); !ok) return std::unexpected(ok.error());
+    }
+    if (!run_after_field_ids.empty()) {
+      if (auto ok = queue_import_auto_run_events(store, table_id, *commit.scope.job_id, run_after_field_ids,
+                                                 record_ids_json, *now);
+          !ok) {
+        return std::unexpected(ok.error());
+      }
+    }
+    change.queue_sync([&] {
+      return queue_import_sync_ops(store, outcome.commit, table_id, request.fields, plan->deleted_record_ids,
+                                   field_count, rows, first_position);
+    });
+    change.record_audit(audit);
+    return {};
+  });
+  if (!written) return std::unexpected(written.error());
   return outcome;
 }
 

@@ -12,6 +12,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/workspace_store.hpp"
 #include "storage/history/audit_event.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/cell_json.hpp"
@@ -163,34 +164,35 @@ Result<FindReplaceResult> find_replace(WorkspaceStore& store, std::string_view t
       {"only_empty", options.only_empty},
   });
 
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  FieldIdSet field_set = table_field_id_set(table_id, *fields);
-  std::vector<RecordCellPatch> patches;
-  patches.reserve(changes.size());
-  for (const auto& [record_id, value] : changes) {
-    if (auto ok = record_ref(table_id, record_id); !ok) return std::unexpected(ok.error());
-    auto change = cell_change_for(std::string(field_id), value);
-    if (!change) return std::unexpected(change.error());
-    patches.push_back(RecordCellPatch{record_id, {std::move(*change)}});
-  }
-  // One pass for the whole change list, so the index upkeep runs once.
-  if (auto ok = apply_cell_patches(store, field_set, table_id, patches, *now); !ok) return std::unexpected(ok.error());
-  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok)
-    return std::unexpected(ok.error());
-  if (auto ok = append_scoped_audit_event(store.connection(), audit); !ok) return std::unexpected(ok.error());
-  auto queued = queue_sync_batch(store, *commit, [&](const std::string& sync_workspace_id) {
-    std::vector<SyncOperation> operations;
+  auto written_change = write_change(store, store.workspace_id(), *commit, [&](Change& change) -> Result<void> {
+    FieldIdSet field_set = table_field_id_set(table_id, *fields);
+    std::vector<RecordCellPatch> patches;
+    patches.reserve(changes.size());
     for (const auto& [record_id, value] : changes) {
-      auto ops =
-          cell_sync_operations(sync_workspace_id, *commit, table_id, record_id, {{std::string(field_id), value}});
-      if (!ops) return Result<std::vector<SyncOperation>>(std::unexpected(ops.error()));
-      for (auto& op : *ops) operations.push_back(std::move(op));
+      if (auto ok = record_ref(table_id, record_id); !ok) return std::unexpected(ok.error());
+      auto cell_change = cell_change_for(std::string(field_id), value);
+      if (!cell_change) return std::unexpected(cell_change.error());
+      patches.push_back(RecordCellPatch{record_id, {std::move(*cell_change)}});
     }
-    return Result<std::vector<SyncOperation>>(std::move(operations));
+    // One pass for the whole change list, so the index upkeep runs once.
+    if (auto ok = apply_cell_patches(store, field_set, table_id, patches, *now); !ok)
+      return std::unexpected(ok.error());
+    change.record_audit(audit);
+    change.queue_sync([&] {
+      return queue_sync_batch(store, *commit, [&](const std::string& sync_workspace_id) {
+        std::vector<SyncOperation> operations;
+        for (const auto& [record_id, value] : changes) {
+          auto ops =
+              cell_sync_operations(sync_workspace_id, *commit, table_id, record_id, {{std::string(field_id), value}});
+          if (!ops) return Result<std::vector<SyncOperation>>(std::unexpected(ops.error()));
+          for (auto& op : *ops) operations.push_back(std::move(op));
+        }
+        return Result<std::vector<SyncOperation>>(std::move(operations));
+      });
+    });
+    return {};
   });
-  if (!queued) return std::unexpected(queued.error());
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  if (!written_change) return std::unexpected(written_change.error());
   return FindReplaceResult{commit->id, changes.size(), scan->refused};
 }
 

@@ -12,6 +12,7 @@
 #include "storage/database/ids.hpp"
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/interface_document_store.hpp"
@@ -196,11 +197,12 @@ Result<std::vector<InterfaceSummary>> list_table_interfaces(WorkspaceStore& stor
   return summaries;
 }
 
-Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_id, const contract::Interface& document,
-                             const std::optional<contract::Interface>& stored, const CommitRecord& commit) {
+Result<void> write_interface(Change& change, std::string_view workspace_id, const contract::Interface& document,
+                             const std::optional<contract::Interface>& stored) {
   if (auto ok = begin_checks(workspace_id, document.id); !ok) return ok;
   if (document.workspace_id != workspace_id) return invalid_value("interface workspace");
-  Connection& c = store.connection();
+  WorkspaceStore& store = change.store();
+  Connection& c = change.connection();
   InterfaceCheckContext context{store, std::string(workspace_id), {}};
   auto checked = stored ? validate_interface_update(document, *stored, context)
                         : validate_interface_document(document, std::nullopt, context);
@@ -229,70 +231,77 @@ Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_i
       !ok) {
     return ok;
   }
-  if (auto ok = write_commit(c, workspace_id, commit); !ok) return ok;
-  std::vector<SyncOperationPayload> payloads{SyncOperationPayload{SyncOperationPayload::UpsertInterface{document}}};
-  return queue_sync_payloads(store, commit, document.table_id, std::move(payloads));
+  change.queue_sync([&store, &commit = change.commit(), document] {
+    std::vector<SyncOperationPayload> payloads{SyncOperationPayload{SyncOperationPayload::UpsertInterface{document}}};
+    return queue_sync_payloads(store, commit, document.table_id, std::move(payloads));
+  });
+  return {};
 }
 
 Result<LoadedInterface> save_interface(WorkspaceStore& store, std::string_view workspace_id,
                                        const contract::Interface& document,
                                        const std::optional<std::string>& expected_revision,
                                        const CommitRecord& commit) {
-  Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
-  if (!tx) return std::unexpected(tx.error());
-  auto stored = read_stored_interface(c, workspace_id, document.id);
-  if (!stored) return std::unexpected(stored.error());
-  if (auto ok = check_revision(*stored, expected_revision); !ok) return std::unexpected(ok.error());
-  if (auto ok = write_interface(store, workspace_id, document, *stored, commit); !ok)
-    return std::unexpected(ok.error());
-  auto loaded = load_interface(store, workspace_id, document.id);
-  if (!loaded) return loaded;
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
-  return loaded;
+  std::optional<LoadedInterface> loaded;
+  auto written = write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    auto stored = read_stored_interface(change.connection(), workspace_id, document.id);
+    if (!stored) return std::unexpected(stored.error());
+    if (auto ok = check_revision(*stored, expected_revision); !ok) return ok;
+    if (auto ok = write_interface(change, workspace_id, document, *stored); !ok) return ok;
+    auto reloaded = load_interface(store, workspace_id, document.id);
+    if (!reloaded) return std::unexpected(reloaded.error());
+    loaded = std::move(*reloaded);
+    return {};
+  });
+  if (!written) return std::unexpected(written.error());
+  return std::move(*loaded);
 }
 
 Result<LoadedInterface> apply_interface_block_change(WorkspaceStore& store, std::string_view workspace_id,
                                                      std::string_view interface_id, std::string_view page_id,
                                                      const query::InterfaceBlockChange& change,
                                                      const std::string& expected_revision, const CommitRecord& commit) {
-  Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
-  if (!tx) return std::unexpected(tx.error());
-  auto stored = read_stored_interface(c, workspace_id, interface_id);
-  if (!stored) return std::unexpected(stored.error());
-  if (!*stored) return invalid_value("interface revision");
-  if (auto ok = check_revision(*stored, expected_revision); !ok) return std::unexpected(ok.error());
-  auto changed = query::apply_interface_block_change(**stored, page_id, change);
-  if (!changed) return std::unexpected(changed.error());
-  if (auto ok = write_interface(store, workspace_id, *changed, *stored, commit); !ok)
-    return std::unexpected(ok.error());
-  auto loaded = load_interface(store, workspace_id, changed->id);
-  if (!loaded) return loaded;
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
-  return loaded;
+  std::optional<LoadedInterface> loaded;
+  auto written = write_change(store, workspace_id, commit, [&](Change& write) -> Result<void> {
+    auto stored = read_stored_interface(write.connection(), workspace_id, interface_id);
+    if (!stored) return std::unexpected(stored.error());
+    if (!*stored) return invalid_value("interface revision");
+    if (auto ok = check_revision(*stored, expected_revision); !ok) return ok;
+    auto changed = query::apply_interface_block_change(**stored, page_id, change);
+    if (!changed) return std::unexpected(changed.error());
+    if (auto ok = write_interface(write, workspace_id, *changed, *stored); !ok) return ok;
+    auto reloaded = load_interface(store, workspace_id, changed->id);
+    if (!reloaded) return std::unexpected(reloaded.error());
+    loaded = std::move(*reloaded);
+    return {};
+  });
+  if (!written) return std::unexpected(written.error());
+  return std::move(*loaded);
 }
 
 Result<void> remove_interface(WorkspaceStore& store, std::string_view workspace_id, std::string_view interface_id,
                               const std::string& expected_revision, const CommitRecord& commit) {
   if (auto ok = begin_checks(workspace_id, interface_id); !ok) return ok;
-  Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
-  if (!tx) return std::unexpected(tx.error());
-  auto stored = read_stored_interface(c, workspace_id, interface_id);
-  if (!stored) return std::unexpected(stored.error());
-  if (!*stored) return invalid_value("interface revision");
-  if (auto ok = check_revision(*stored, expected_revision); !ok) return ok;
-  if (auto ok =
-          run_sql(c, "DELETE FROM local_interfaces WHERE workspace_id = ?1 AND id = ?2", workspace_id, interface_id);
-      !ok) {
-    return ok;
-  }
-  if (auto ok = write_commit(c, workspace_id, commit); !ok) return ok;
-  std::vector<SyncOperationPayload> payloads{
-      SyncOperationPayload{SyncOperationPayload::DeleteInterface{std::string(interface_id)}}};
-  if (auto ok = queue_sync_payloads(store, commit, (*stored)->table_id, std::move(payloads)); !ok) return ok;
-  return tx->commit();
+  std::optional<std::string> table_id;
+  return write_change(store, workspace_id, commit, [&](Change& change) -> Result<void> {
+    Connection& c = change.connection();
+    auto stored = read_stored_interface(c, workspace_id, interface_id);
+    if (!stored) return std::unexpected(stored.error());
+    if (!*stored) return invalid_value("interface revision");
+    if (auto ok = check_revision(*stored, expected_revision); !ok) return ok;
+    if (auto ok =
+            run_sql(c, "DELETE FROM local_interfaces WHERE workspace_id = ?1 AND id = ?2", workspace_id, interface_id);
+        !ok) {
+      return ok;
+    }
+    table_id = (*stored)->table_id;
+    change.queue_sync([&] {
+      std::vector<SyncOperationPayload> payloads{
+          SyncOperationPayload{SyncOperationPayload::DeleteInterface{std::string(interface_id)}}};
+      return queue_sync_payloads(store, commit, table_id, std::move(payloads));
+    });
+    return {};
+  });
 }
 
 }  // namespace korvell::storage

@@ -26,6 +26,7 @@
 
 namespace korvell::storage {
 
+class Change;
 class Connection;
 class WorkspaceStore;
 
@@ -71,10 +72,10 @@ Result<std::vector<InterfaceSummary>> list_table_interfaces(WorkspaceStore& stor
 Result<LoadedInterface> save_interface(WorkspaceStore& store, std::string_view workspace_id,
                                        const contract::Interface& document,
                                        const std::optional<std::string>& expected_revision, const CommitRecord& commit);
-// The only writer of rows; inside the caller's transaction, which has read
+// The only writer of rows; inside the change's write step, which has read
 // the stored document (none for a new interface).
-Result<void> write_interface(WorkspaceStore& store, std::string_view workspace_id, const contract::Interface& document,
-                             const std::optional<contract::Interface>& stored, const CommitRecord& commit);
+Result<void> write_interface(Change& change, std::string_view workspace_id, const contract::Interface& document,
+                             const std::optional<contract::Interface>& stored);
 // One change of the blocks of one page of a stored interface, under the
 // revision read.
 Result<LoadedInterface> apply_interface_block_change(WorkspaceStore& store, std::string_view workspace_id,

@@ -237,7 +237,7 @@ Result<void> ensure_default_view_tx(WorkspaceStore& store, std::string_view tabl
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
   Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
+  auto tx = WriteTransaction::begin(c);
   if (!tx) return std::unexpected(tx.error());
   auto exists = query_optional_int(c, "SELECT 1 FROM local_tables WHERE id = ?1", table_id);
   if (!exists) return std::unexpected(exists.error());

@@ -198,7 +198,7 @@ Result<void> update_view_columns(WorkspaceStore& store, std::string_view workspa
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
   Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
+  auto tx = WriteTransaction::begin(c);
   if (!tx) return std::unexpected(tx.error());
   for (const ViewColumn* column : columns) {
     const std::string& table = column->table_id;

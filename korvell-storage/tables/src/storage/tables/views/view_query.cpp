@@ -56,7 +56,7 @@ Result<void> save_view_query(WorkspaceStore& store, std::string_view workspace_i
   std::string sort_json = sort_keys_json(sort_keys);
   auto now = now_utc_ms();
   if (!now) return std::unexpected(now.error());
-  auto tx = begin_write_transaction(c);
+  auto tx = WriteTransaction::begin(c);
   if (!tx) return std::unexpected(tx.error());
   if (auto ok = ensure_default_view(c, table_id, *now); !ok) return ok;
   auto target = resolve_active_view_id(c, table_id, view_id);

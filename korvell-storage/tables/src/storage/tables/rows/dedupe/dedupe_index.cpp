@@ -115,7 +115,7 @@ Result<std::int64_t> refresh_dedupe_index(WorkspaceStore& store, std::string_vie
   auto spec_text = indexed_spec_text(tiers, stored);
   if (!spec_text) return std::unexpected(spec_text.error());
   Connection& c = store.connection();
-  auto tx = begin_write_transaction(c);
+  auto tx = WriteTransaction::begin(c);
   if (!tx) return std::unexpected(tx.error());
 
   auto indexed = query_optional_string(c, "SELECT indexed_spec FROM local_table_dedupe WHERE table_id = ?1", table_id);

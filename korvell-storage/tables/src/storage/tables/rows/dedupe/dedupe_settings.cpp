@@ -5,6 +5,7 @@
 #include "storage/database/clock.hpp"
 #include "storage/database/workspace_store.hpp"
 #include "storage/history/audit_event.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/tables/commit_scopes.hpp"
@@ -77,19 +78,19 @@ Result<TableDedupeOutcome> apply_table_dedupe(WorkspaceStore& store, std::string
                    {"keep_newest", json::Value(spec.keep_newest)},
                    {"existing_duplicates", preview ? json::Value(preview->rows_to_delete) : json::Value(nullptr)}}));
 
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  if (auto ok = write_table_dedupe(store.connection(), table_id, spec); !ok) return std::unexpected(ok.error());
-  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok)
-    return std::unexpected(ok.error());
-  if (auto ok = append_scoped_audit_event(store.connection(), audit); !ok) return std::unexpected(ok.error());
-  auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
-    SyncOperation op = table_upsert_operation(ws, *commit, table_id, table->name);
-    std::get<SyncOperationPayload::UpsertTable>(op.payload.kind).dedupe = spec;
-    return std::vector<SyncOperation>{std::move(op)};
+  auto written = write_change(store, store.workspace_id(), *commit, [&](Change& change) -> Result<void> {
+    if (auto ok = write_table_dedupe(change.connection(), table_id, spec); !ok) return ok;
+    change.queue_sync([&] {
+      return queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
+        SyncOperation op = table_upsert_operation(ws, *commit, table_id, table->name);
+        std::get<SyncOperationPayload::UpsertTable>(op.payload.kind).dedupe = spec;
+        return std::vector<SyncOperation>{std::move(op)};
+      });
+    });
+    change.record_audit(std::move(audit));
+    return {};
   });
-  if (!queued) return std::unexpected(queued.error());
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  if (!written) return std::unexpected(written.error());
   return TableDedupeOutcome{commit->id, std::move(preview)};
 }
 

@@ -11,6 +11,7 @@
 #include "storage/database/sqlite/sql_steps.hpp"
 #include "storage/database/workspace_store.hpp"
 #include "storage/history/audit_event.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/history/sync/sync_operations.hpp"
 #include "storage/records/cell_json.hpp"
@@ -192,41 +193,41 @@ Result<RemoveDuplicatesOutcome> remove_duplicates(WorkspaceStore& store, std::st
                                            {"survivors_filled", json::Value(static_cast<std::uint64_t>(filled.size()))},
                                            {"groups_skipped", json::Value(found->held_group_count)}}));
 
-  auto tx = begin_write_transaction(store.connection());
-  if (!tx) return std::unexpected(tx.error());
-  auto fields = load_table_fields(store, table_id);
-  if (!fields) return std::unexpected(fields.error());
-  FieldIdSet field_set = table_field_id_set(table_id, *fields);
-  for (const DuplicateGroup* g : filled) {
-    if (auto ok = record_ref(table_id, g->keep_id); !ok) return std::unexpected(ok.error());
-    RecordCellPatch patch{g->keep_id, {}};
-    for (const auto& [field_id, value] : g->fills) {
-      auto text = cell_value_text(value);
-      if (!text) return std::unexpected(text.error());
-      if (*text) patch.cells.push_back(CellChange{CellChange::Set{field_id, std::move(**text)}});
-    }
-    if (auto ok = apply_cell_patches(store, field_set, table_id, {patch}, *now); !ok)
-      return std::unexpected(ok.error());
-  }
-  auto deleted = delete_records(store.connection(), table_id, removal);
-  if (!deleted) return std::unexpected(deleted.error());
-  if (*deleted != removal.size()) return storage_failed();
-  if (auto ok = write_commit(store.connection(), store.workspace_id(), *commit); !ok)
-    return std::unexpected(ok.error());
-  if (auto ok = append_scoped_audit_event(store.connection(), audit); !ok) return std::unexpected(ok.error());
-  auto queued = queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
-    std::vector<SyncOperation> ops;
+  auto written_change = write_change(store, store.workspace_id(), *commit, [&](Change& change) -> Result<void> {
+    auto fields = load_table_fields(store, table_id);
+    if (!fields) return std::unexpected(fields.error());
+    FieldIdSet field_set = table_field_id_set(table_id, *fields);
     for (const DuplicateGroup* g : filled) {
-      std::map<std::string, model::CellValue> cells(g->fills.begin(), g->fills.end());
-      auto cell_ops = cell_sync_operations(ws, *commit, table_id, g->keep_id, cells);
-      if (!cell_ops) return std::unexpected(cell_ops.error());
-      for (auto& op : *cell_ops) ops.push_back(std::move(op));
+      if (auto ok = record_ref(table_id, g->keep_id); !ok) return std::unexpected(ok.error());
+      RecordCellPatch patch{g->keep_id, {}};
+      for (const auto& [field_id, value] : g->fills) {
+        auto text = cell_value_text(value);
+        if (!text) return std::unexpected(text.error());
+        if (*text) patch.cells.push_back(CellChange{CellChange::Set{field_id, std::move(**text)}});
+      }
+      if (auto ok = apply_cell_patches(store, field_set, table_id, {patch}, *now); !ok)
+        return std::unexpected(ok.error());
     }
-    for (auto& op : chunk_record_operations(ws, *commit, table_id, removal)) ops.push_back(std::move(op));
-    return ops;
+    auto deleted = delete_records(store.connection(), table_id, removal);
+    if (!deleted) return std::unexpected(deleted.error());
+    if (*deleted != removal.size()) return storage_failed();
+    change.record_audit(audit);
+    change.queue_sync([&] {
+      return queue_sync_batch(store, *commit, [&](const std::string& ws) -> Result<std::vector<SyncOperation>> {
+        std::vector<SyncOperation> ops;
+        for (const DuplicateGroup* g : filled) {
+          std::map<std::string, model::CellValue> cells(g->fills.begin(), g->fills.end());
+          auto cell_ops = cell_sync_operations(ws, *commit, table_id, g->keep_id, cells);
+          if (!cell_ops) return std::unexpected(cell_ops.error());
+          for (auto& op : *cell_ops) ops.push_back(std::move(op));
+        }
+        for (auto& op : chunk_record_operations(ws, *commit, table_id, removal)) ops.push_back(std::move(op));
+        return ops;
+      });
+    });
+    return {};
   });
-  if (!queued) return std::unexpected(queued.error());
-  if (auto ok = tx->commit(); !ok) return std::unexpected(ok.error());
+  if (!written_change) return std::unexpected(written_change.error());
   return RemoveDuplicatesOutcome{commit->id, removal.size(), filled.size(), found->held_group_count};
 }
 
