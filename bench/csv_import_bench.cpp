@@ -21,6 +21,7 @@
 #include "desktop_runtime/import/import_job.hpp"
 #include "model/new_id.hpp"
 #include "storage/tables/rows/row_import.hpp"
+#include "storage/history/change.hpp"
 #include "storage/history/desktop_commit.hpp"
 #include "storage/tables/commit_scopes.hpp"
 #include "storage/tables/table_commands.hpp"
@@ -160,8 +161,11 @@ void BM_StorageImportSameRows(benchmark::State& state) {
       storage::CommitSummaryRecord summary;
       summary.rows_added = kRows;
       summary.fields_added = kColumns;
-      auto commit = storage::record_desktop_commit(store, false, "Import CSV", storage::CommitKind::ImportApplied,
-                                                   scope, summary, true);
+      auto commit = storage::prepare_change(store, {.message = "Import CSV",
+                                                    .kind = storage::CommitKind::ImportApplied,
+                                                    .scope = scope,
+                                                    .summary = summary,
+                                                    .restore_point = storage::RestorePoint::Take});
       if (!commit) return std::unexpected(commit.error());
       storage::AuditEvent audit;
       audit.actor_id = "local";

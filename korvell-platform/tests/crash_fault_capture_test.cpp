@@ -32,7 +32,9 @@ const LoadedImage* image_holding(const FaultReport& report, std::uint64_t addres
 // Each fault runs in a forked child (a death test), which installs the
 // capture and dies the way the fault makes it; the parent reads the report.
 __attribute__((noinline)) void touch_unmapped_page() {
-  volatile int* unmapped = reinterpret_cast<volatile int*>(std::uintptr_t{16});
+  // Read through a volatile so the optimiser cannot see the address.
+  volatile std::uintptr_t address = 16;
+  volatile int* unmapped = reinterpret_cast<volatile int*>(address);
   *unmapped = 1;
 }
 

@@ -11,7 +11,9 @@
 namespace {
 
 __attribute__((noinline)) void touch_unmapped_page() {
-  volatile int* unmapped = reinterpret_cast<volatile int*>(std::uintptr_t{16});
+  // Read through a volatile so the optimiser cannot see the address.
+  volatile std::uintptr_t address = 16;
+  volatile int* unmapped = reinterpret_cast<volatile int*>(address);
   *unmapped = 1;
 }
 
