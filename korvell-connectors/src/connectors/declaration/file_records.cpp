@@ -37,6 +37,15 @@ Read<const Value*> payload_of(const json::External& external, std::string_view v
   return external.payload;
 }
 
+// A unit variant may be written with a null payload, never with a value.
+Read<void> check_unit_payload(const json::External& external, const ReadContext& context, const Value& whole) {
+  if (external.payload != nullptr && !external.payload->is_null()) {
+    return std::unexpected(
+        json::invalid_type(json::describe_unexpected(*external.payload), "unit variant", context.place_of(whole)));
+  }
+  return {};
+}
+
 Read<std::string> read_text(const Value& v, const ReadContext& c) { return json::read_string(v, c); }
 
 Read<std::vector<std::string>> read_texts(const Value& v, const ReadContext& c) {
@@ -425,9 +434,8 @@ Read<WireKind> read_wire_kind(const Value& value, const ReadContext& context) {
   auto external = json::read_external(value, kWords, context);
   if (!external) return std::unexpected(std::move(external.error()));
   if (external->variant < kBare.size()) {
-    if (external->payload != nullptr && !external->payload->is_null()) {
-      return std::unexpected(
-          json::invalid_type(json::describe_unexpected(*external->payload), "unit variant", context.place_of(value)));
+    if (auto unit = check_unit_payload(*external, context, value); !unit) {
+      return std::unexpected(std::move(unit.error()));
     }
     return kBare[external->variant];
   }
@@ -514,9 +522,8 @@ Read<OutputKind> read_output_kind(const Value& value, const ReadContext& context
   auto external = json::read_external(value, kWords, context);
   if (!external) return std::unexpected(std::move(external.error()));
   if (external->variant < kBare.size()) {
-    if (external->payload != nullptr && !external->payload->is_null()) {
-      return std::unexpected(
-          json::invalid_type(json::describe_unexpected(*external->payload), "unit variant", context.place_of(value)));
+    if (auto unit = check_unit_payload(*external, context, value); !unit) {
+      return std::unexpected(std::move(unit.error()));
     }
     return kBare[external->variant];
   }
